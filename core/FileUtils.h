@@ -1,0 +1,7 @@
+#pragma once
+
+// Folder and file operations; reached through PublicUtils.
+class FileUtils
+{
+public:
+};

@@ -1,0 +1,7 @@
+#include "core/Notifier.h"
+
+Notifier *Notifier::instance()
+{
+    static Notifier *s = new Notifier;
+    return s;
+}

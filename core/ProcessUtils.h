@@ -1,0 +1,7 @@
+#pragma once
+
+// Starting and ending programs; reached through PublicUtils.
+class ProcessUtils
+{
+public:
+};

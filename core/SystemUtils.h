@@ -1,0 +1,7 @@
+#pragma once
+
+// System queries and small helpers; reached through PublicUtils.
+class SystemUtils
+{
+public:
+};

@@ -1,0 +1,3 @@
+#include "core/UserInfo.h"
+
+UserInfo::UserInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Sets up, then starts the local demo: a loopback broker, the stand-in cloud with a demo teacher,
+# the board simulator and the desktop. Everything listens on 127.0.0.1 only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+BIN="$PWD/${BUILD_DIR:-build}/bin"
+RUN_DIR="${LUMORA_RUN_DIR:-$HOME/.local/share/lumora-demo}"
+mkdir -p "$RUN_DIR"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+cat > "$RUN_DIR/mosquitto.conf" <<CONF
+listener 1883 127.0.0.1
+allow_anonymous true
+persistence false
+CONF
+if ! (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null; then
+  mosquitto -c "$RUN_DIR/mosquitto.conf" >"$RUN_DIR/mosquitto.log" 2>&1 &
+  pids+=($!)
+fi
+
+if [ -x "$BIN/lumora-cloud" ]; then
+  "$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --demo >"$RUN_DIR/cloud.log" 2>&1 &
+  pids+=($!)
+fi
+if [ -x "$BIN/lumora-board" ]; then
+  "$BIN/lumora-board" --storage "$RUN_DIR/board" >"$RUN_DIR/board.log" 2>&1 &
+  pids+=($!)
+fi
+
+"$BIN/Lumora"
