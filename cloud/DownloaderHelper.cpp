@@ -1,0 +1,7 @@
+#include "cloud/DownloaderHelper.h"
+
+DownloaderHelper *DownloaderHelper::getInstance()
+{
+    static DownloaderHelper *s = new DownloaderHelper;
+    return s;
+}

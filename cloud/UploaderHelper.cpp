@@ -1,0 +1,7 @@
+#include "cloud/UploaderHelper.h"
+
+UploaderHelper *UploaderHelper::getInstance()
+{
+    static UploaderHelper *s = new UploaderHelper;
+    return s;
+}

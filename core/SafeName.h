@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Turns a name that came from the cloud or a peer into one file or folder name that stays inside
+// its folder: separators, the characters Windows forbids, control characters and the names "."
+// and ".." are replaced by "_". A clean name comes back unchanged.
+QString safeName(const QString &name);

@@ -1,0 +1,7 @@
+#include "messaging/IpMsgUtils.h"
+
+IpMsgUtils *IpMsgUtils::getInstance()
+{
+    static IpMsgUtils *s = new IpMsgUtils;
+    return s;
+}

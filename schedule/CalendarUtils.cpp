@@ -1,0 +1,7 @@
+#include "schedule/CalendarUtils.h"
+
+CalendarUtils *CalendarUtils::instance()
+{
+    static CalendarUtils *s = new CalendarUtils;
+    return s;
+}
