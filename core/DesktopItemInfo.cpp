@@ -1,0 +1,3 @@
+#include "core/DesktopItemInfo.h"
+
+DesktopItemInfo::DesktopItemInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "core/DownloadFileInfo.h"
+
+DownloadFileInfo::DownloadFileInfo(QObject *parent) : QObject(parent) {}

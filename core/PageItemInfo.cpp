@@ -1,0 +1,3 @@
+#include "core/PageItemInfo.h"
+
+PageItemInfo::PageItemInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "core/RecommendAppInfo.h"
+
+RecommendAppInfo::RecommendAppInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "core/SettingInfo.h"
+
+SettingInfo::SettingInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "core/SyncDateInfo.h"
+
+SyncDateInfo::SyncDateInfo(QObject *parent) : QObject(parent) {}

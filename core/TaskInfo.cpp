@@ -1,0 +1,3 @@
+#include "core/TaskInfo.h"
+
+TaskInfo::TaskInfo(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "core/UpdateInfo.h"
+
+UpdateInfo::UpdateInfo(QObject *parent) : QObject(parent) {}
