@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/ui/CanvasScaler.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QMovie;
+
+// The busy overlay: an animated picture, alone or above a line of text.
+class LoadingDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoadingDialog)
+public:
+    static constexpr QSize DesignSize{730, 490};
+
+    explicit LoadingDialog(QWidget *parent = nullptr);
+    ~LoadingDialog() override;
+
+    // Switches to the text face, with text under the animation.
+    void setLoadingText(const QString &text);
+    // Centres the dialog on area (global coordinates) and shows it.
+    void showInRect(const QRect &area);
+
+    QMovie *movie() const { return m_movie; }
+    bool isTextFace() const;
+
+public Q_SLOTS:
+    void resolutionRatioChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void applyStyles();
+    QLabel *movieLabel() const;
+    void scaleMovie();
+
+    CanvasScaler m_canvas;
+    QFrame *frame = nullptr;
+    QLabel *tlLoading = nullptr;
+    QFrame *frame_2 = nullptr;
+    QLabel *tlLoading_2 = nullptr;
+    QLabel *label = nullptr;
+    QMovie *m_movie = nullptr;
+};
