@@ -1,0 +1,56 @@
+#include "messaging/LinkSettings.h"
+
+#include "core/PublicUtils.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace LinkSettings {
+
+namespace {
+quint16 portValue(const QString &key, quint16 fallback)
+{
+    bool ok = false;
+    const uint v = value(QStringLiteral("Transfer"), key).toUInt(&ok);
+    return ok && v > 0 && v <= 65535 ? quint16(v) : fallback;
+}
+} // namespace
+
+QString value(const QString &group, const QString &key)
+{
+    QSettings ini(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini"), QSettings::IniFormat);
+    return ini.value(group + QLatin1Char('/') + key).toString();
+}
+
+quint16 udpPort()
+{
+    return portValue(QStringLiteral("udpPort"), kDefaultUdpPort);
+}
+
+quint16 tcpPort()
+{
+    return portValue(QStringLiteral("tcpPort"), kDefaultTcpPort);
+}
+
+QString broadcastAddress()
+{
+    const QString v = value(QStringLiteral("Transfer"), QStringLiteral("broadcastAddress")).trimmed();
+    return v.isEmpty() ? QString::fromLatin1(kDefaultBroadcast) : v;
+}
+
+int repeatIntervalMs()
+{
+    bool ok = false;
+    const int v = value(QStringLiteral("Transfer"), QStringLiteral("udpRepeatMs")).toInt(&ok);
+    return ok && v > 0 ? v : kDefaultRepeatMs;
+}
+
+QString allowedPeer()
+{
+    const QString v = value(QStringLiteral("Transfer"), QStringLiteral("allowedPeer")).trimmed();
+    if (!v.isEmpty())
+        return v;
+    return value(QStringLiteral("BindAndroid"), QStringLiteral("androidip")).trimmed();
+}
+
+} // namespace LinkSettings

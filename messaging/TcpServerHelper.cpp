@@ -1,0 +1,478 @@
+#include "messaging/TcpServerHelper.h"
+
+#include "core/PublicUtils.h"
+#include "messaging/LinkSettings.h"
+#include "messaging/TcpHelper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+QString receiveDir()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/Lumora/")
+                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool recycle(const QString &path)
+{
+    return QFile::moveToTrash(path) || QFile::remove(path);
+}
+
+QString noDoubleSlash(QString s)
+{
+    while (s.contains(QLatin1String("//")))
+        s.replace(QLatin1String("//"), QLatin1String("/"));
+    return s;
+}
+
+QHostAddress plainV4(const QHostAddress &a)
+{
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4) : a;
+}
+} // namespace
+
+TcpServerHelper::TcpServerHelper(qlonglong taskId, int tcpType, const QStringList &pathList, const QString &saveName,
+                                 const QString &sendUserName, const QString &phoneMac, QObject *parent)
+    : QObject(parent)
+    , m_tcpType(tcpType)
+    , m_taskId(taskId)
+    , m_phoneMac(phoneMac)
+    , m_saveName(saveName)
+    , m_sendUserName(sendUserName)
+    , m_pathList(pathList)
+{
+    if (phoneMac.isEmpty())
+        m_allowedPeer = LinkSettings::allowedPeer();
+    // The owner's save name is a single component like every name from the peer.
+    if (!m_saveName.isEmpty() && !TcpFrameHeader::isSafeName(m_saveName))
+        m_saveName.clear();
+    startListen();
+}
+
+TcpServerHelper::~TcpServerHelper()
+{
+    TcpHelper::getInstance()->removeWaiting(this);
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->close();
+        delete m_socket;
+        m_socket = nullptr;
+    }
+    delete m_file;
+    delete m_sendFile;
+}
+
+void TcpServerHelper::startListen()
+{
+    TcpHelper::getInstance()->addWaiting(this);
+    m_server = TcpHelper::getInstance()->server();
+    if (m_tcpType == RecvFiles || m_tcpType == RecvPictures) {
+        if (!m_pathList.isEmpty() && !m_pathList.first().isEmpty())
+            m_saveFolder = m_pathList.first();
+        else
+            m_saveFolder = receiveDir();
+        QDir().mkpath(m_saveFolder);
+    }
+}
+
+bool TcpServerHelper::acceptsPeer(const QHostAddress &peer) const
+{
+    if (m_allowedPeer.isEmpty())
+        return true;
+    return plainV4(peer) == plainV4(QHostAddress(m_allowedPeer));
+}
+
+void TcpServerHelper::onTcpClintConnect(QTcpSocket *socket)
+{
+    if (!socket || m_socket)
+        return;
+    m_socket = socket;
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpServerHelper::onRecvFileData);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpServerHelper::onClientDisconnected);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &TcpServerHelper::pumpSend);
+    Q_EMIT signalClintConnect(this, m_tcpType, m_pathList, m_sendUserName);
+    // Bytes that came with the connection are not announced again.
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        onRecvFileData();
+}
+
+// ---- sending -----------------------------------------------------------------------------
+
+void TcpServerHelper::sendFiles(const QStringList &paths)
+{
+    if (!m_socket)
+        return;
+    for (int i = 0; i < paths.size(); ++i)
+        m_steps.append({SendStep::File, paths.at(i), i});
+    m_steps.append({SendStep::End, QString(), 0});
+    m_steps.append({SendStep::ResetPosition, QString(), 0});
+    pumpSend();
+}
+
+void TcpServerHelper::sendFolders(const QStringList &paths)
+{
+    if (!m_socket)
+        return;
+    for (const QString &p : paths)
+        m_steps.append({SendStep::Folder, p, 0});
+    pumpSend();
+}
+
+QFileInfoList TcpServerHelper::folderEntries(const QString &path)
+{
+    // Hidden and system entries (fifos, sockets, devices) are left out; newest first, folders first.
+    QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::DirsFirst);
+    QFileInfoList out;
+    for (const QFileInfo &fi : entries) {
+        if (fi.isDir() && fi.isSymLink())
+            continue; // a linked folder could lead anywhere, even into a loop
+        out.append(fi);
+    }
+    return out;
+}
+
+void TcpServerHelper::writeBytes(const QByteArray &bytes)
+{
+    if (m_socket)
+        m_socket->write(bytes);
+}
+
+bool TcpServerHelper::openForSending(const QString &path)
+{
+    if (!m_cancelFileName.isEmpty() && path == m_cancelFileName) {
+        m_cancelFileName.clear();
+        Q_EMIT signalRecvServerData(path + QStringLiteral("取消发送"));
+        return false;
+    }
+    auto *file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        Q_EMIT signalRecvServerData(path + QStringLiteral(" 无法打开"));
+        delete file;
+        return false;
+    }
+    m_sendFile = file;
+    m_sendRemaining = file->size();
+    writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(QFileInfo(path).fileName()),
+                                    qulonglong(m_sendRemaining), TcpFrameHeader::File));
+    return true;
+}
+
+void TcpServerHelper::sendBlock()
+{
+    if (m_sendRemaining > 0) {
+        const qint64 want = qMin(kBlockSize, m_sendRemaining);
+        if (m_block.size() != kBlockSize)
+            m_block.resize(int(kBlockSize));
+        const qint64 got = m_sendFile->read(m_block.data(), want);
+        if (got <= 0) {
+            // The file shrank after its size was announced: the peer would read our next
+            // header as content, so the stream cannot go on.
+            const QString path = m_sendFile->fileName();
+            delete m_sendFile;
+            m_sendFile = nullptr;
+            m_steps.clear();
+            m_frames.clear();
+            Q_EMIT signalRecvServerData(path + QStringLiteral(" 读取失败"));
+            if (m_socket)
+                m_socket->abort();
+            return;
+        }
+        writeBytes(got == kBlockSize ? m_block : QByteArray(m_block.constData(), int(got)));
+        m_sendRemaining -= got;
+    }
+    if (m_sendRemaining == 0) {
+        const QString path = m_sendFile->fileName();
+        m_sendFile->close();
+        delete m_sendFile;
+        m_sendFile = nullptr;
+        if (path == m_cancelFileName)
+            m_cancelFileName.clear();
+        Q_EMIT signalRecvServerData(path + QStringLiteral("发送完毕"));
+    }
+}
+
+void TcpServerHelper::pumpSend()
+{
+    while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState
+           && m_socket->bytesToWrite() < kMaxInFlight) {
+        if (m_sendFile) {
+            sendBlock();
+            continue;
+        }
+        if (!m_frames.isEmpty()) {
+            Frame &f = m_frames.last();
+            if (f.next >= f.entries.size()) {
+                m_frames.removeLast();
+                writeBytes(TcpFrameHeader::pack(QStringLiteral("."), 0, TcpFrameHeader::End));
+                continue;
+            }
+            const QFileInfo fi = f.entries.at(f.next++);
+            if (fi.isDir()) {
+                writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(fi.fileName()), 0, TcpFrameHeader::Folder));
+                m_frames.append({folderEntries(fi.filePath()), 0});
+            } else {
+                openForSending(fi.filePath());
+            }
+            continue;
+        }
+        if (m_steps.isEmpty())
+            break;
+        const SendStep step = m_steps.takeFirst();
+        switch (step.kind) {
+        case SendStep::File:
+            m_filePosition = step.position;
+            openForSending(step.path);
+            break;
+        case SendStep::Folder: {
+            const QFileInfo fi(step.path);
+            if (!fi.isDir()) {
+                Q_EMIT signalRecvServerData(step.path + QStringLiteral(" 无法打开"));
+                break;
+            }
+            writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(fi.fileName()), 0, TcpFrameHeader::Folder));
+            m_frames.append({folderEntries(step.path), 0});
+            break;
+        }
+        case SendStep::End:
+            writeBytes(TcpFrameHeader::pack(QStringLiteral("."), 0, TcpFrameHeader::End));
+            break;
+        case SendStep::ResetPosition:
+            m_filePosition = 0;
+            break;
+        }
+    }
+}
+
+// ---- receiving ---------------------------------------------------------------------------
+
+QString TcpServerHelper::itemPath(const QString &name) const
+{
+    QString p = m_saveFolder + QLatin1Char('/');
+    if (!m_folderStack.isEmpty())
+        p += m_folderStack.join(QLatin1Char('/')) + QLatin1Char('/');
+    return noDoubleSlash(p + name);
+}
+
+void TcpServerHelper::onRecvFileData()
+{
+    if (!m_socket)
+        return;
+    m_parser.append(m_socket->readAll());
+    TcpFrameEvent ev;
+    while (!m_failed && m_parser.next(ev)) {
+        switch (ev.kind) {
+        case TcpFrameEvent::Text:
+            Q_EMIT signalRecvServerData(ev.text);
+            break;
+        case TcpFrameEvent::Item:
+            handleItem(ev);
+            break;
+        case TcpFrameEvent::Body:
+            handleBody(ev);
+            break;
+        case TcpFrameEvent::Error:
+            protocolError(ev.text);
+            return;
+        }
+        if (!m_socket)
+            return;
+    }
+}
+
+void TcpServerHelper::handleItem(const TcpFrameEvent &ev)
+{
+    // Items inside a rejected folder are read and thrown away, nested folders counted.
+    if (m_skipDepth > 0) {
+        if (ev.type == TcpFrameHeader::Folder)
+            ++m_skipDepth;
+        else if (ev.type == TcpFrameHeader::End)
+            --m_skipDepth;
+        else if (ev.type == TcpFrameHeader::File)
+            m_discarding = ev.size > 0;
+        return;
+    }
+    QString name = ev.name;
+    const bool firstLevel = m_folderStack.isEmpty();
+    if ((ev.type == TcpFrameHeader::File || ev.type == TcpFrameHeader::Folder) && firstLevel && !m_saveName.isEmpty())
+        name = m_saveName;
+    const bool safe = TcpFrameHeader::isSafeName(name) && !m_saveFolder.isEmpty();
+
+    switch (ev.type) {
+    case TcpFrameHeader::File:
+        if (!safe) {
+            Q_EMIT signalRecvServerData(QStringLiteral("拒绝文件 ") + ev.name);
+            m_discarding = ev.size > 0;
+            return;
+        }
+        if (firstLevel)
+            m_topPath = itemPath(name);
+        beginFile(name, ev.size);
+        break;
+    case TcpFrameHeader::Folder: {
+        if (!safe) {
+            Q_EMIT signalRecvServerData(QStringLiteral("拒绝文件夹 ") + ev.name);
+            m_skipDepth = 1;
+            return;
+        }
+        const QString path = itemPath(name);
+        const QFileInfo fi(path);
+        if (fi.isSymLink() || (fi.exists() && !fi.isDir()) || !QDir().mkpath(path)) {
+            Q_EMIT signalRecvServerData(QStringLiteral("拒绝文件夹 ") + path);
+            m_skipDepth = 1;
+            return;
+        }
+        if (firstLevel)
+            m_topPath = path;
+        m_folderStack.append(name);
+        Q_EMIT signalRecvServerData(QStringLiteral("创建文件夹成功 ") + path);
+        break;
+    }
+    case TcpFrameHeader::End:
+        if (!m_folderStack.isEmpty())
+            m_folderStack.removeLast();
+        if (m_folderStack.isEmpty()) {
+            if (!m_topPath.isEmpty())
+                Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
+            signalDisconnectOnce();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TcpServerHelper::beginFile(const QString &name, qint64 size)
+{
+    m_recvPath = itemPath(name);
+    m_fileSize = size;
+    m_received = 0;
+    m_discarding = false;
+    const QFileInfo fi(m_recvPath);
+    auto *file = new QFile(m_recvPath);
+    // Never write through a link that was already there.
+    if (fi.isSymLink() || fi.isDir() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Q_EMIT signalRecvServerData(QStringLiteral("文件无法创建 ") + m_recvPath);
+        delete file;
+        if (!fi.isSymLink() && !fi.isDir())
+            QFile::remove(m_recvPath);
+        if (m_recvPath == m_topPath)
+            m_topPath.clear();
+        m_discarding = size > 0;
+        return;
+    }
+    m_file = file;
+    m_receiving = true;
+    if (size == 0) {
+        // Complete at its header: there is no content to wait for.
+        Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), 0,
+                                      m_sendUserName, 100, m_filePosition);
+        finishRecvFile();
+        if (m_recvPath == m_topPath)
+            Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
+    }
+}
+
+void TcpServerHelper::handleBody(const TcpFrameEvent &ev)
+{
+    if (m_discarding || !m_file) {
+        if (ev.last)
+            m_discarding = false;
+        return;
+    }
+    if ((!m_cancelFileName.isEmpty() && m_recvPath == m_cancelFileName) || m_filePosition == m_cancelPosition) {
+        if (m_recvPath == m_cancelFileName)
+            m_cancelFileName.clear();
+        dropCurrentFile(QString(), true);
+        m_discarding = !ev.last; // the rest of its bytes still come and are skipped
+        return;
+    }
+    const qint64 written = m_file->write(ev.data);
+    if (written != ev.data.size()) {
+        dropCurrentFile(QStringLiteral("文件写入失败 ") + m_recvPath, false);
+        m_discarding = !ev.last;
+        return;
+    }
+    m_received += written;
+    const QFileInfo fi(m_recvPath);
+    const int progress = int(m_received * 100 / m_fileSize);
+    Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), m_fileSize,
+                                  m_sendUserName, progress, m_filePosition);
+    if (ev.last) {
+        finishRecvFile();
+        if (m_recvPath == m_topPath)
+            Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
+    }
+}
+
+void TcpServerHelper::dropCurrentFile(const QString &why, bool toTrash)
+{
+    const QString path = m_recvPath;
+    finishRecvFile();
+    if (toTrash)
+        recycle(path);
+    else
+        QFile::remove(path);
+    if (path == m_topPath)
+        m_topPath.clear();
+    if (!why.isEmpty())
+        Q_EMIT signalRecvServerData(why);
+}
+
+void TcpServerHelper::finishRecvFile()
+{
+    ++m_filePosition;
+    m_fileSize = 0;
+    m_received = 0;
+    if (m_file) {
+        m_file->flush();
+        m_file->close();
+        delete m_file;
+        m_file = nullptr;
+        m_receiving = false;
+        Q_EMIT signalRecvServerData(QStringLiteral("文件接受完毕 ") + m_recvPath);
+    }
+}
+
+void TcpServerHelper::protocolError(const QString &why)
+{
+    m_failed = true;
+    Q_EMIT signalRecvServerData(QStringLiteral("传输格式错误: ") + why);
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    signalDisconnectOnce();
+}
+
+void TcpServerHelper::signalDisconnectOnce()
+{
+    if (m_disconnectSignalled)
+        return;
+    m_disconnectSignalled = true;
+    Q_EMIT signalDisconnect(m_taskId, this);
+}
+
+void TcpServerHelper::onClientDisconnected()
+{
+    if (!m_socket)
+        return;
+    // What arrived just before the peer left still counts.
+    if (m_socket->bytesAvailable() > 0)
+        onRecvFileData();
+    if (!m_socket)
+        return;
+    Q_EMIT signalRecvServerData(QStringLiteral("客户端断开链接: ") + m_socket->peerAddress().toString());
+    signalDisconnectOnce();
+}
