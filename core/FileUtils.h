@@ -1,7 +1,63 @@
 #pragma once
 
-// Folder and file operations; reached through PublicUtils.
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+// Folder and file operations; reached through PublicUtils. Icons that need widgets are in
+// core/ui/FileIcons.h.
 class FileUtils
 {
 public:
+    static constexpr const char *kDataFolderName = "禾朗学堂";
+
+    // Data root: the folder named in "Setting"/"dataRoot" (when it is not on a removable
+    // volume), else the desktop folder; "禾朗学堂/" below either. Never created here.
+    static QString getDataRoot();
+    static QString selectDataRoot(const QString &configured, bool configuredRemovable, const QString &desktop);
+    static bool isRemovableVolume(const QString &path);
+
+    // The signed-in teacher's folders (created when missing).
+    static QString userFolderName(const QString &name, const QString &username);
+    static QString getUserDir();
+    static QString getCourseDir();
+    static QString getDownloadDir();
+    static QString getUploadDir();
+    static QString getReceiveDir();
+
+    static QString formatSizeShort(qint64 bytes);
+    static QString formatSize(qint64 bytes);
+    static QString formatSizeText(qint64 bytes);
+
+    static QString getUniqueFileName(QString path, QString baseName, int n);
+    static qint64 getFilesSize(const QStringList &paths);
+    static qint64 getDiskFreeSpace(const QString &path);
+    static QString getFileSuffix(const QString &path);
+    static bool isShortcut(const QString &path);
+    // Upper-case hex MD5; empty when the file cannot be read.
+    static QString getFileMd5(const QString &path);
+    static bool recycleFiles(const QStringList &paths);
+
+    // Archives made and unpacked by tar, in the archive's own folder. Empty on any failure.
+    static QString tarGzAs(const QString &path, const QString &archiveName);
+    static QString tarGz(const QString &path);
+    static QString untarGz(const QString &archivePath);
+    // A member line of "tar -tv --quoting-style=c": accepted only for plain files and folders
+    // with a relative name that never climbs out ("..").
+    static bool isSafeArchiveMember(const QString &listingLine, QString *name = nullptr);
+
+    // Copies a file or a whole folder; onto an existing folder the copy goes inside it.
+    static bool shellCopy(const QString &from, const QString &to);
+
+    static void openLocalFile(const QString &path);
+    static void shellOpen(const QString &path);
+
+    static bool isPixmapVisible(const QPixmap &pixmap);
+    static bool isImageVisible(const QImage &image);
+    static bool savePixmapIco(const QPixmap &pixmap, const QString &path);
 };
+
+// Shortcuts are freedesktop desktop entries written at linkPath as given.
+void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+                    const QString &linkPath);
+QString getShortcutTarget(const QString &linkPath);

@@ -1,0 +1,603 @@
+#include "core/FileUtils.h"
+
+#include "core/PublicUtils.h"
+#include "core/SafeName.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 kK = 1024;
+constexpr qint64 kM = kK * 1024;
+constexpr qint64 kG = kM * 1024;
+
+QString iniValue(const QString &group, const QString &key)
+{
+    QSettings s(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini"), QSettings::IniFormat);
+    const QVariant v = s.value(group + QLatin1Char('/') + key);
+    return v.canConvert<QString>() ? v.toString() : QString();
+}
+
+QString made(const QString &path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+QString twoDecimals(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QString sizeWithUnits(qint64 bytes, const char *b, const char *k, const char *m, const char *g)
+{
+    if (bytes <= 0)
+        return QStringLiteral("0.00");
+    if (bytes < kK)
+        return QStringLiteral("%1%2").arg(twoDecimals(double(bytes)), QLatin1String(b));
+    if (bytes < kM)
+        return QStringLiteral("%1%2").arg(twoDecimals(double(bytes) / kK), QLatin1String(k));
+    if (bytes < kG)
+        return QStringLiteral("%1%2").arg(twoDecimals(double(bytes) / kM), QLatin1String(m));
+    return QStringLiteral("%1%2").arg(twoDecimals(double(bytes) / kG), QLatin1String(g));
+}
+
+// tar with an argument list in the given folder, waiting as long as it takes.
+bool runTar(const QString &folder, const QStringList &args, QByteArray *listing = nullptr)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (listing) {
+        // Names come back C-quoted with every non-ASCII byte as an octal escape.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+    } else {
+        p.setStandardOutputFile(QProcess::nullDevice());
+    }
+    p.start(QStringLiteral("tar"), args, QIODevice::ReadOnly);
+    if (!p.waitForStarted(-1))
+        return false;
+    p.waitForFinished(-1);
+    if (listing)
+        *listing = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Reads a C-quoted string starting after its opening quote; false when it is not closed.
+bool decodeCQuoted(const QString &s, int from, QByteArray *out, int *end)
+{
+    for (int i = from; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('"')) {
+            *end = i + 1;
+            return true;
+        }
+        if (c != QLatin1Char('\\')) {
+            out->append(QString(c).toUtf8());
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        const char e = s.at(i).toLatin1();
+        if (e >= '0' && e <= '7') {
+            int v = 0, n = 0;
+            while (n < 3 && i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('7')) {
+                v = v * 8 + (s.at(i).unicode() - '0');
+                ++i;
+                ++n;
+            }
+            --i;
+            out->append(char(v));
+            continue;
+        }
+        switch (e) {
+        case 'n': out->append('\n'); break;
+        case 't': out->append('\t'); break;
+        case 'r': out->append('\r'); break;
+        case 'a': out->append('\a'); break;
+        case 'b': out->append('\b'); break;
+        case 'f': out->append('\f'); break;
+        case 'v': out->append('\v'); break;
+        default: out->append(e); break;
+        }
+    }
+    return false;
+}
+
+bool copyRecursively(const QString &from, const QString &to)
+{
+    const QFileInfo src(from);
+    if (src.isDir()) {
+        if (!QDir().mkpath(to))
+            return false;
+        const QFileInfoList entries =
+            QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &e : entries)
+            if (!copyRecursively(e.filePath(), to + QLatin1Char('/') + e.fileName()))
+                return false;
+        return true;
+    }
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// Desktop-entry value escapes.
+QString escapeValue(const QString &v)
+{
+    QString out;
+    for (const QChar c : v) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeValue(const QString &v)
+{
+    QString out;
+    for (int i = 0; i < v.size(); ++i) {
+        if (v.at(i) != QLatin1Char('\\') || i + 1 >= v.size()) {
+            out += v.at(i);
+            continue;
+        }
+        const QChar e = v.at(++i);
+        if (e == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (e == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (e == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (e == QLatin1Char('s'))
+            out += QLatin1Char(' ');
+        else
+            out += e;
+    }
+    return out;
+}
+
+// One argument of an Exec line: always quoted, so blanks and shell characters stay data.
+QString quoteExecArg(const QString &arg)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+QStringList splitExec(const QString &exec)
+{
+    QStringList args;
+    QString cur;
+    bool inArg = false, quoted = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size())
+                cur += exec.at(++i);
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                cur += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = inArg = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inArg)
+                args << cur;
+            cur.clear();
+            inArg = false;
+        } else if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            cur += exec.at(++i);
+            inArg = true;
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args << cur;
+    // Field codes (%f, %U ...) are placeholders, not part of the target.
+    QStringList out;
+    for (QString a : qAsConst(args)) {
+        if (a.size() == 2 && a.at(0) == QLatin1Char('%') && a.at(1) != QLatin1Char('%'))
+            continue;
+        out << a.replace(QLatin1String("%%"), QLatin1String("%"));
+    }
+    return out;
+}
+
+} // namespace
+
+QString FileUtils::selectDataRoot(const QString &configured, bool configuredRemovable, const QString &desktop)
+{
+    const QString name = QString::fromUtf8(kDataFolderName) + QLatin1Char('/');
+    if (!configured.isEmpty() && !configuredRemovable) {
+        QString base = QDir::fromNativeSeparators(configured);
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        return base + name;
+    }
+    return desktop + QLatin1Char('/') + name;
+}
+
+bool FileUtils::isRemovableVolume(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const QStorageInfo volume(existing);
+    const QString device = QString::fromLocal8Bit(volume.device());
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return false;
+    // /sys/class/block/<partition> resolves inside its disk's folder, which says "removable".
+    const QString block =
+        QFileInfo(QStringLiteral("/sys/class/block/") + QFileInfo(device).fileName()).canonicalFilePath();
+    if (block.isEmpty())
+        return false;
+    for (const QString &dir : {block, QFileInfo(block).path()}) {
+        QFile f(dir + QStringLiteral("/removable"));
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+QString FileUtils::getDataRoot()
+{
+    const QString configured = iniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"));
+    return selectDataRoot(configured, !configured.isEmpty() && isRemovableVolume(configured),
+                          QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString FileUtils::userFolderName(const QString &name, const QString &username)
+{
+    // Names come from the cloud; an empty one stays empty so a signed-out root is root + "_".
+    return (name.isEmpty() ? QString() : safeName(name)) + QLatin1Char('_')
+           + (username.isEmpty() ? QString() : safeName(username));
+}
+
+QString FileUtils::getUserDir()
+{
+    const UserInfo *u = PublicUtils::getInstance()->getUserInfo();
+    return made(getDataRoot() + userFolderName(u->name, u->username));
+}
+
+QString FileUtils::getCourseDir()
+{
+    return made(getUserDir() + QStringLiteral("/课程"));
+}
+
+QString FileUtils::getDownloadDir()
+{
+    return made(getUserDir() + QStringLiteral("/下载"));
+}
+
+QString FileUtils::getUploadDir()
+{
+    return made(getUserDir() + QStringLiteral("/upload"));
+}
+
+QString FileUtils::getReceiveDir()
+{
+    return made(getUserDir() + QLatin1Char('/')
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+}
+
+QString FileUtils::formatSizeShort(qint64 bytes)
+{
+    return sizeWithUnits(bytes, "B", "K", "M", "G");
+}
+
+QString FileUtils::formatSize(qint64 bytes)
+{
+    return sizeWithUnits(bytes, "B", "KB", "MB", "GB");
+}
+
+QString FileUtils::formatSizeText(qint64 bytes)
+{
+    if (bytes < kK)
+        return QStringLiteral("%1B").arg(bytes);
+    if (bytes < kM)
+        return QStringLiteral("%1KB").arg(twoDecimals(double(bytes) / kK));
+    if (bytes < kG)
+        return QStringLiteral("%1M").arg(twoDecimals(double(bytes) / kM));
+    return QStringLiteral("%1G").arg(twoDecimals(double(bytes) / kG));
+}
+
+QString FileUtils::getUniqueFileName(QString path, QString baseName, int n)
+{
+    auto taken = [](const QString &p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+    while (taken(path)) {
+        const QFileInfo fi(path);
+        if (baseName.isEmpty())
+            baseName = fi.baseName();
+        const QString suffix = fi.suffix();
+        // Without a suffix no dot is added: Windows drops a trailing dot, this file system keeps it.
+        path = fi.path() + QLatin1Char('/') + baseName + QStringLiteral(" (%1)").arg(n)
+               + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        ++n;
+    }
+    return path;
+}
+
+qint64 FileUtils::getFilesSize(const QStringList &paths)
+{
+    qint64 sum = 0;
+    for (const QString &p : paths)
+        sum += QFileInfo(p).size();
+    return sum;
+}
+
+qint64 FileUtils::getDiskFreeSpace(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    // A folder not made yet lives on the volume of its nearest existing parent.
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const QStorageInfo volume(existing);
+    if (!volume.isValid() || !volume.isReady())
+        return 0;
+    return volume.bytesFree();
+}
+
+QString FileUtils::getFileSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix();
+}
+
+bool FileUtils::isShortcut(const QString &path)
+{
+    const QString s = getFileSuffix(path);
+    return s.compare(QLatin1String("lnk"), Qt::CaseInsensitive) == 0
+           || s.compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+}
+
+QString FileUtils::getFileMd5(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray block(8192, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(block.data(), block.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.addData(block.constData(), int(n));
+    }
+    return QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+bool FileUtils::recycleFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return false;
+    bool all = true;
+    for (const QString &p : paths)
+        all = QFile::moveToTrash(QDir::fromNativeSeparators(p)) && all;
+    return all;
+}
+
+QString FileUtils::tarGzAs(const QString &path, const QString &archiveName)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || !(fi.isFile() || fi.isDir()))
+        return {};
+    if (archiveName.isEmpty() || archiveName.contains(QLatin1Char('/')) || archiveName.contains(QLatin1Char('\\')))
+        return {};
+    const QString archiveFile = archiveName + QStringLiteral(".tar.gz");
+    const QString archive = fi.path() + QLatin1Char('/') + archiveFile;
+    const QFileInfo archiveInfo(archive);
+    if (archiveInfo.absoluteFilePath() == fi.absoluteFilePath())
+        return {}; // would pack the file into itself
+    // A stale archive must never pass for the result of this run.
+    if ((archiveInfo.exists() || archiveInfo.isSymLink()) && !QFile::remove(archive))
+        return {};
+    if (!runTar(fi.absolutePath(), {QStringLiteral("-czvf"), archiveFile, QStringLiteral("--"), fi.fileName()})
+        || !QFileInfo(archive).isFile()) {
+        QFile::remove(archive);
+        return {};
+    }
+    return archive;
+}
+
+QString FileUtils::tarGz(const QString &path)
+{
+    return tarGzAs(path, QFileInfo(path).baseName());
+}
+
+bool FileUtils::isSafeArchiveMember(const QString &listingLine, QString *name)
+{
+    if (listingLine.isEmpty())
+        return false;
+    const QChar type = listingLine.at(0);
+    if (type != QLatin1Char('-') && type != QLatin1Char('d'))
+        return false; // links, devices, fifos
+    const int quote = listingLine.indexOf(QLatin1Char('"'));
+    if (quote < 0)
+        return false;
+    QByteArray bytes;
+    int end = 0;
+    if (!decodeCQuoted(listingLine, quote + 1, &bytes, &end) || !listingLine.mid(end).trimmed().isEmpty())
+        return false;
+    const QString member = QString::fromUtf8(bytes);
+    if (member.isEmpty() || member.startsWith(QLatin1Char('/')) || member.contains(QChar(0)))
+        return false;
+    if (member.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    if (name)
+        *name = member;
+    return true;
+}
+
+QString FileUtils::untarGz(const QString &archivePath)
+{
+    const QFileInfo fi(archivePath);
+    if (!fi.exists() || !fi.isFile())
+        return {};
+    const QString folder = fi.absolutePath();
+    QByteArray listing;
+    if (!runTar(folder,
+                {QStringLiteral("--quoting-style=c"), QStringLiteral("--numeric-owner"), QStringLiteral("-tvzf"),
+                 fi.fileName()},
+                &listing))
+        return {};
+    // The archive comes from the cloud: every member is checked before anything is written.
+    const QList<QByteArray> lines = listing.split('\n');
+    for (const QByteArray &line : lines)
+        if (!line.isEmpty() && !isSafeArchiveMember(QString::fromLatin1(line)))
+            return {};
+    if (!runTar(folder, {QStringLiteral("-xzvf"), fi.fileName(), QStringLiteral("--no-same-owner")}))
+        return {};
+    return fi.path() + QLatin1Char('/') + fi.baseName();
+}
+
+bool FileUtils::shellCopy(const QString &from, const QString &to)
+{
+    const QFileInfo src(QDir::fromNativeSeparators(from));
+    if (!src.exists())
+        return false;
+    QString target = QDir::cleanPath(QDir::fromNativeSeparators(to));
+    if (QFileInfo(target).isDir())
+        target += QLatin1Char('/') + src.fileName();
+    const QString srcPath = QDir::cleanPath(src.absoluteFilePath());
+    const QString dstPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    if (srcPath == dstPath || (src.isDir() && dstPath.startsWith(srcPath + QLatin1Char('/'))))
+        return false;
+    return copyRecursively(srcPath, dstPath);
+}
+
+void FileUtils::openLocalFile(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void FileUtils::shellOpen(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
+}
+
+bool FileUtils::isImageVisible(const QImage &image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return false;
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    const qint64 total = qint64(img.width()) * img.height();
+    qint64 blank = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (row[x] == 0)
+                ++blank;
+    }
+    return blank * 10 < total * 9;
+}
+
+bool FileUtils::isPixmapVisible(const QPixmap &pixmap)
+{
+    return isImageVisible(pixmap.toImage());
+}
+
+bool FileUtils::savePixmapIco(const QPixmap &pixmap, const QString &path)
+{
+    return pixmap.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path, "ico");
+}
+
+void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+                    const QString &linkPath)
+{
+    const QFileInfo t(QDir::fromNativeSeparators(target));
+    QStringList lines{QStringLiteral("[Desktop Entry]"), QStringLiteral("Version=1.0")};
+    const QString name = QFileInfo(linkPath).completeBaseName();
+    if (t.isFile() && t.isExecutable()) {
+        QString exec = quoteExecArg(t.absoluteFilePath());
+        if (!arguments.isEmpty())
+            exec += QLatin1Char(' ') + quoteExecArg(arguments);
+        lines << QStringLiteral("Type=Application") << QStringLiteral("Exec=") + escapeValue(exec)
+              << QStringLiteral("Terminal=false");
+    } else {
+        lines << QStringLiteral("Type=Link")
+              << QStringLiteral("URL=")
+                     + escapeValue(QString::fromUtf8(QUrl::fromLocalFile(t.absoluteFilePath()).toEncoded()));
+    }
+    lines << QStringLiteral("Name=") + escapeValue(name);
+    if (!iconLocation.isEmpty())
+        lines << QStringLiteral("Icon=") + escapeValue(QDir::fromNativeSeparators(iconLocation));
+    QSaveFile f(linkPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (f.commit())
+        QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner);
+}
+
+QString getShortcutTarget(const QString &linkPath)
+{
+    QFile f(linkPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n'));
+    bool inEntry = false;
+    QString type, exec, url;
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inEntry || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+        if (key == QLatin1String("Type"))
+            type = value;
+        else if (key == QLatin1String("Exec"))
+            exec = value;
+        else if (key == QLatin1String("URL"))
+            url = value;
+    }
+    if (type == QLatin1String("Link")) {
+        const QUrl u = QUrl::fromEncoded(url.toUtf8());
+        return u.isLocalFile() ? u.toLocalFile() : QString();
+    }
+    if (type == QLatin1String("Application")) {
+        const QString program = splitExec(exec).value(0);
+        if (program.isEmpty() || QFileInfo(program).isAbsolute())
+            return program;
+        const QString found = QStandardPaths::findExecutable(program);
+        return found.isEmpty() ? program : found;
+    }
+    return {};
+}

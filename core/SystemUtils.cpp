@@ -1,0 +1,377 @@
+#include "core/SystemUtils.h"
+
+#include "core/AndroidClipboardRecord.h"
+#include "core/DesktopItemInfo.h"
+#include "core/IpconfigText.h"
+#include "core/PublicUtils.h"
+#include "core/UpdateInfo.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMimeData>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+const QString kOwnVersion = QStringLiteral("2.0.2");
+
+std::atomic<int> g_startTimeoutMs{SystemUtils::kCommandStartTimeoutMs};
+std::atomic<int> g_finishTimeoutMs{SystemUtils::kCommandFinishTimeoutMs};
+
+QMutex g_hotspotMutex;
+QString g_hotspotProgram;
+
+// Runs a program with an argument list (no shell) and the waits of the command helpers.
+// False when it does not start or does not finish in time.
+bool runCommand(const QString &program, const QStringList &args, QByteArray *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args, QIODevice::ReadOnly);
+    if (!p.waitForStarted(g_startTimeoutMs))
+        return false;
+    if (!p.waitForFinished(g_finishTimeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (output)
+        *output = p.readAllStandardOutput();
+    return true;
+}
+
+QString hotspotOutput(const QString &word, bool *ok = nullptr)
+{
+    QByteArray out;
+    const bool ran = runCommand(SystemUtils::hotspotProgram(), {word}, &out);
+    if (ok)
+        *ok = ran;
+    return ran ? QString::fromLocal8Bit(out) : QString();
+}
+
+QString iniPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini");
+}
+
+QString readIni(const QString &group, const QString &key)
+{
+    QSettings s(iniPath(), QSettings::IniFormat);
+    const QVariant v = s.value(group + QLatin1Char('/') + key);
+    return v.canConvert<QString>() ? v.toString() : QString();
+}
+
+void writeIni(const QString &group, const QString &key, const QString &value)
+{
+    QSettings s(iniPath(), QSettings::IniFormat);
+    s.beginGroup(group);
+    s.setValue(key, value);
+    s.endGroup();
+}
+
+QStringList versionParts(QString v)
+{
+    return v.remove(QLatin1Char('V')).split(QLatin1Char('.'));
+}
+
+} // namespace
+
+void SystemUtils::setCommandTimeouts(int startMs, int finishMs)
+{
+    g_startTimeoutMs = startMs;
+    g_finishTimeoutMs = finishMs;
+}
+
+QString SystemUtils::ipconfigOutput()
+{
+    return IpconfigText::render(IpconfigText::liveAdapters());
+}
+
+QStringList SystemUtils::getEthernetAddress()
+{
+    return IpconfigText::ethernetAddress(ipconfigOutput());
+}
+
+QString SystemUtils::getEthernetMac()
+{
+    return IpconfigText::ethernetMac(ipconfigOutput());
+}
+
+QStringList SystemUtils::getWifiDirectAddress()
+{
+    return IpconfigText::wifiDirectAddress(ipconfigOutput());
+}
+
+QString SystemUtils::getWindowsMac()
+{
+    QString mac = readIni(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"));
+    if (mac.isEmpty()) {
+        mac = getEthernetMac();
+        writeIni(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), mac);
+    }
+    return mac;
+}
+
+QString SystemUtils::hotspotProgram()
+{
+    QMutexLocker lock(&g_hotspotMutex);
+    if (!g_hotspotProgram.isEmpty())
+        return g_hotspotProgram;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Tethermate.exe");
+}
+
+void SystemUtils::setHotspotProgram(const QString &path)
+{
+    QMutexLocker lock(&g_hotspotMutex);
+    g_hotspotProgram = path;
+}
+
+QStringList SystemUtils::parseHotspotInfo(const QString &output)
+{
+    QStringList result;
+    static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    const QStringList lines = output.split(lineEnd, Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("ssid:")))
+            result << line.mid(5);
+        else if (line.startsWith(QLatin1String("password:")))
+            result << line.mid(9);
+    }
+    return result;
+}
+
+bool SystemUtils::parseHotspotStatus(const QString &output)
+{
+    QString s = output;
+    s.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return s.trimmed() == QLatin1String("status:on");
+}
+
+QStringList SystemUtils::getHotspotInfo()
+{
+    return parseHotspotInfo(hotspotOutput(QStringLiteral("info")));
+}
+
+bool SystemUtils::isHotspotOn()
+{
+    return parseHotspotStatus(hotspotOutput(QStringLiteral("status")));
+}
+
+void SystemUtils::openHotspot()
+{
+    hotspotOutput(QStringLiteral("open"));
+}
+
+int SystemUtils::pasteModeOf(const QMimeData *data)
+{
+    if (!data)
+        return 0;
+    const QByteArray gnome = data->data(QStringLiteral("x-special/gnome-copied-files"));
+    QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() && !gnome.isEmpty()) {
+        const QList<QByteArray> lines = gnome.split('\n');
+        for (int i = 1; i < lines.size(); ++i)
+            if (!lines.at(i).trimmed().isEmpty())
+                urls << QUrl::fromEncoded(lines.at(i).trimmed());
+    }
+    bool files = false;
+    for (const QUrl &u : qAsConst(urls))
+        files = files || u.isLocalFile();
+    if (!files)
+        return 0;
+    const bool cut = gnome.split('\n').value(0).trimmed() == "cut"
+                     || data->data(QStringLiteral("application/x-kde-cutselection")).trimmed() == "1";
+    return cut ? 1 : 2;
+}
+
+int SystemUtils::getClipboardPasteMode(QWidget *window)
+{
+    Q_UNUSED(window) // the clipboard here needs no owner window
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    return pasteModeOf(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+void SystemUtils::copyAndroidEntry(const QString &path, const QString &name, const QString &kind, const QPixmap &icon)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    AndroidClipboardRecord r;
+    r.path = path;
+    r.name = name;
+    r.kind = kind;
+    if (!icon.isNull()) {
+        QBuffer buf(&r.icon);
+        buf.open(QIODevice::WriteOnly);
+        icon.save(&buf, "PNG");
+    }
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(AndroidClipboardRecord::kMimeType), r.toBytes());
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+DesktopItemInfo *SystemUtils::pasteAndroidItem()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QString type = QString::fromLatin1(AndroidClipboardRecord::kMimeType);
+    if (!data || !data->hasFormat(type))
+        return nullptr;
+    const auto record = AndroidClipboardRecord::fromBytes(data->data(type));
+    if (!record)
+        return nullptr;
+    auto *item = new DesktopItemInfo;
+    item->setType(record->kind == QLatin1String("dir") ? 4 : 3);
+    item->setName(record->name);
+    item->setPath(record->path);
+    QPixmap icon;
+    if (icon.loadFromData(record->icon, "PNG"))
+        item->setIcon(icon);
+    return item;
+}
+
+int SystemUtils::hashCode(const QString &text)
+{
+    // Unsigned arithmetic wraps by definition; the result is the same bit pattern as Java's.
+    quint32 h = 0;
+    for (const QChar c : text)
+        h = 31u * h + c.unicode();
+    return static_cast<qint32>(h);
+}
+
+QString SystemUtils::jsonToString(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).remove(QLatin1Char('\n'));
+}
+
+QJsonObject SystemUtils::stringToJson(const QString &text)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return {};
+    return doc.object();
+}
+
+QPixmap SystemUtils::base64ToPixmap(const QString &text)
+{
+    QPixmap pm;
+    if (!pm.loadFromData(QByteArray::fromBase64(text.toLatin1())))
+        return {};
+    return pm;
+}
+
+QString SystemUtils::getVersion()
+{
+    return kOwnVersion;
+}
+
+QDateTime SystemUtils::parseBuildTime(const QString &date, const QString &time)
+{
+    QString s = date + time;
+    while (s.contains(QLatin1String("  ")))
+        s.replace(QLatin1String("  "), QLatin1String(" "));
+    return QLocale(QLocale::English).toDateTime(s, QStringLiteral("MMM d yyyyhh:mm:ss"));
+}
+
+QDateTime SystemUtils::getBuildTime()
+{
+    return parseBuildTime(QStringLiteral(__DATE__), QStringLiteral(__TIME__));
+}
+
+bool SystemUtils::isNewerVersion(const QString &offered, const QString &own)
+{
+    const QStringList a = versionParts(offered);
+    if (a.size() != 3)
+        return false;
+    const QStringList b = versionParts(own);
+    for (int i = 0; i < 3; ++i) {
+        const int x = a.at(i).toInt();
+        const int y = b.value(i).toInt();
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+UpdateInfo *SystemUtils::parseUpdateInfo(const QJsonObject &updateInfo)
+{
+    QString version = updateInfo.value(QStringLiteral("app_version")).toString();
+    const QString description = updateInfo.value(QStringLiteral("app_update_desc")).toString();
+    const QString url = updateInfo.value(QStringLiteral("app_url")).toString();
+    // Installers can pass 2 GiB; a 32-bit read would wrap.
+    const qint64 size = updateInfo.value(QStringLiteral("app_size")).toVariant().toLongLong();
+    const int force = updateInfo.value(QStringLiteral("app_force_update")).toInt();
+    version.remove(QLatin1Char('V'));
+    if (!isNewerVersion(version, getVersion()))
+        return nullptr;
+    auto *info = new UpdateInfo(PublicUtils::getInstance());
+    info->setUrl(url);
+    info->setForceUpdate(force);
+    info->setSize(size);
+    info->setVersion(version);
+    info->setDescription(description);
+    return info;
+}
+
+QStringList SystemUtils::getFontFamilies()
+{
+    QStringList out{QStringLiteral("Source Han Sans CN Regular")};
+    out << QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+    return out;
+}
+
+int SystemUtils::getRandom(int n)
+{
+    if (n <= 0)
+        return 0;
+    return static_cast<int>(QRandomGenerator::global()->bounded(n));
+}
+
+bool SystemUtils::isRectIntersect(const QRect &a, const QRect &b)
+{
+    return qMax(a.x(), b.x()) < qMin(a.x() + a.width(), b.x() + b.width())
+           && qMax(a.y(), b.y()) < qMin(a.y() + a.height(), b.y() + b.height());
+}
+
+bool SystemUtils::isIpAddress(const QString &text)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        "\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b")));
+    return re.match(text).hasMatch();
+}
+
+QString SystemUtils::elidedText(const QString &text, const QFont &font, int width, int pixelSize)
+{
+    const QFontMetrics fm(font);
+    const QString ellipsis(QChar(0x2026));
+    const int ellipsisWidth = fm.horizontalAdvance(ellipsis);
+    int used = 0;
+    int i = 0;
+    while (i < text.size()) {
+        // A surrogate pair is one character: never cut between its halves.
+        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int w = ch == QLatin1String(" ") ? pixelSize / 2 : fm.horizontalAdvance(ch);
+        if (ellipsisWidth + used + w > width)
+            return text.left(i) + ellipsis;
+        used += w;
+        i += len;
+    }
+    return text;
+}

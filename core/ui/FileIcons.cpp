@@ -1,0 +1,87 @@
+#include "core/ui/FileIcons.h"
+
+#include "core/FileUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kMaxLinkHops = 8;
+
+QPixmap bestPixmap(const QIcon &icon)
+{
+    QPixmap pm = icon.pixmap(icon.actualSize(QSize(256, 256)));
+    if (!FileUtils::isPixmapVisible(pm))
+        pm = icon.pixmap(icon.actualSize(QSize(48, 48)));
+    return pm;
+}
+
+QPixmap systemIcon(const QString &path)
+{
+    return bestPixmap(QFileIconProvider().icon(QFileInfo(path)));
+}
+
+QPixmap fileIcon(const QString &path, int hops)
+{
+    const QFileInfo fi(path);
+    if (fi.isFile()) {
+        if (QMimeDatabase().mimeTypeForFile(fi).name().startsWith(QLatin1String("image/"))) {
+            QPixmap pm;
+            if (!pm.load(path))
+                return {};
+            return pm.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        if (FileUtils::isShortcut(path) && hops < kMaxLinkHops) {
+            const QString target = getShortcutTarget(path);
+            if (!target.isEmpty())
+                return fileIcon(target, hops + 1);
+        }
+    }
+    return systemIcon(path);
+}
+
+} // namespace
+
+QPixmap FileIcons::getFileIcon(const QString &path)
+{
+    return fileIcon(path, 0);
+}
+
+bool FileIcons::isPlainSuffix(const QString &suffix)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_+-]{1,16}$"));
+    return re.match(suffix).hasMatch();
+}
+
+QPixmap FileIcons::getSuffixIcon(const QString &suffix)
+{
+    if (!isPlainSuffix(suffix))
+        return bestPixmap(QFileIconProvider().icon(QFileIconProvider::File));
+    QTemporaryDir dir;
+    if (dir.isValid()) {
+        const QString path = dir.filePath(QStringLiteral("LumoraTemp.") + suffix);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.close();
+            // The type's icon, not the (empty) file's content: an empty ".png" has no picture.
+            return systemIcon(path);
+        }
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    return bestPixmap(icon);
+}
+
+QPixmap FileIcons::getFolderIcon()
+{
+    return getFileIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/FaceDetection"));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+// The pictures that stand for files, folders and programs (QFileIconProvider needs widgets,
+// so these live apart from FileUtils).
+class FileIcons
+{
+public:
+    // Images show themselves (fitted into 256 x 256), shortcuts their target, the rest the
+    // system's icon at 256 px, or at 48 px when the large one is blank.
+    static QPixmap getFileIcon(const QString &path);
+    // The icon for files of a type; the suffix comes from the board, so only a short plain
+    // extension is looked up, through an empty file in a private temporary folder.
+    static QPixmap getSuffixIcon(const QString &suffix);
+    static QPixmap getFolderIcon();
+    static bool isPlainSuffix(const QString &suffix);
+};
