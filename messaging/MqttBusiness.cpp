@@ -1,0 +1,503 @@
+#include "messaging/MqttBusiness.h"
+
+#include "core/AndroidAppInfo.h"
+#include "core/DirInfo.h"
+#include "core/PublicUtils.h"
+#include "messaging/MqttMsgProtocol.h"
+#include "messaging/MqttRead.h"
+#include "messaging/MqttTopic.h"
+#include "messaging/MqttUtils.h"
+#include "messaging/SenderEntity.h"
+#include "messaging/SiblingAppTable.h"
+#include "platform/ProcessList.h"
+#include "platform/Registry.h"
+#include "platform/WindowControl.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonArray>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+// Children that a remote command starts and nobody waits for are given this long, then ended.
+constexpr int kChildLimitMs = 60000;
+
+int settingInt(const char *key, int fallback, int min, int max)
+{
+    const int v = PublicUtils::getConfigInt(QStringLiteral("Mqtt"), QLatin1String(key), fallback);
+    return v >= min && v <= max ? v : fallback;
+}
+
+QString settingText(const char *key)
+{
+    return PublicUtils::getConfig(QStringLiteral("Compass"), QLatin1String(key)).trimmed();
+}
+
+// Stand-ins of the desktop's window switches until the process helpers offer them.
+void showTaskView()
+{
+    WindowControl::showTaskView();
+}
+
+void showDesktop()
+{
+    WindowControl::showDesktop();
+}
+
+void activateProcessWindow(const QString &processName)
+{
+    WindowControl::activateFirstWindow(ProcessList::pidsOf(processName));
+}
+
+// The first value name of the compatibility store holding the executable name (case-sensitive).
+QString findCompatStorePath(const QString &exeName)
+{
+    const QStringList names = Registry::valueNames(QString::fromLatin1(Registry::kCompatStoreKey));
+    for (const QString &n : names)
+        if (n.contains(exeName))
+            return n;
+    return QString();
+}
+
+MqttBusiness::FolderIconFn &folderIconFn()
+{
+    static MqttBusiness::FolderIconFn fn = [] { return QIcon::fromTheme(QStringLiteral("folder")).pixmap(64, 64); };
+    return fn;
+}
+
+MqttBusiness::SuffixIconFn &suffixIconFn()
+{
+    static MqttBusiness::SuffixIconFn fn = [](const QString &suffix) {
+        const QMimeType t = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix, QMimeDatabase::MatchExtension);
+        return QIcon::fromTheme(t.iconName(), QIcon::fromTheme(t.genericIconName())).pixmap(64, 64);
+    };
+    return fn;
+}
+
+} // namespace
+
+void MqttBusiness::setIconSources(FolderIconFn folderIcon, SuffixIconFn suffixIcon)
+{
+    if (folderIcon)
+        folderIconFn() = std::move(folderIcon);
+    if (suffixIcon)
+        suffixIconFn() = std::move(suffixIcon);
+}
+
+MqttBusiness::MqttBusiness(const QString &, QObject *parent) : QObject(parent)
+{
+    windowsMac = PublicUtils::getWindowsMac();
+    clientId = MqttTopic::clientIdFor(windowsMac, MqttTopic::DesktopIdSuffix);
+    m_brokerPort = quint16(settingInt("brokerPort", kDefaultBrokerPort, 1, 65535));
+    m_reconnectMs = settingInt("reconnectMs", kReconnectMs, 1, 3600000);
+    m_lumoraRestartMs = settingInt("lumoraRestartMs", kLumoraRestartMs, 0, 60000);
+    connectMqtt();
+}
+
+MqttBusiness::~MqttBusiness()
+{
+    autoReconnect = false;
+    Q_EMIT signalAndroidOff();
+    if (mqtt) {
+        mqtt->disconnect(this);
+        // A clean exit says "off" itself; the will covers only a lost connection.
+        if (connected)
+            publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("off"), emptyData, true);
+        mqtt->disconnectFromHost();
+        delete mqtt;
+        mqtt = nullptr;
+    }
+}
+
+QString MqttBusiness::envelope(const QString &type, const QString &action, const QString &data) const
+{
+    MqttMsgProtocol msg(type, action, new SenderEntity(clientId), data);
+    return msg.toJson();
+}
+
+void MqttBusiness::connectMqtt()
+{
+    if (!mqtt) {
+        mqtt = new MqttUtils();
+        connect(mqtt, &MqttUtils::receiveMsg, this, &MqttBusiness::onMqttReceiveMsg);
+        connect(mqtt, &MqttUtils::stateChange, this, &MqttBusiness::onMqttStateChange);
+        connect(mqtt, &MqttUtils::connectBreak, this, &MqttBusiness::onMqttConnectBreak);
+    }
+    const QString will = envelope(QStringLiteral("status"), QStringLiteral("off"), emptyData);
+    mqtt->connectToHost(host, m_brokerPort, clientId, MqttTopic::BsStatus + clientId, will);
+}
+
+bool MqttBusiness::setAndroidMac(const QString &mac)
+{
+    if (!MqttTopic::isStrictMac(mac))
+        return false;
+    androidMac = mac;
+    return true;
+}
+
+void MqttBusiness::subscribeAndroidStatus()
+{
+    if (!mqtt || androidStatusSubscribed)
+        return;
+    androidStatusSubscribed = true;
+    androidStatusSubscribed = mqtt->subscribe(MqttTopic::AndroidStatus);
+}
+
+void MqttBusiness::subscribeTopics()
+{
+    if (!mqtt || topicsSubscribed)
+        return;
+    topicsSubscribed = true;
+    for (const QString *t : {&MqttTopic::AppInfo, &MqttTopic::DirInfo, &MqttTopic::DataTransfer, &MqttTopic::FilePass,
+                             &MqttTopic::CmdCompass, &MqttTopic::CmdAnnotatPic, &MqttTopic::CmdSerialPort})
+        mqtt->subscribe(*t + windowsMac);
+    if (!androidMac.isEmpty() && !androidStatusSubscribed) {
+        androidStatusSubscribed = true;
+        androidStatusSubscribed = mqtt->subscribe(MqttTopic::AndroidStatus);
+    }
+}
+
+void MqttBusiness::unsubscribeTopics()
+{
+    if (!mqtt)
+        return;
+    topicsSubscribed = false;
+    for (const QString *t : {&MqttTopic::AppInfo, &MqttTopic::DirInfo, &MqttTopic::DataTransfer, &MqttTopic::FilePass,
+                             &MqttTopic::CmdCompass, &MqttTopic::CmdAnnotatPic})
+        mqtt->unsubscribe(*t + windowsMac);
+    if (androidStatusSubscribed) {
+        androidStatusSubscribed = false;
+        mqtt->unsubscribe(MqttTopic::AndroidStatus);
+    }
+}
+
+void MqttBusiness::onMqttStateChange(int state)
+{
+    connected = state == 2;
+    if (!connected)
+        return;
+    publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("on"), emptyData, true);
+    subscribeTopics();
+}
+
+void MqttBusiness::onMqttConnectBreak()
+{
+    connected = false;
+    unsubscribeTopics();
+    Q_EMIT signalAndroidOff();
+    if (autoReconnect)
+        QTimer::singleShot(m_reconnectMs, this, &MqttBusiness::connectMqtt);
+}
+
+void MqttBusiness::publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+                           bool retain)
+{
+    if (!connected || !mqtt)
+        return;
+    mqtt->publish(topic, envelope(type, action, data), 2, retain);
+}
+
+void MqttBusiness::publishObject(const QString &topic, const QString &type, const QString &action,
+                                 const QJsonObject &data)
+{
+    if (!connected)
+        return;
+    publish(topic, type, action, PublicUtils::jsonToString(data));
+}
+
+// ---- outgoing requests
+
+void MqttBusiness::sendDirInfoGet(const QString &path)
+{
+    publishObject(MqttTopic::DirInfo + androidMac, QStringLiteral("dirinfo"), QStringLiteral("get"),
+                  {{QStringLiteral("path"), path}});
+}
+
+void MqttBusiness::sendDirInfoSearch(const QString &path, const QString &key)
+{
+    publishObject(MqttTopic::DirInfo + androidMac, QStringLiteral("dirinfo"), QStringLiteral("search"),
+                  {{QStringLiteral("path"), path}, {QStringLiteral("key"), key}});
+}
+
+void MqttBusiness::sendDataTransferA2a(qint64 taskId, const QString &srcPath, const QString &destPath)
+{
+    publishObject(MqttTopic::DataTransfer + androidMac, QStringLiteral("datatransfer"), QStringLiteral("a2a"),
+                  {{QStringLiteral("taskid"), taskId},
+                   {QStringLiteral("srcpath"), srcPath},
+                   {QStringLiteral("destpath"), destPath}});
+}
+
+void MqttBusiness::sendDataTransferA2w(qint64 taskId, const QString &dataPath)
+{
+    publishObject(MqttTopic::DataTransfer + androidMac, QStringLiteral("datatransfer"), QStringLiteral("a2w"),
+                  {{QStringLiteral("taskid"), taskId}, {QStringLiteral("datapath"), dataPath}});
+}
+
+void MqttBusiness::sendDataTransferW2a(qint64 fileCount, qint64 dataSize, const QString &savePath, qint64 taskId)
+{
+    const UserInfo *user = PublicUtils::getInstance()->getUserInfo();
+    publishObject(MqttTopic::DataTransfer + androidMac, QStringLiteral("datatransfer"), QStringLiteral("w2a"),
+                  {{QStringLiteral("taskid"), taskId},
+                   {QStringLiteral("filecount"), fileCount},
+                   {QStringLiteral("datasize"), dataSize},
+                   {QStringLiteral("savepath"), savePath},
+                   {QStringLiteral("name"), user->nickname},
+                   {QStringLiteral("mobile"), user->username}});
+}
+
+void MqttBusiness::sendCmd(const QString &action, const QJsonObject &data)
+{
+    publishObject(MqttTopic::Cmd + androidMac, QStringLiteral("cmd"), action, data);
+}
+
+void MqttBusiness::sendCmdInstall(qint64 taskId, const QString &apkName, qint64 apkSize)
+{
+    sendCmd(QStringLiteral("install"), {{QStringLiteral("apkname"), apkName},
+                                        {QStringLiteral("apksize"), apkSize},
+                                        {QStringLiteral("taskId"), taskId}});
+}
+
+void MqttBusiness::sendCmdStartup(const QString &packageName)
+{
+    sendCmd(QStringLiteral("startup"), {{QStringLiteral("packagename"), packageName}});
+}
+
+void MqttBusiness::sendCmdUninstall(const QString &packageName)
+{
+    sendCmd(QStringLiteral("uninstall"), {{QStringLiteral("packagename"), packageName}});
+}
+
+void MqttBusiness::sendNoApp(const QString &command)
+{
+    publish(MqttTopic::CmdCompass + androidMac, QStringLiteral("noApp"), command, emptyData);
+}
+
+void MqttBusiness::sendFastPassAnswer(const QString &phoneId, int answerType, qint64 taskId)
+{
+    if (!MqttTopic::isStrictMac(phoneId))
+        return;
+    publishObject(MqttTopic::FilePass + phoneId, QStringLiteral("fastpass"), QStringLiteral("answer"),
+                  {{QStringLiteral("answerType"), answerType}, {QStringLiteral("taskId"), taskId}});
+}
+
+void MqttBusiness::sendFastPassCancel(qint64 taskId, const QString &phoneId, int filePosition)
+{
+    if (!MqttTopic::isStrictMac(phoneId))
+        return;
+    publishObject(MqttTopic::FilePass + phoneId, QStringLiteral("fastpass"), QStringLiteral("cancelPass"),
+                  {{QStringLiteral("taskid"), taskId}, {QStringLiteral("filePosition"), filePosition}});
+}
+
+void MqttBusiness::sendAnnotatPicAnswer(qint64 taskId)
+{
+    publishObject(MqttTopic::CmdAnnotatPic + androidMac, QStringLiteral("annotatPic"), QStringLiteral("answer"),
+                  {{QStringLiteral("taskId"), taskId}});
+}
+
+void MqttBusiness::sendAnnotatPicFinish(qint64 taskId)
+{
+    publishObject(MqttTopic::CmdAnnotatPic + androidMac, QStringLiteral("annotatPic"), QStringLiteral("finish"),
+                  {{QStringLiteral("taskId"), taskId}});
+}
+
+// ---- incoming messages
+
+QList<DirInfo *> MqttBusiness::readDirList(const QJsonValue &fileList) const
+{
+    QList<DirInfo *> list;
+    const QJsonArray array = fileList.toArray();
+    for (const QJsonValue &v : array) {
+        const QJsonObject o = v.toObject();
+        const QString name = MqttRead::text(o, QStringLiteral("name"));
+        const QString type = MqttRead::text(o, QStringLiteral("type"));
+        const qint64 size = MqttRead::id(o, QStringLiteral("size"));
+        const qint64 time = MqttRead::id(o, QStringLiteral("time"));
+        const QString path = MqttRead::text(o, QStringLiteral("path"));
+        const QString icon = MqttRead::text(o, QStringLiteral("icon"));
+        auto *info = new DirInfo(nullptr, name, type, size, time, path, icon);
+        if (type == QLatin1String("dir")) {
+            info->setSortName(name);
+            info->setSortSize(size);
+            info->setSortTime(time);
+            info->setPixmap(folderIconFn()());
+        } else {
+            info->setSortName(QStringLiteral("..") + name);
+            info->setSortSize(-size);
+            info->setSortTime(-time);
+            info->setPixmap(icon.isEmpty() ? suffixIconFn()(PublicUtils::getFileSuffix(path))
+                                           : PublicUtils::base64ToPixmap(icon));
+        }
+        list.append(info);
+    }
+    return list;
+}
+
+void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QString &msg)
+{
+    const QJsonObject root = PublicUtils::stringToJson(msg);
+    const QString type = MqttRead::text(root, QStringLiteral("type"));
+    const QString action = MqttRead::text(root, QStringLiteral("action"));
+    const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+    auto is = [&](const char *t) { return type == QLatin1String(t); };
+    auto act = [&](const char *a) { return action == QLatin1String(a); };
+
+    if (topic == MqttTopic::AndroidStatus) {
+        if (!is("status"))
+            return;
+        if (act("on")) {
+            if (connected)
+                publish(MqttTopic::AppInfo + androidMac, QStringLiteral("appinfo"), QStringLiteral("get"), emptyData);
+            PublicUtils::getInstance()->setAndroidConnected(true);
+            Q_EMIT signalAndroidOn();
+        } else if (act("off")) {
+            Q_EMIT signalAndroidOff();
+        }
+    } else if (topic == MqttTopic::AppInfo + windowsMac) {
+        if (!is("appinfo"))
+            return;
+        if (act("ack")) {
+            QList<AndroidAppInfo *> apps;
+            const QJsonArray array = root.value(QStringLiteral("data")).toArray();
+            for (const QJsonValue &v : array) {
+                const QJsonObject o = v.toObject();
+                apps.append(new AndroidAppInfo(MqttRead::text(o, QStringLiteral("appname")),
+                                               MqttRead::text(o, QStringLiteral("packagename")),
+                                               PublicUtils::base64ToPixmap(MqttRead::text(o, QStringLiteral("appicon")))));
+            }
+            PublicUtils::getInstance()->setAndroidApps(apps);
+            Q_EMIT signalGetAnAppSuccess();
+        } else if (act("install")) {
+            auto *info = new AndroidAppInfo(MqttRead::text(data, QStringLiteral("appname")),
+                                            MqttRead::text(data, QStringLiteral("packagename")),
+                                            PublicUtils::base64ToPixmap(MqttRead::text(data, QStringLiteral("appicon"))));
+            PublicUtils::getInstance()->addAndroidApp(info);
+            Q_EMIT signalInstallAnAppSuccess(MqttRead::id(data, QStringLiteral("taskId")), info);
+        } else if (act("uninstall")) {
+            const QString package = MqttRead::text(data, QStringLiteral("packagename"));
+            PublicUtils::getInstance()->removeAndroidApp(package);
+            Q_EMIT signalUninstallAnAppSuccess(package);
+        }
+    } else if (topic == MqttTopic::DirInfo + windowsMac) {
+        if (!is("dirinfo"))
+            return;
+        const QString dir = MqttRead::text(data, QStringLiteral("dir"));
+        if (act("ack"))
+            Q_EMIT signalAndoidDirInfos(dir, readDirList(data.value(QStringLiteral("fileList"))));
+        else if (act("paste"))
+            Q_EMIT signalPasteAndoidDirInfos(MqttRead::id(data, QStringLiteral("taskId")), dir,
+                                             readDirList(data.value(QStringLiteral("fileList"))));
+        else if (act("search"))
+            Q_EMIT signalSearchDirInfos(dir, readDirList(data.value(QStringLiteral("fileList"))));
+    } else if (topic == MqttTopic::DataTransfer + windowsMac) {
+        if (!is("datatransfer") || !act("progress"))
+            return;
+        Q_EMIT signalFileProgress(MqttRead::text(data, QStringLiteral("taskId")),
+                                  MqttRead::integer(data, QStringLiteral("totalfilenum")),
+                                  MqttRead::integer(data, QStringLiteral("progress")),
+                                  MqttRead::text(data, QStringLiteral("filename")),
+                                  MqttRead::text(data, QStringLiteral("surplustime")),
+                                  MqttRead::id(data, QStringLiteral("surplussize")),
+                                  MqttRead::integer(data, QStringLiteral("surplusnum")));
+    } else if (topic == MqttTopic::FilePass + windowsMac) {
+        if (!is("fastpass"))
+            return;
+        if (act("phone2win") || act("win2phone"))
+            Q_EMIT signalFileFastPass(action, MqttRead::id(data, QStringLiteral("taskId")),
+                                      MqttRead::text(data, QStringLiteral("phoneMac")),
+                                      MqttRead::text(data, QStringLiteral("userName")),
+                                      MqttRead::text(data, QStringLiteral("phoneNum")));
+        else if (act("cancelPass"))
+            Q_EMIT signalPhoneCancelPass(MqttRead::id(data, QStringLiteral("taskId")),
+                                         MqttRead::integer(data, QStringLiteral("filePosition")));
+    } else if (topic == MqttTopic::CmdCompass + windowsMac) {
+        if (is("compass"))
+            runCompass(action);
+    } else if (topic == MqttTopic::CmdAnnotatPic + windowsMac) {
+        if (is("annotatPic") && act("ask"))
+            Q_EMIT signalAnnotatSavePath(MqttRead::id(data, QStringLiteral("taskId")),
+                                         MqttRead::integer(data, QStringLiteral("type")));
+    } else if (topic == MqttTopic::CmdSerialPort + windowsMac) {
+        if (!is("SerialPort"))
+            return;
+        if (act("use"))
+            Q_EMIT signalSerialPortType(MqttRead::text(data, QStringLiteral("androidIp")));
+        else if (act("unUse"))
+            Q_EMIT signalSerialPortType(QString());
+    }
+}
+
+// ---- compass commands
+
+void MqttBusiness::runCompass(const QString &word)
+{
+    using namespace CompassCommand;
+    if (word == Multitasking) {
+        showTaskView();
+    } else if (word == OpenHotspot) {
+        // Run without waiting: a peer repeating the command must not freeze the desktop.
+        runAsync(PublicUtils::hotspotProgram(), {QStringLiteral("open")});
+    } else if (word == OpenLumora) {
+        showDesktop();
+        const QString self = QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora");
+        startDetachedProgram(self, {});
+        QTimer::singleShot(m_lumoraRestartMs, this, [this, self] { startDetachedProgram(self, {}); });
+    } else if (word == OpenBooth) {
+        startSiblingApp(1, word);
+    } else if (word == OpenScreenRecording) {
+        startSiblingApp(2, word);
+    } else if (word == OpenScreenTransfer) {
+        startSiblingApp(3, word);
+    } else if (word == OpenWhiteboard) {
+        startSiblingApp(0, word);
+    } else if (word == OpenWindowsCamera) {
+        const QString camera = settingText("cameraProgram");
+        if (!camera.isEmpty())
+            runAsync(camera, {});
+    }
+}
+
+void MqttBusiness::startDetachedProgram(const QString &path, const QStringList &args)
+{
+    QProcess::startDetached(path, args);
+}
+
+void MqttBusiness::runAsync(const QString &program, const QStringList &args)
+{
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return;
+    auto *p = new QProcess(this);
+    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
+    connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            p->deleteLater();
+    });
+    QTimer::singleShot(kChildLimitMs, p, [p] { p->kill(); });
+    p->start(program, args);
+}
+
+void MqttBusiness::startSiblingApp(int row, const QString &command)
+{
+    if (!SiblingAppTable::row(row))
+        return;
+    QString path;
+    if (row <= SiblingAppTable::kFleetPanelRow)
+        path = SiblingAppTable::appPathsPath(row);
+    else
+        path = findCompatStorePath(SiblingAppTable::executable(row));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        sendNoApp(command);
+        return;
+    }
+    if (row == SiblingAppTable::kFleetPanelRow) {
+        startDetachedProgram(path, {QStringLiteral("-autorun")});
+        return;
+    }
+    const UserInfo *user = PublicUtils::getInstance()->getUserInfo();
+    startDetachedProgram(path, {user->username, user->password});
+    if (row != SiblingAppTable::kWhiteboardRow)
+        activateProcessWindow(SiblingAppTable::processName(row));
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class AndroidAppInfo;
+class DirInfo;
+class MqttUtils;
+
+// The desktop program's link to the board's Android side, the teacher's phone and the service,
+// over the local broker. One per process; PublicUtils holds it.
+class MqttBusiness final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MqttBusiness)
+public:
+    // Defaults of the settings group "Mqtt" (brokerPort, reconnectMs, lumoraRestartMs).
+    static constexpr quint16 kDefaultBrokerPort = 1883;
+    static constexpr int kReconnectMs = 2000;
+    static constexpr int kLumoraRestartMs = 300;
+
+    // The host argument is not used: the link always talks to the broker on 127.0.0.1.
+    explicit MqttBusiness(const QString &host = QString(), QObject *parent = nullptr);
+    ~MqttBusiness() override;
+
+    void connectMqtt();
+    // Accepts only the strict form XX:XX:XX:XX:XX:XX (hex digits); anything else ("/", "+", "#") is
+    // refused and leaves the stored MAC unchanged. Returns whether it was taken.
+    bool setAndroidMac(const QString &mac);
+    void subscribeAndroidStatus();
+    void subscribeTopics();
+    void unsubscribeTopics();
+
+    bool isConnected() const { return connected; }
+    QString getClientId() const { return clientId; }
+    QString getWindowsMac() const { return windowsMac; }
+    QString getAndroidMac() const { return androidMac; }
+
+    // Requests; each is dropped silently while the broker connection is down.
+    void sendDirInfoGet(const QString &path);
+    void sendDirInfoSearch(const QString &path, const QString &key);
+    void sendDataTransferA2a(qint64 taskId, const QString &srcPath, const QString &destPath);
+    void sendDataTransferA2w(qint64 taskId, const QString &dataPath);
+    void sendDataTransferW2a(qint64 fileCount, qint64 dataSize, const QString &savePath, qint64 taskId);
+    // action: "open", "delete", "new", "rename", "interrupt" (its "taskid" as a string) and the like.
+    void sendCmd(const QString &action, const QJsonObject &data);
+    void sendCmdInstall(qint64 taskId, const QString &apkName, qint64 apkSize);
+    void sendCmdStartup(const QString &packageName);
+    void sendCmdUninstall(const QString &packageName);
+    void sendNoApp(const QString &command);
+    // phoneId must be a MAC in the strict form, otherwise nothing is sent.
+    void sendFastPassAnswer(const QString &phoneId, int answerType, qint64 taskId);
+    void sendFastPassCancel(qint64 taskId, const QString &phoneId, int filePosition);
+    void sendAnnotatPicAnswer(qint64 taskId);
+    void sendAnnotatPicFinish(qint64 taskId);
+
+    // Starts row `row` of SiblingAppTable, or answers noApp(command) when it is not installed.
+    void startSiblingApp(int row, const QString &command);
+
+    // Icons of Android entries. The widget layer installs the system's icons; without it folders
+    // and suffixes get a null pixmap.
+    using FolderIconFn = std::function<QPixmap()>;
+    using SuffixIconFn = std::function<QPixmap(const QString &suffix)>;
+    static void setIconSources(FolderIconFn folderIcon, SuffixIconFn suffixIcon);
+
+public Q_SLOTS:
+    void onMqttStateChange(int state);
+    void onMqttConnectBreak();
+    void onMqttReceiveMsg(const QString &topic, const QString &msg);
+
+Q_SIGNALS:
+    void signalGetAnAppSuccess();
+    void signalAndroidOn();
+    void signalAndroidOff();
+    void signalInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);
+    void signalUninstallAnAppSuccess(const QString &packagename);
+    void signalAndoidDirInfos(const QString &path, const QList<DirInfo *> &list);
+    void signalPasteAndoidDirInfos(qlonglong taskId, const QString &path, const QList<DirInfo *> &list);
+    void signalSearchDirInfos(const QString &path, const QList<DirInfo *> &list);
+    void signalFileProgress(const QString &taskId, qlonglong totalNum, int progress, const QString &filename,
+                            const QString &surplustime, qlonglong surplussize, int surplusnum);
+    void signalFileFastPass(const QString &action, qlonglong taskId, const QString &phoneMac,
+                            const QString &userName, const QString &phoneNum);
+    void signalPhoneCancelPass(qlonglong taskId, int position);
+    void signalAnnotatSavePath(qlonglong taskId, int type);
+    void signalSerialPortType(const QString &androidIp);
+
+private:
+    void publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+                 bool retain = false);
+    void publishObject(const QString &topic, const QString &type, const QString &action, const QJsonObject &data);
+    QString envelope(const QString &type, const QString &action, const QString &data) const;
+    void runCompass(const QString &word);
+    void startDetachedProgram(const QString &path, const QStringList &args);
+    void runAsync(const QString &program, const QStringList &args);
+    QList<DirInfo *> readDirList(const QJsonValue &fileList) const;
+
+    bool connected = false;
+    MqttUtils *mqtt = nullptr;
+    QString clientId;
+    QString host = QStringLiteral("127.0.0.1");
+    QString androidMac;
+    QString windowsMac;
+    const QString emptyData = QStringLiteral("{}");
+    bool autoReconnect = true;
+    bool topicsSubscribed = false;
+    bool androidStatusSubscribed = false;
+
+    quint16 m_brokerPort = kDefaultBrokerPort;
+    int m_reconnectMs = kReconnectMs;
+    int m_lumoraRestartMs = kLumoraRestartMs;
+};

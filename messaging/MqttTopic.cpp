@@ -1,0 +1,25 @@
+#include "messaging/MqttTopic.h"
+
+#include <QRegularExpression>
+
+namespace MqttTopic {
+
+bool isStrictMac(const QString &mac)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    return re.match(mac).hasMatch();
+}
+
+QString strictMac(const QString &mac)
+{
+    return isStrictMac(mac) ? mac : QString();
+}
+
+QString clientIdFor(const QString &windowsMac, const QString &suffix)
+{
+    QString id = windowsMac;
+    id.remove(QLatin1Char(':'));
+    return id + suffix;
+}
+
+} // namespace MqttTopic

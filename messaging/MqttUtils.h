@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class MqttClient;
+
+// One fixed way for the links to use the broker: clean session, keep-alive 4 s, retained QoS 2
+// will. It never reconnects; the links do.
+class MqttUtils final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MqttUtils)
+public:
+    static constexpr int kKeepAliveSec = 4;
+    // Larger incoming payloads are dropped: no message of the system comes near it.
+    static constexpr int kMaxPayloadBytes = 16 * 1024 * 1024;
+
+    explicit MqttUtils(QObject *parent = nullptr);
+    ~MqttUtils() override;
+
+    void connectToHost(const QString &host, int port, const QString &clientId, const QString &willTopic,
+                       const QString &willMessage);
+    void publish(const QString &topic, const QString &msg, int qos, bool retain);
+    bool subscribe(const QString &topic);
+    void unsubscribe(const QString &topic);
+    void disconnectFromHost();
+    int state() const;
+
+public Q_SLOTS:
+    void updateStateChange();
+    void brokerDisconnected();
+
+Q_SIGNALS:
+    void receiveMsg(const QString &topic, const QString &msg);
+    void stateChange(int state);
+    void pingResponse();
+    void connectBreak();
+
+private:
+    MqttClient *client = nullptr;
+};

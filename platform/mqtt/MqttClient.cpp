@@ -1,0 +1,285 @@
+#include "platform/mqtt/MqttClient.h"
+
+#include <MQTTAsync.h>
+
+#include <QMetaObject>
+#include <QSemaphore>
+
+#include <functional>
+#include <mutex>
+
+// Shared between the owner and Paho's threads. Paho keeps a raw pointer to it as callback
+// context; the owner clears `owner` under the lock before it goes away, so no event is ever
+// delivered to a dead object.
+struct MqttClientRelay
+{
+    std::mutex lock;
+    MqttClient *owner = nullptr;
+    quint64 generation = 0;
+
+    void post(std::function<void(MqttClient *)> fn)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!owner)
+            return;
+        MqttClient *o = owner;
+        QMetaObject::invokeMethod(o, [o, fn = std::move(fn)]() { fn(o); }, Qt::QueuedConnection);
+    }
+
+    static void onLost(void *ctx, char *)
+    {
+        auto *r = static_cast<MqttClientRelay *>(ctx);
+        quint64 gen;
+        {
+            std::lock_guard<std::mutex> g(r->lock);
+            gen = r->generation;
+        }
+        r->post([gen](MqttClient *c) { c->onConnectionLost(gen); });
+    }
+
+    static int onMessage(void *ctx, char *topicName, int topicLen, MQTTAsync_message *m)
+    {
+        auto *r = static_cast<MqttClientRelay *>(ctx);
+        const QString topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
+        const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
+        MQTTAsync_freeMessage(&m);
+        MQTTAsync_free(topicName);
+        r->post([payload, topic](MqttClient *c) { Q_EMIT c->messageReceived(payload, topic); });
+        return 1;
+    }
+
+    static void connectOk(void *ctx, MQTTAsync_successData *);
+    static void connectFailed(void *ctx, MQTTAsync_failureData *);
+};
+
+namespace {
+
+// One connection attempt: which relay and which generation its answer belongs to.
+struct AttemptContext
+{
+    std::shared_ptr<MqttClientRelay> relay;
+    quint64 generation;
+};
+
+struct DisconnectWait
+{
+    std::shared_ptr<QSemaphore> done; // null when nobody waits
+};
+
+void disconnectFinished(void *ctx)
+{
+    auto *w = static_cast<DisconnectWait *>(ctx);
+    if (w->done)
+        w->done->release();
+    delete w;
+}
+
+void disconnectOk(void *ctx, MQTTAsync_successData *)
+{
+    disconnectFinished(ctx);
+}
+
+void disconnectFailed(void *ctx, MQTTAsync_failureData *)
+{
+    disconnectFinished(ctx);
+}
+
+} // namespace
+
+void MqttClientRelay::connectOk(void *ctx, MQTTAsync_successData *)
+{
+    auto *a = static_cast<AttemptContext *>(ctx);
+    const quint64 gen = a->generation;
+    a->relay->post([gen](MqttClient *c) { c->onAttemptResult(gen, true); });
+    delete a;
+}
+
+void MqttClientRelay::connectFailed(void *ctx, MQTTAsync_failureData *)
+{
+    auto *a = static_cast<AttemptContext *>(ctx);
+    const quint64 gen = a->generation;
+    a->relay->post([gen](MqttClient *c) { c->onAttemptResult(gen, false); });
+    delete a;
+}
+
+MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())
+{
+    m_relay->owner = this;
+}
+
+MqttClient::~MqttClient()
+{
+    {
+        std::lock_guard<std::mutex> g(m_relay->lock);
+        m_relay->owner = nullptr;
+    }
+    releaseHandle(m_state != Disconnected);
+}
+
+void MqttClient::releaseHandle(bool flush)
+{
+    if (!m_handle)
+        return;
+    MQTTAsync h = m_handle;
+    if (m_pendingDisconnect) {
+        m_pendingDisconnect->tryAcquire(1, kDisconnectFlushMs + 500);
+        m_pendingDisconnect.reset();
+    } else if (flush && MQTTAsync_isConnected(h)) {
+        auto done = std::make_shared<QSemaphore>();
+        auto *w = new DisconnectWait{done};
+        MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
+        opts.timeout = kDisconnectFlushMs;
+        opts.onSuccess = disconnectOk;
+        opts.onFailure = disconnectFailed;
+        opts.context = w;
+        if (MQTTAsync_disconnect(h, &opts) == MQTTASYNC_SUCCESS)
+            done->tryAcquire(1, kDisconnectFlushMs + 500);
+        else
+            delete w;
+    }
+    MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
+    MQTTAsync_destroy(&h);
+    m_handle = nullptr;
+    m_pendingDisconnect.reset();
+    m_handleKey.clear();
+}
+
+void MqttClient::setState(ClientState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+    if (s == Connected)
+        Q_EMIT connected();
+    else if (s == Disconnected)
+        Q_EMIT disconnected();
+}
+
+void MqttClient::connectToHost()
+{
+    if (m_state != Disconnected)
+        return;
+    if (m_pendingDisconnect) {
+        // Let the ending connection finish before the handle is used again.
+        m_pendingDisconnect->tryAcquire(1, kDisconnectFlushMs + 500);
+        m_pendingDisconnect.reset();
+    }
+    const QByteArray uri = QStringLiteral("tcp://%1:%2").arg(m_host).arg(m_port).toUtf8();
+    const QString key = QString::fromUtf8(uri) + QLatin1Char('\n') + m_clientId;
+    if (m_handle && key != m_handleKey)
+        releaseHandle(false);
+
+    const quint64 gen = ++m_generation;
+    {
+        std::lock_guard<std::mutex> g(m_relay->lock);
+        m_relay->generation = gen;
+    }
+    setState(Connecting);
+
+    if (!m_handle) {
+        MQTTAsync h = nullptr;
+        if (MQTTAsync_create(&h, uri.constData(), m_clientId.toUtf8().constData(), MQTTCLIENT_PERSISTENCE_NONE,
+                             nullptr) != MQTTASYNC_SUCCESS) {
+            QMetaObject::invokeMethod(this, [this, gen]() { onAttemptResult(gen, false); }, Qt::QueuedConnection);
+            return;
+        }
+        MQTTAsync_setCallbacks(h, m_relay.get(), &MqttClientRelay::onLost, &MqttClientRelay::onMessage, nullptr);
+        m_handle = h;
+        m_handleKey = key;
+    }
+
+    const QByteArray willTopic = m_willTopic.toUtf8();
+    MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
+    MQTTAsync_connectOptions opts = MQTTAsync_connectOptions_initializer;
+    opts.keepAliveInterval = m_keepAlive;
+    opts.cleansession = m_cleanSession ? 1 : 0;
+    opts.connectTimeout = kConnectTimeoutSec;
+    opts.automaticReconnect = 0;
+    opts.MQTTVersion = MQTTVERSION_3_1_1;
+    if (!willTopic.isEmpty()) {
+        will.topicName = willTopic.constData();
+        will.message = nullptr;
+        will.payload.data = m_willMessage.constData();
+        will.payload.len = m_willMessage.size();
+        will.qos = m_willQos;
+        will.retained = m_willRetain ? 1 : 0;
+        opts.will = &will;
+    }
+    auto *ctx = new AttemptContext{m_relay, gen};
+    opts.onSuccess = &MqttClientRelay::connectOk;
+    opts.onFailure = &MqttClientRelay::connectFailed;
+    opts.context = ctx;
+    if (MQTTAsync_connect(m_handle, &opts) != MQTTASYNC_SUCCESS) {
+        delete ctx;
+        QMetaObject::invokeMethod(this, [this, gen]() { onAttemptResult(gen, false); }, Qt::QueuedConnection);
+    }
+}
+
+void MqttClient::onAttemptResult(quint64 generation, bool ok)
+{
+    if (generation != m_generation || m_state != Connecting)
+        return;
+    setState(ok ? Connected : Disconnected);
+}
+
+void MqttClient::onConnectionLost(quint64 generation)
+{
+    if (generation != m_generation || m_state != Connected)
+        return;
+    setState(Disconnected);
+}
+
+void MqttClient::disconnectFromHost()
+{
+    if (m_state == Disconnected)
+        return;
+    ++m_generation; // answers of the ended connection no longer count
+    if (m_handle && MQTTAsync_isConnected(m_handle)) {
+        auto done = std::make_shared<QSemaphore>();
+        auto *w = new DisconnectWait{done};
+        MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
+        opts.timeout = kDisconnectFlushMs;
+        opts.onSuccess = disconnectOk;
+        opts.onFailure = disconnectFailed;
+        opts.context = w;
+        if (MQTTAsync_disconnect(m_handle, &opts) == MQTTASYNC_SUCCESS)
+            m_pendingDisconnect = done; // a handle released meanwhile waits for it
+        else
+            delete w;
+    }
+    setState(Disconnected);
+}
+
+qint32 MqttClient::publish(const QString &topic, const QByteArray &message, quint8 qos, bool retain)
+{
+    if (m_state != Connected || !m_handle)
+        return -1;
+    MQTTAsync_message msg = MQTTAsync_message_initializer;
+    msg.payload = const_cast<char *>(message.constData());
+    msg.payloadlen = message.size();
+    msg.qos = qos > 2 ? 2 : qos;
+    msg.retained = retain ? 1 : 0;
+    MQTTAsync_responseOptions opts = MQTTAsync_responseOptions_initializer;
+    const QByteArray t = topic.toUtf8();
+    if (MQTTAsync_sendMessage(m_handle, t.constData(), &msg, &opts) != MQTTASYNC_SUCCESS)
+        return -1;
+    return opts.token;
+}
+
+bool MqttClient::subscribe(const QString &topicFilter, quint8 qos)
+{
+    if (m_state != Connected || !m_handle)
+        return false;
+    MQTTAsync_responseOptions opts = MQTTAsync_responseOptions_initializer;
+    return MQTTAsync_subscribe(m_handle, topicFilter.toUtf8().constData(), qos > 2 ? 2 : qos, &opts) ==
+           MQTTASYNC_SUCCESS;
+}
+
+void MqttClient::unsubscribe(const QString &topicFilter)
+{
+    if (m_state != Connected || !m_handle)
+        return;
+    MQTTAsync_responseOptions opts = MQTTAsync_responseOptions_initializer;
+    MQTTAsync_unsubscribe(m_handle, topicFilter.toUtf8().constData(), &opts);
+}
