@@ -1,0 +1,460 @@
+#include "messaging/TcpFrameHeader.h"
+#include "messaging/TcpHelper.h"
+#include "messaging/TcpServerHelper.h"
+#include "sim/board/BoardTcp.h"
+#include "support/LinkFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+#include <memory>
+
+namespace {
+const QString kBoardIp = QStringLiteral("127.0.0.2");
+
+QByteArray rawHeader(const QByteArray &gbkText)
+{
+    return QByteArray::number(gbkText.size() + 4, 16).rightJustified(4, '0') + gbkText;
+}
+
+QByteArray gbk(const QString &s)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(s);
+}
+
+// What a receiver sees: "type:name" per item, file content skipped.
+QStringList itemsOf(QByteArray bytes)
+{
+    QStringList out;
+    while (bytes.size() >= 4) {
+        const int len = bytes.left(4).toInt(nullptr, 16);
+        const QStringList f = QTextCodec::codecForName("GBK")->toUnicode(bytes.mid(4, len - 4)).split(':');
+        bytes.remove(0, len);
+        out << f.value(3) + ':' + f.value(1);
+        if (f.value(3) == QLatin1String("1"))
+            bytes.remove(0, f.value(2).toInt(nullptr, 16));
+    }
+    return out;
+}
+
+void setMtime(const QString &path, qint64 secondsAgo)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+}
+
+// A PC-side transfer with spies on every signal.
+struct Transfer
+{
+    Transfer(qlonglong id, int type, const QStringList &paths, const QString &saveName = QString())
+        : t(new TcpServerHelper(id, type, paths, saveName, QStringLiteral("teacher"), QString()))
+        , connected(t.get(), &TcpServerHelper::signalClintConnect)
+        , success(t.get(), &TcpServerHelper::signalRecvFileSuccess)
+        , disconnected(t.get(), &TcpServerHelper::signalDisconnect)
+        , progress(t.get(), &TcpServerHelper::signalRecvFileProgress)
+    {
+        QObject::connect(t.get(), &TcpServerHelper::signalClintConnect, t.get(),
+                         [](TcpServerHelper *h, int type, const QStringList &list, const QString &) {
+                             if (type == TcpServerHelper::SendApk || type == TcpServerHelper::SendFiles)
+                                 h->sendFiles(list);
+                             else if (type == TcpServerHelper::SendFolders)
+                                 h->sendFolders(list);
+                         });
+    }
+    QStringList successPaths() const
+    {
+        QStringList out;
+        for (const auto &args : success)
+            out << args.at(2).toString();
+        return out;
+    }
+    std::unique_ptr<TcpServerHelper> t;
+    QSignalSpy connected, success, disconnected, progress;
+};
+} // namespace
+
+class TcpStreamTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void header_data();
+    void header();
+    void headerLength_data();
+    void headerLength();
+    void itemNames_data();
+    void itemNames();
+    void parserInPieces_data();
+    void parserInPieces();
+
+    void goldenFileOnWire();
+    void folderOrder();
+    void treeToBoard();
+    void treeFromBoard_data();
+    void treeFromBoard();
+    void saveNameFirstLevelOnly();
+    void twoFilesReportThreeSuccesses();
+    void hostileNames();
+    void badHeaders_data();
+    void badHeaders();
+    void twoWaitingTwoClients();
+    void foreignPeerRefused();
+
+private:
+    QString m_root;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    quint16 m_port = 0;
+    std::unique_ptr<BoardTcp> m_board;
+    QString storage() const { return m_tmp->path() + QStringLiteral("/board"); }
+    QString pc() const { return m_tmp->path() + QStringLiteral("/pc"); }
+    void makeTree(const QString &root);
+};
+
+void TcpStreamTest::initTestCase()
+{
+    m_port = freeTcpPort();
+    writeLinkSettings({{"Transfer/tcpPort", m_port}, {"Transfer/allowedPeer", kBoardIp}});
+}
+
+void TcpStreamTest::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(storage());
+    QDir().mkpath(pc());
+    m_board = std::make_unique<BoardTcp>(QHostAddress(kBoardIp), storage());
+}
+
+void TcpStreamTest::cleanup()
+{
+    m_board.reset();
+    QTRY_VERIFY(!TcpHelper::getInstance()->isListening());
+    m_tmp.reset();
+}
+
+void TcpStreamTest::makeTree(const QString &root)
+{
+    writeFile(root + QStringLiteral("/课件/第一章/讲义.txt"), patternBytes(70000, 1));
+    writeFile(root + QStringLiteral("/课件/空.txt"), QByteArray());
+    writeFile(root + QStringLiteral("/课件/big.bin"), patternBytes(1300000, 2)); // more than two blocks
+    QDir().mkpath(root + QStringLiteral("/课件/空文件夹"));
+    writeFile(root + QStringLiteral("/课件/a.txt"), "plain");
+}
+
+void TcpStreamTest::header_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qulonglong>("size");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("file") << "a.txt" << 500ull << 1 << QByteArray("0011:a.txt:1f4:1:");
+    QTest::newRow("end") << "." << 0ull << 3 << QByteArray("000b:.:0:3:");
+    QTest::newRow("gbk folder") << QStringLiteral("课件") << 0ull << 2
+                                << QByteArray::fromHex("30303065" "3abfcebcfe3a303a323a");
+    QTest::newRow("64-bit size") << "big" << 0x80000000ull << 1 << QByteArray("0015:big:80000000:1:");
+}
+
+void TcpStreamTest::header()
+{
+    QFETCH(QString, name);
+    QFETCH(qulonglong, size);
+    QFETCH(int, type);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(TcpFrameHeader::pack(name, size, type), bytes);
+    // The simulator writes the same bytes with its own code.
+    QCOMPARE(BoardTcp::header(name, qint64(size), type), bytes);
+}
+
+void TcpStreamTest::headerLength_data()
+{
+    QTest::addColumn<QByteArray>("four");
+    QTest::addColumn<int>("value");
+    QTest::newRow("lower") << QByteArray("00ff") << 255;
+    QTest::newRow("upper") << QByteArray("00FF") << 255;
+    QTest::newRow("zero") << QByteArray("0000") << 0;
+    QTest::newRow("not hex") << QByteArray("zzzz") << 0;
+    QTest::newRow("mixed") << QByteArray("0z1a") << 0x001a;
+    QTest::newRow("short") << QByteArray("01") << 0;
+}
+
+void TcpStreamTest::headerLength()
+{
+    QFETCH(QByteArray, four);
+    QFETCH(int, value);
+    QCOMPARE(TcpFrameHeader::parseLength(four), value);
+}
+
+void TcpStreamTest::itemNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << "a.txt" << true;
+    QTest::newRow("chinese") << QStringLiteral("讲义 1.pptx") << true;
+    QTest::newRow("dots inside") << "a..b" << true;
+    QTest::newRow("parent") << ".." << false;
+    QTest::newRow("self") << "." << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("climbs") << "../e" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "x\\y" << false;
+    QTest::newRow("drive") << "C:x" << false;
+    QTest::newRow("nul") << QString::fromUtf16(u"a\u0000b", 3) << false;
+    QTest::newRow("control") << "a\nb" << false;
+}
+
+void TcpStreamTest::itemNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(TcpFrameHeader::isSafeName(name), safe);
+}
+
+void TcpStreamTest::parserInPieces_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("three bytes") << 3;
+    QTest::newRow("all at once") << 100000;
+}
+
+void TcpStreamTest::parserInPieces()
+{
+    QFETCH(int, piece);
+    const QByteArray body = patternBytes(600, 7);
+    const QByteArray stream = TcpFrameHeader::pack(QStringLiteral("目录"), 0, 2) + "0000"
+                              + TcpFrameHeader::pack("a.txt", 600, 1) + body + TcpFrameHeader::pack("e", 0, 1)
+                              + TcpFrameHeader::pack(".", 0, 3);
+    TcpFrameParser p;
+    QStringList seen;
+    QByteArray content;
+    TcpFrameEvent ev;
+    for (int i = 0; i < stream.size(); i += piece) {
+        p.append(stream.mid(i, piece));
+        while (p.next(ev)) {
+            if (ev.kind == TcpFrameEvent::Body) {
+                content += ev.data;
+                if (ev.last)
+                    seen << QStringLiteral("body");
+            } else if (ev.kind == TcpFrameEvent::Item) {
+                seen << QStringLiteral("%1:%2:%3").arg(ev.type).arg(ev.name).arg(ev.size);
+            } else {
+                seen << QStringLiteral("text:") + ev.text;
+            }
+        }
+    }
+    QCOMPARE(seen, QStringList({QStringLiteral("2:目录:0"), "text:0000", "1:a.txt:600", "body", "1:e:0", "3:.:0"}));
+    QCOMPARE(content, body);
+    QVERIFY(!p.failed());
+}
+
+void TcpStreamTest::goldenFileOnWire()
+{
+    const QByteArray body = patternBytes(500, 3);
+    writeFile(pc() + "/a.txt", body);
+    Transfer tr(11, TcpServerHelper::SendFiles, {pc() + "/a.txt"});
+    QTcpSocket peer;
+    peer.bind(QHostAddress(kBoardIp), 0);
+    peer.connectToHost(QHostAddress::LocalHost, m_port);
+    const QByteArray expected = QByteArray("0011:a.txt:1f4:1:") + body + QByteArray("000b:.:0:3:");
+    QByteArray got;
+    QTRY_VERIFY((got += peer.readAll()).size() >= expected.size());
+    QCOMPARE(got, expected);
+    QCOMPARE(tr.connected.count(), 1);
+}
+
+void TcpStreamTest::folderOrder()
+{
+    const QString top = pc() + QStringLiteral("/top");
+    QDir().mkpath(top + "/old_dir");
+    QDir().mkpath(top + "/new_dir");
+    writeFile(top + "/old_dir/x.txt", "x");
+    writeFile(top + "/old.txt", "old");
+    writeFile(top + "/new.txt", "new");
+    writeFile(top + "/c:d.txt", "colon");
+    writeFile(top + "/.hidden", "h");
+    QFile::link(pc(), top + "/linked_dir"); // a link back up would loop for ever
+    setMtime(top + "/old_dir", 400);
+    setMtime(top + "/new_dir", 300);
+    setMtime(top + "/old.txt", 200);
+    setMtime(top + "/c:d.txt", 100);
+    setMtime(top + "/new.txt", 50);
+
+    Transfer tr(12, TcpServerHelper::SendFolders, {top});
+    QTcpSocket peer;
+    peer.bind(QHostAddress(kBoardIp), 0);
+    peer.connectToHost(QHostAddress::LocalHost, m_port);
+    const QStringList expected = {"2:top", "2:new_dir", "3:.", "2:old_dir", "1:x.txt", "3:.",
+                                  "1:new.txt", "1:c_d.txt", "1:old.txt", "3:."};
+    QByteArray got;
+    QTRY_COMPARE(itemsOf(got += peer.readAll()), expected);
+}
+
+void TcpStreamTest::treeToBoard()
+{
+    makeTree(pc());
+    Transfer tr(13, TcpServerHelper::SendFolders, {pc() + QStringLiteral("/课件")});
+    QSignalSpy done(m_board.get(), &BoardTcp::finished);
+    m_board->receiveInto(QStringLiteral("127.0.0.1"), m_port, "in");
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().at(0).toString(), QStringLiteral("received"));
+    QCOMPARE(treeDigest(storage() + "/in"), treeDigest(pc()));
+    QTRY_COMPARE(tr.disconnected.count(), 1); // the board closes when the top folder ends
+}
+
+void TcpStreamTest::treeFromBoard_data()
+{
+    QTest::addColumn<bool>("bytePerWrite");
+    QTest::newRow("as it comes") << false;
+    QTest::newRow("one byte per write") << true;
+}
+
+void TcpStreamTest::treeFromBoard()
+{
+    QFETCH(bool, bytePerWrite);
+    makeTree(storage());
+    if (bytePerWrite)
+        QFile::resize(storage() + QStringLiteral("/课件/big.bin"), 3000); // keep the slow path short
+    const QString save = pc() + "/save";
+    Transfer tr(14, TcpServerHelper::RecvFiles, {save});
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {QStringLiteral("课件")}, bytePerWrite);
+    QVERIFY(tr.disconnected.wait(60000));
+    QCOMPARE(treeDigest(save), treeDigest(storage()));
+    QCOMPARE(tr.successPaths(), QStringList{save + QStringLiteral("/课件")});
+    QVERIFY(!tr.disconnected.wait(300)); // the board's close after the end item adds nothing
+    QCOMPARE(tr.disconnected.count(), 1);
+    QCOMPARE(tr.disconnected.first().at(0).toLongLong(), 14);
+    // The empty file reports its completion like any other.
+    bool emptyDone = false;
+    for (const auto &args : tr.progress)
+        emptyDone = emptyDone || (args.at(3).toString() == QStringLiteral("空.txt") && args.at(7).toInt() == 100);
+    QVERIFY(emptyDone);
+}
+
+void TcpStreamTest::saveNameFirstLevelOnly()
+{
+    writeFile(storage() + "/d/inner.txt", "in");
+    const QString save = pc() + "/save";
+    Transfer tr(15, TcpServerHelper::RecvFiles, {save}, QStringLiteral("改名"));
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"d"});
+    QVERIFY(tr.disconnected.wait(10000));
+    QCOMPARE(treeDigest(save).keys(), QStringList({QStringLiteral("改名"), QStringLiteral("改名/inner.txt")}));
+    QCOMPARE(tr.successPaths(), QStringList{save + QStringLiteral("/改名")});
+
+    // A save name that is not one plain component is not used.
+    Transfer bad(16, TcpServerHelper::RecvFiles, {save + "2"}, QStringLiteral("../up"));
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"d"});
+    QVERIFY(bad.disconnected.wait(10000));
+    QCOMPARE(bad.successPaths(), QStringList{save + "2/d"});
+    QVERIFY(!QFileInfo::exists(pc() + "/up"));
+}
+
+void TcpStreamTest::twoFilesReportThreeSuccesses()
+{
+    writeFile(storage() + "/one.txt", "1");
+    writeFile(storage() + "/two.txt", "22");
+    const QString save = pc() + "/save";
+    Transfer tr(17, TcpServerHelper::RecvPictures, {save});
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"one.txt", "two.txt"});
+    QVERIFY(tr.disconnected.wait(10000));
+    QCOMPARE(tr.successPaths(), QStringList({save + "/one.txt", save + "/two.txt", save + "/two.txt"}));
+    QCOMPARE(tr.disconnected.count(), 1);
+}
+
+void TcpStreamTest::hostileNames()
+{
+    const QString save = pc() + "/save/inner";
+    QDir().mkpath(save + "/blocked.txt"); // a folder where a file is announced
+    writeFile(pc() + "/outside.txt", "keep");
+    QFile::link(pc() + "/outside.txt", save + "/link.txt");
+    QByteArray s;
+    for (const char *name : {"../e", "a/b", "..", "x\\y", "blocked.txt", "link.txt"})
+        s += rawHeader(gbk(QStringLiteral(":%1:3:1:").arg(QString::fromLatin1(name)))) + "xyz";
+    s += rawHeader(":..:0:2:") + rawHeader(":in.txt:3:1:") + "abc" + rawHeader(":deeper:0:2:") + rawHeader(":.:0:3:")
+         + rawHeader(":.:0:3:");
+    s += rawHeader(":ok.txt:5:1:") + "hello" + rawHeader(":.:0:3:");
+
+    Transfer tr(18, TcpServerHelper::RecvFiles, {save});
+    m_board->sendRaw(QStringLiteral("127.0.0.1"), m_port, s);
+    QVERIFY(tr.disconnected.wait(10000));
+    QCOMPARE(treeDigest(pc() + "/save").keys(),
+             QStringList({"inner", "inner/blocked.txt", "inner/link.txt", "inner/ok.txt"}));
+    QFile ok(save + "/ok.txt");
+    QVERIFY(ok.open(QIODevice::ReadOnly));
+    QCOMPARE(ok.readAll(), QByteArray("hello"));
+    QFile outside(pc() + "/outside.txt");
+    QVERIFY(outside.open(QIODevice::ReadOnly));
+    QCOMPARE(outside.readAll(), QByteArray("keep"));
+    QVERIFY(QDir(pc()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) == QStringList({"outside.txt", "save"}));
+    QCOMPARE(tr.successPaths(), QStringList({save + "/ok.txt", save + "/ok.txt"}));
+}
+
+void TcpStreamTest::badHeaders_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("successes");
+    const QByteArray okFile = rawHeader(":ok.txt:2:1:") + "ok" + rawHeader(":.:0:3:");
+    QTest::newRow("size 80000000, peer stops early") << rawHeader(":big:80000000:1:") + "abc" << 0;
+    QTest::newRow("size -1") << rawHeader(":neg:-1:1:") + "abc" + okFile << 0;
+    QTest::newRow("size not hex") << rawHeader(":n:12q:1:") + "abc" + okFile << 0;
+    QTest::newRow("length 0003") << QByteArray("0003abc") + okFile << 0;
+    QTest::newRow("length zzzz") << QByteArray("zzzz") << 0;
+    // A status group of value 0 is text; the stream goes on after it.
+    QTest::newRow("group 0000 then a file") << QByteArray("0000") + okFile << 2;
+    QTest::newRow("not five parts then a file") << rawHeader(":x:y:") + okFile << 2;
+}
+
+void TcpStreamTest::badHeaders()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(int, successes);
+    Transfer tr(19, TcpServerHelper::RecvFiles, {pc() + "/save"});
+    m_board->sendRaw(QStringLiteral("127.0.0.1"), m_port, stream);
+    QVERIFY(tr.disconnected.wait(10000));
+    QCOMPARE(tr.success.count(), successes);
+    QCOMPARE(tr.disconnected.count(), 1);
+}
+
+void TcpStreamTest::twoWaitingTwoClients()
+{
+    writeFile(storage() + "/f.txt", "f");
+    auto first = std::make_unique<Transfer>(21, TcpServerHelper::RecvFiles, QStringList{pc() + "/first"});
+    Transfer second(22, TcpServerHelper::RecvFiles, {pc() + "/second"});
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"f.txt"});
+    QVERIFY(first->disconnected.wait(10000));
+    QCOMPARE(second.connected.count(), 0);
+    first.reset(); // ending one transfer leaves the listener to the other
+    QVERIFY(TcpHelper::getInstance()->isListening());
+    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"f.txt"});
+    QVERIFY(second.disconnected.wait(10000));
+    QCOMPARE(second.connected.count(), 1);
+    QCOMPARE(second.successPaths().value(0), pc() + "/second/f.txt");
+    QVERIFY(!TcpHelper::getInstance()->isListening()); // nobody waits any more
+}
+
+void TcpStreamTest::foreignPeerRefused()
+{
+    writeFile(pc() + "/secret.txt", "secret");
+    Transfer tr(23, TcpServerHelper::SendFiles, {pc() + "/secret.txt"});
+    QTcpSocket stranger;
+    stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0);
+    stranger.connectToHost(QHostAddress::LocalHost, m_port);
+    QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(stranger.readAll(), QByteArray());
+    QCOMPARE(tr.connected.count(), 0);
+    QSignalSpy done(m_board.get(), &BoardTcp::finished);
+    m_board->receiveInto(QStringLiteral("127.0.0.1"), m_port, "in");
+    QVERIFY(done.wait(10000));
+    QCOMPARE(treeDigest(storage() + "/in"), treeDigest(pc()));
+}
+
+QTEST_GUILESS_MAIN(TcpStreamTest)
+#include "tst_tcpstream.moc"
