@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// What a click on an icon does, decided from the entry alone.
+struct ItemOpenAction
+{
+    enum Kind {
+        Nothing,
+        StartProgram,    // the path, as the program with no arguments
+        OpenDocument,    // the path, handed to the desktop's default handler
+        ShowToast,       // text
+        StartAndroidApp, // the path is the package name
+        OpenResource,    // the entry's type
+        EmitClicked,     // the desktop window opens it
+    };
+    Kind kind = Nothing;
+    QString text;
+};
+
+namespace ItemOpenRule {
+
+inline constexpr const char *kAppNotInstalled = "该应用未安装";
+inline constexpr const char *kFileGone = "该文件已不存在";
+inline constexpr const char *kFolderGone = "该目录已不存在";
+
+bool isProgramPath(const QString &path);
+// exists: whether a file or folder is at path (only asked for types 0 and 1).
+ItemOpenAction actionFor(int type, const QString &path, const QString &name, bool exists);
+
+} // namespace ItemOpenRule
