@@ -1,0 +1,104 @@
+// lumora-board: stands in for the board's Android side on one machine. Tests and the demo drive
+// it through lines on standard input (see --help); it reports on standard output.
+#include "sim/board/BoardMqtt.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &text)
+{
+    const QByteArray b = text.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+const char kCommands[] =
+    "Control lines on standard input:\n"
+    "  compass WORD                  compass command to the PC\n"
+    "  ask TASKID TYPE               picture request (annotatPic ask)\n"
+    "  serial use IP | serial unuse  SerialPort message (retained)\n"
+    "  progress TASKID PERCENT [NAME] transfer progress report\n"
+    "  status on|off                 Android status (retained)\n"
+    "  send TOPIC TYPE ACTION [JSON] any envelope\n"
+    "  publish[-retained] TOPIC TEXT any payload\n"
+    "  pcmac MAC                     the PC's MAC that answers go to\n"
+    "  offline | online | crash      leave cleanly, come back, vanish without DISCONNECT\n"
+    "  quit\n";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
+                                     QString::fromLatin1(kCommands));
+    parser.addHelpOption();
+    const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
+                                     QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOpt(QStringLiteral("broker-port"), QStringLiteral("Broker port."),
+                                     QStringLiteral("port"), QStringLiteral("1883"));
+    const QCommandLineOption storageOpt(QStringLiteral("storage"),
+                                        QStringLiteral("Folder playing the Android storage /storage/emulated/0/."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption macOpt(QStringLiteral("mac"), QStringLiteral("The board's own MAC."),
+                                    QStringLiteral("mac"), QStringLiteral("0A:1B:2C:3D:4E:5F"));
+    const QCommandLineOption pcMacOpt(QStringLiteral("pc-mac"), QStringLiteral("The PC's MAC (until a binding tells it)."),
+                                      QStringLiteral("mac"), QStringLiteral("00:E0:4C:68:01:23"));
+    const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list."),
+                                     QStringLiteral("file"));
+    parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt});
+    parser.process(app);
+
+    BoardMqtt::Options opt;
+    opt.brokerHost = parser.value(hostOpt);
+    opt.brokerPort = quint16(parser.value(portOpt).toUInt());
+    opt.storage = parser.value(storageOpt);
+    opt.ownMac = parser.value(macOpt);
+    opt.pcMac = parser.value(pcMacOpt);
+    opt.appsFile = parser.value(appsOpt);
+
+    BoardMqtt mqtt(opt);
+    QObject::connect(&mqtt, &BoardMqtt::line, &say);
+
+    // ---- Other peers of the board (UDP binding, TCP stream, serial port) are constructed here.
+    // ---- end of other peers
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false); // stdin closed: keep running until killed
+            return;
+        }
+        pending.append(buf, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            if (line.isEmpty())
+                continue;
+            if (line == QLatin1String("quit")) {
+                mqtt.offline();
+                // give the retained "off" and the DISCONNECT time to leave
+                QTimer::singleShot(500, &app, &QCoreApplication::quit);
+                return;
+            }
+            if (!mqtt.command(line))
+                say(QStringLiteral("ERR ") + line);
+        }
+    });
+
+    mqtt.start();
+    say(QStringLiteral("READY"));
+    return app.exec();
+}
