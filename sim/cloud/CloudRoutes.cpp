@@ -1,0 +1,13 @@
+#include "sim/cloud/CloudRoutes.h"
+
+const std::vector<CloudRegistrar> &cloudRouteRegistrars()
+{
+    // Control first: its hooks exist whatever the areas below add.
+    static const std::vector<CloudRegistrar> registrars{
+        registerControlRoutes,
+        registerAccountRoutes,
+        registerUpdateRoutes,
+        // File downloads and uploads (Range, parts, merge) go here as registerTransferRoutes.
+    };
+    return registrars;
+}

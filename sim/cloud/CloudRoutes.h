@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class CloudServer;
+
+// One registrar per area, each in its own file. A new area adds its function here and one line to
+// the list in CloudRoutes.cpp.
+using CloudRegistrar = std::function<void(CloudServer &)>;
+
+void registerControlRoutes(CloudServer &server); // ControlRoutes.cpp: "/__standin/..." test hooks
+void registerAccountRoutes(CloudServer &server); // AccountRoutes.cpp: sign-in, QR, password reset
+void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroom/v1/appmanager/getupdate"
+
+const std::vector<CloudRegistrar> &cloudRouteRegistrars();

@@ -1,0 +1,486 @@
+#include "sim/cloud/CloudServer.h"
+
+#include "sim/cloud/CloudCert.h"
+#include "sim/cloud/CloudRoutes.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int kWorkerThreads = 16;
+constexpr const char *kControlPrefix = "/__standin/";
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string toStd(const QString &s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+// --- CloudCall -------------------------------------------------------------------------------
+
+QString CloudCall::token() const
+{
+    return fromStd(req.get_header_value("access_token"));
+}
+
+QString CloudCall::param(const char *name) const
+{
+    return fromStd(req.get_param_value(name));
+}
+
+QString CloudCall::match(int index) const
+{
+    return index < int(req.matches.size()) ? fromStd(req.matches[size_t(index)].str()) : QString();
+}
+
+QSqlDatabase CloudCall::db() const
+{
+    return server.db();
+}
+
+QString CloudCall::requireUser(CloudReply *failure) const
+{
+    int code = 0;
+    const QString uuid = server.uuidForToken(token(), &code);
+    if (uuid.isEmpty())
+        *failure = CloudReply::fail(code, code == 403 ? QStringLiteral("您的账号已在别处登录") : QStringLiteral("请先登录"));
+    return uuid;
+}
+
+QString CloudCall::text(const char *key) const
+{
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (v.isDouble())
+        return QString::number(qint64(v.toDouble()));
+    return v.toString();
+}
+
+// --- CloudServer -----------------------------------------------------------------------------
+
+CloudServer::CloudServer(Options options)
+    : m_options(std::move(options))
+{
+}
+
+CloudServer::~CloudServer()
+{
+    stop();
+}
+
+QString CloudServer::caFile() const
+{
+    return QDir(m_options.dataDir).absoluteFilePath(QStringLiteral("ca.pem"));
+}
+
+bool CloudServer::start(QString *error)
+{
+    if (m_options.dataDir.isEmpty()) {
+        *error = QStringLiteral("--data DIR is required");
+        return false;
+    }
+    if (!QDir().mkpath(m_options.dataDir)) {
+        *error = QStringLiteral("cannot make the data folder ") + m_options.dataDir;
+        return false;
+    }
+    m_options.dataDir = QDir(m_options.dataDir).absolutePath();
+    CloudCert cert;
+    if (!CloudCert::ensure(m_options.dataDir, &cert, error))
+        return false;
+    m_http = std::make_unique<httplib::SSLServer>(QFile::encodeName(cert.certFile).constData(),
+                                                  QFile::encodeName(cert.keyFile).constData());
+    if (!m_http->is_valid()) {
+        *error = QStringLiteral("cannot load the server certificate");
+        return false;
+    }
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    m_http->set_payload_max_length(size_t(64) << 20);
+    if (!openState(error))
+        return false;
+    installHooks();
+    for (const auto &registrar : cloudRouteRegistrars())
+        registrar(*this);
+
+    if (m_options.demo) {
+        QJsonObject teacher{{"username", kDemoPhone},
+                            {"password", kDemoPassword},
+                            {"name", QStringLiteral("演示老师")},
+                            {"nickname", QStringLiteral("演示老师")},
+                            {"hasLiveMenu", true}};
+        const QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
+        if (!e.isEmpty()) {
+            *error = e;
+            return false;
+        }
+    }
+    if (!m_options.seedFile.isEmpty()) {
+        QFile f(m_options.seedFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read the seed file ") + m_options.seedFile;
+            return false;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+        if (!doc.isObject()) {
+            *error = QStringLiteral("the seed file is not a JSON object");
+            return false;
+        }
+        const QString e = seed(doc.object());
+        if (!e.isEmpty()) {
+            *error = e;
+            return false;
+        }
+    }
+
+    if (m_options.port == 0) {
+        m_port = m_http->bind_to_any_port(kHost);
+    } else {
+        m_port = m_http->bind_to_port(kHost, m_options.port) ? m_options.port : -1;
+    }
+    if (m_port <= 0) {
+        *error = QStringLiteral("cannot listen on %1:%2").arg(QLatin1String(kHost)).arg(m_options.port);
+        return false;
+    }
+    return true;
+}
+
+void CloudServer::run()
+{
+    if (m_http)
+        m_http->listen_after_bind();
+}
+
+void CloudServer::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_hookMutex);
+        m_stopping = true;
+    }
+    m_stopCv.notify_all();
+    if (m_http)
+        m_http->stop();
+}
+
+bool CloudServer::pause(int ms)
+{
+    std::unique_lock<std::mutex> guard(m_hookMutex);
+    return !m_stopCv.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+// --- state -----------------------------------------------------------------------------------
+
+QSqlDatabase CloudServer::db()
+{
+    const QString name = QStringLiteral("cloud-%1").arg(std::hash<std::thread::id>()(std::this_thread::get_id()));
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_dbPath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.open();
+    return db;
+}
+
+bool CloudServer::exec(const QString &sql, const QVariantList &binds, QString *error)
+{
+    QSqlQuery q(db());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    std::fprintf(stderr, "lumora-cloud: SQL error: %s\n", qPrintable(q.lastError().text()));
+    return false;
+}
+
+bool CloudServer::openState(QString *error)
+{
+    m_dbPath = QDir(m_options.dataDir).absoluteFilePath(QStringLiteral("cloud.db"));
+    auto guard = lock();
+    if (!db().isOpen()) {
+        *error = QStringLiteral("cannot open ") + m_dbPath;
+        return false;
+    }
+    const char *schema[] = {
+        "PRAGMA journal_mode=WAL",
+        "CREATE TABLE IF NOT EXISTS users (uuid TEXT PRIMARY KEY, username TEXT UNIQUE NOT NULL,"
+        " password_hash TEXT NOT NULL, name TEXT, nickname TEXT, email TEXT, sex TEXT, headPath TEXT,"
+        " openId TEXT, has_live_menu INTEGER DEFAULT 0, quota_max INTEGER DEFAULT 10737418240)",
+        "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, uuid TEXT NOT NULL,"
+        " issued_at INTEGER NOT NULL, valid INTEGER NOT NULL DEFAULT 1)",
+    };
+    for (const char *sql : schema) {
+        if (!exec(QString::fromLatin1(sql), {}, error))
+            return false;
+    }
+    return true;
+}
+
+QString CloudServer::uuidForToken(const QString &token, int *code) const
+{
+    *code = 401;
+    if (token.isEmpty())
+        return QString();
+    QSqlQuery q(const_cast<CloudServer *>(this)->db());
+    q.prepare(QStringLiteral("SELECT uuid, valid FROM tokens WHERE token = ?"));
+    q.addBindValue(token);
+    if (!q.exec() || !q.next())
+        return QString();
+    if (q.value(1).toInt() == 0) {
+        *code = 403;
+        return QString();
+    }
+    *code = 200;
+    return q.value(0).toString();
+}
+
+QString CloudServer::issueToken(const QString &uuid)
+{
+    // A newer sign-in supersedes the older ones; they then answer 403.
+    exec(QStringLiteral("UPDATE tokens SET valid = 0 WHERE uuid = ?"), {uuid});
+    const QString token = newToken();
+    exec(QStringLiteral("INSERT INTO tokens (token, uuid, issued_at, valid) VALUES (?, ?, ?, 1)"),
+         {token, uuid, QDateTime::currentSecsSinceEpoch()});
+    return token;
+}
+
+void CloudServer::registerSeeder(const QString &key, Seeder seeder)
+{
+    m_seeders[key] = std::move(seeder);
+}
+
+QString CloudServer::seed(const QJsonObject &doc)
+{
+    auto guard = lock();
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const auto seeder = m_seeders.find(it.key());
+        if (seeder == m_seeders.end())
+            return QStringLiteral("unknown seed key \"%1\"").arg(it.key());
+        const QString e = seeder->second(*this, it.value());
+        if (!e.isEmpty())
+            return e;
+    }
+    return QString();
+}
+
+// --- helpers ---------------------------------------------------------------------------------
+
+std::string CloudServer::envelope(int code, const QString &msg, const QJsonValue &data)
+{
+    QJsonObject o{{"code", code}, {"msg", msg}};
+    o.insert(QStringLiteral("data"), data.isUndefined() ? QJsonValue() : data);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString CloudServer::hashPassword(const QString &password, const QString &salt)
+{
+    QString s = salt;
+    if (s.isEmpty())
+        s = QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray digest = QCryptographicHash::hash((s + QLatin1Char('$') + password).toUtf8(), QCryptographicHash::Sha256);
+    return s + QLatin1Char('$') + QString::fromLatin1(digest.toHex());
+}
+
+bool CloudServer::checkPassword(const QString &password, const QString &stored)
+{
+    const int cut = stored.indexOf(QLatin1Char('$'));
+    return cut > 0 && hashPassword(password, stored.left(cut)) == stored;
+}
+
+QString CloudServer::newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString CloudServer::newToken()
+{
+    return QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// --- routes ----------------------------------------------------------------------------------
+
+void CloudServer::api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags)
+{
+    if (flags & ApiFlag::SecretBody)
+        m_secretPatterns.emplace_back(pattern);
+    httplib::Server::Handler wrapped = [this, handler, flags](const httplib::Request &req, httplib::Response &res) {
+        CloudReply reply;
+        if (!(flags & ApiFlag::AnyClient) && req.get_header_value("device_type") != "client") {
+            reply = CloudReply::fail(401, QStringLiteral("device_type missing"));
+        } else {
+            QJsonObject body;
+            bool bodyOk = true;
+            if (!req.body.empty()) {
+                QJsonParseError perr{};
+                const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &perr);
+                bodyOk = perr.error == QJsonParseError::NoError && doc.isObject();
+                body = doc.object();
+            }
+            if (!bodyOk) {
+                reply = CloudReply::fail(400, QStringLiteral("request body is not a JSON object"));
+            } else {
+                auto guard = lock();
+                CloudCall call{req, *this, body};
+                reply = handler(call);
+            }
+        }
+        res.status = 200;
+        res.set_content(envelope(reply.code, reply.msg, reply.data), "application/json;charset=UTF-8");
+    };
+    raw(verb, pattern, std::move(wrapped));
+}
+
+void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler)
+{
+    switch (verb) {
+    case Verb::Get:
+        m_http->Get(pattern, std::move(handler));
+        break;
+    case Verb::Post:
+        m_http->Post(pattern, std::move(handler));
+        break;
+    case Verb::Delete:
+        m_http->Delete(pattern, std::move(handler));
+        break;
+    }
+}
+
+void CloudServer::installHooks()
+{
+    m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        std::fprintf(stderr, "lumora-cloud: %s %s\n", req.method.c_str(), req.path.c_str());
+        if (req.path.rfind(kControlPrefix, 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        record(req);
+        return applyFault(req, res) ? httplib::Server::HandlerResponse::Handled
+                                    : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Unknown calls and handler failures still answer with an envelope and HTTP 200; only an
+    // injected status keeps its own code.
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+        if (res.has_header("X-Standin-Fault"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        const int status = res.status;
+        res.status = 200;
+        res.set_content(envelope(status, status == 404 ? QStringLiteral("no such call") : QStringLiteral("error")),
+                        "application/json;charset=UTF-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+        res.status = 200;
+        res.set_content(envelope(500, QStringLiteral("internal error")), "application/json;charset=UTF-8");
+    });
+}
+
+void CloudServer::record(const httplib::Request &req)
+{
+    QJsonObject headers;
+    for (const auto &h : req.headers) {
+        // httplib adds the peer's addresses as pseudo headers; they were not sent.
+        const QString name = fromStd(h.first).toLower();
+        if (name == QLatin1String("remote_addr") || name == QLatin1String("remote_port")
+            || name == QLatin1String("local_addr") || name == QLatin1String("local_port"))
+            continue;
+        headers.insert(name, fromStd(h.second));
+    }
+    bool secret = false;
+    for (const std::regex &re : m_secretPatterns)
+        secret = secret || std::regex_match(req.path, re);
+    QJsonObject entry{{"method", fromStd(req.method)},
+                      {"path", fromStd(req.path)},
+                      {"target", fromStd(req.target)},
+                      {"headers", headers},
+                      {"body", secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()))}};
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    m_requests.push_back(entry);
+    while (m_requests.size() > size_t(kRequestLogSize))
+        m_requests.pop_front();
+}
+
+bool CloudServer::applyFault(const httplib::Request &req, httplib::Response &res)
+{
+    Fault fault;
+    {
+        std::lock_guard<std::mutex> guard(m_hookMutex);
+        const auto it = m_faults.find(req.path);
+        if (it == m_faults.end())
+            return false;
+        fault = it->second;
+        if (it->second.times > 0 && --it->second.times == 0)
+            m_faults.erase(it);
+    }
+    if (fault.delayMs > 0 && !pause(fault.delayMs))
+        return true;
+    if (fault.httpStatus > 0) {
+        res.status = fault.httpStatus;
+        res.set_header("X-Standin-Fault", "status");
+        res.set_content("fault", "text/plain");
+        return true;
+    }
+    if (fault.hasCode) {
+        res.status = 200;
+        res.set_content(envelope(fault.code, fault.msg), "application/json;charset=UTF-8");
+        return true;
+    }
+    if (fault.hasBody) {
+        res.status = 200;
+        res.set_content(fault.body, "application/json;charset=UTF-8");
+        return true;
+    }
+    if (fault.drop) {
+        res.status = 200;
+        res.set_content_provider(size_t(64), "application/json",
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
+    return false;
+}
+
+void CloudServer::setFault(const std::string &path, const Fault &fault)
+{
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    m_faults[path] = fault;
+}
+
+void CloudServer::clearFaults()
+{
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    m_faults.clear();
+}
+
+QJsonArray CloudServer::requestLog(const QString &pathFilter) const
+{
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    QJsonArray out;
+    for (const QJsonObject &entry : m_requests) {
+        if (pathFilter.isEmpty() || entry.value(QStringLiteral("path")).toString() == pathFilter)
+            out.append(entry);
+    }
+    return out;
+}
+
+void CloudServer::clearRequestLog()
+{
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    m_requests.clear();
+}

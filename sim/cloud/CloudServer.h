@@ -1,0 +1,167 @@
+#pragma once
+
+// The stand-in education cloud: one HTTPS server on loopback, its state in SQLite in a data folder.
+//
+// Routes live in one file per area and are added by a registrar function listed in CloudRoutes.cpp
+// (accounts, update check, test control; file transfers go into their own TransferRoutes.cpp).
+// A registrar creates its tables with CREATE TABLE IF NOT EXISTS and adds its routes with api()
+// (JSON envelope calls) or raw() (anything else, e.g. file bodies with Range).
+//
+// Envelope rules every api() route follows: HTTP status 200 with {"code", "msg", "data"}, failures
+// as codes, ids as JSON strings, no redirects. The header names "access_token" and "device_type"
+// contain underscores and are read as they come.
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <vector>
+
+class CloudServer;
+
+// The envelope an api() route answers with.
+struct CloudReply
+{
+    int code = 200;
+    QString msg = QStringLiteral("success");
+    QJsonValue data;
+
+    static CloudReply ok(const QJsonValue &data = QJsonValue()) { return {200, QStringLiteral("success"), data}; }
+    static CloudReply fail(int code, const QString &msg) { return {code, msg, QJsonValue()}; }
+};
+
+// One api() request as the route sees it. Handlers run with the state lock held.
+struct CloudCall
+{
+    const httplib::Request &req;
+    CloudServer &server;
+    QJsonObject body; // the request body; empty when there was none
+
+    QString token() const;
+    QString param(const char *name) const;
+    QString match(int index) const;
+    QSqlDatabase db() const;
+    // The signed-in user's uuid, or empty with *failure set (no token 401, superseded token 403).
+    QString requireUser(CloudReply *failure) const;
+    // A text member that may also arrive as a JSON number (ids are sent both ways).
+    QString text(const char *key) const;
+};
+
+enum class Verb { Get, Post, Delete };
+
+namespace ApiFlag {
+enum : unsigned {
+    None = 0,
+    SecretBody = 1, // the body carries a password: never kept in the request log
+    AnyClient = 2,  // no "device_type: client" header required
+};
+}
+
+using ApiHandler = std::function<CloudReply(CloudCall &)>;
+using Seeder = std::function<QString(CloudServer &, const QJsonValue &)>; // returns an error text
+
+class CloudServer final
+{
+public:
+    struct Options
+    {
+        QString dataDir;
+        int port = 18443; // 0 = any free port
+        bool demo = false;
+        QString seedFile;
+    };
+
+    static constexpr const char *kHost = "127.0.0.1";
+    static constexpr const char *kDemoPhone = "13800000000";
+    static constexpr const char *kDemoPassword = "demo1234";
+    static constexpr int kRequestLogSize = 1000;
+
+    explicit CloudServer(Options options);
+    ~CloudServer();
+    CloudServer(const CloudServer &) = delete;
+    CloudServer &operator=(const CloudServer &) = delete;
+
+    // Opens the state, makes or loads the certificate, registers all routes, seeds, binds the port.
+    bool start(QString *error);
+    void run(); // serves until stop()
+    void stop();
+    int port() const { return m_port; }
+    QString caFile() const;
+    QString dataDir() const { return m_options.dataDir; }
+
+    // Route registration (pattern is a regex on the decoded path, e.g. "/gateway/user/user/login").
+    void api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags = ApiFlag::None);
+    void raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler);
+    void registerSeeder(const QString &key, Seeder seeder);
+    // Applies a seed document: every key goes to the seeder registered for it.
+    QString seed(const QJsonObject &doc);
+
+    // State: one SQLite connection per thread on the same file; hold the lock for read-modify-write.
+    std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock<std::recursive_mutex>(m_stateMutex); }
+    QSqlDatabase db();
+    bool exec(const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+
+    // Account basics shared by every area.
+    QString uuidForToken(const QString &token, int *code) const;
+    QString issueToken(const QString &uuid);
+
+    // Test hooks: faults per path and the request log.
+    struct Fault
+    {
+        int delayMs = 0;
+        int httpStatus = 0;  // a non-200 HTTP status
+        bool hasCode = false;
+        int code = 0;        // an envelope code with msg
+        QString msg;
+        bool hasBody = false;
+        std::string body;    // a raw 200 body (not JSON, an array, ...)
+        bool drop = false;   // headers, then the connection closes without the body
+        int times = -1;      // how many requests it hits; -1 = until cleared
+    };
+    void setFault(const std::string &path, const Fault &fault);
+    void clearFaults();
+    QJsonArray requestLog(const QString &pathFilter) const;
+    void clearRequestLog();
+    // Waits up to ms unless the server stops first; returns false when stopping.
+    bool pause(int ms);
+
+    static std::string envelope(int code, const QString &msg, const QJsonValue &data = QJsonValue());
+    static QString hashPassword(const QString &password, const QString &salt = QString());
+    static bool checkPassword(const QString &password, const QString &stored);
+    static QString newId();
+    static QString newToken();
+
+private:
+    bool openState(QString *error);
+    void installHooks();
+    void record(const httplib::Request &req);
+    bool applyFault(const httplib::Request &req, httplib::Response &res);
+
+    Options m_options;
+    std::unique_ptr<httplib::SSLServer> m_http;
+    int m_port = 0;
+    QString m_dbPath;
+    mutable std::recursive_mutex m_stateMutex;
+    std::map<QString, Seeder> m_seeders;
+    std::vector<std::regex> m_secretPatterns;
+
+    mutable std::mutex m_hookMutex;
+    std::map<std::string, Fault> m_faults;
+    std::deque<QJsonObject> m_requests;
+    std::condition_variable m_stopCv;
+    bool m_stopping = false;
+};

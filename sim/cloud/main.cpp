@@ -1,0 +1,80 @@
+#include "sim/cloud/CloudServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+int main(int argc, char **argv)
+{
+    // SIGINT/SIGTERM are taken by one thread that stops the server; every other thread blocks them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumora-cloud"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in education cloud for local runs and tests: an HTTPS gateway on 127.0.0.1.\n"
+        "At first start it makes a test CA and a server certificate in the data folder; trust\n"
+        "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
+        "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
+        "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
+        "sms?phone=, qr/confirm, tokens/invalidate, ping)."));
+    parser.addHelpOption();
+    const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 picks a free one (default 18443)."),
+                                     QStringLiteral("N"), QStringLiteral("18443"));
+    const QCommandLineOption demoOpt(QStringLiteral("demo"),
+                                     QStringLiteral("Seed the demo teacher: phone %1, password %2.")
+                                         .arg(QLatin1String(CloudServer::kDemoPhone), QLatin1String(CloudServer::kDemoPassword)));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"),
+                                     QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
+                                                    "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}]}."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({dataOpt, portOpt, demoOpt, seedOpt});
+    parser.process(app);
+
+    bool portOk = false;
+    CloudServer::Options options;
+    options.dataDir = parser.value(dataOpt);
+    options.port = parser.value(portOpt).toInt(&portOk);
+    options.demo = parser.isSet(demoOpt);
+    options.seedFile = parser.value(seedOpt);
+    if (!portOk || options.port < 0 || options.port > 65535) {
+        std::fprintf(stderr, "lumora-cloud: bad --port\n");
+        return 2;
+    }
+    if (options.dataDir.isEmpty()) {
+        std::fprintf(stderr, "lumora-cloud: --data DIR is required (see --help)\n");
+        return 2;
+    }
+
+    CloudServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "lumora-cloud: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    std::thread([&server, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        server.stop();
+    }).detach();
+
+    std::printf("CA %s\n", qPrintable(server.caFile()));
+    std::printf("LISTENING %s:%d\n", CloudServer::kHost, server.port());
+    std::fflush(stdout);
+    server.run();
+    return 0;
+}
