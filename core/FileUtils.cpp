@@ -1,5 +1,6 @@
 #include "core/FileUtils.h"
 
+#include "core/AppSettings.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
@@ -23,13 +23,6 @@ namespace {
 constexpr qint64 kK = 1024;
 constexpr qint64 kM = kK * 1024;
 constexpr qint64 kG = kM * 1024;
-
-QString iniValue(const QString &group, const QString &key)
-{
-    QSettings s(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini"), QSettings::IniFormat);
-    const QVariant v = s.value(group + QLatin1Char('/') + key);
-    return v.canConvert<QString>() ? v.toString() : QString();
-}
 
 QString made(const QString &path)
 {
@@ -271,7 +264,7 @@ bool FileUtils::isRemovableVolume(const QString &path)
 
 QString FileUtils::getDataRoot()
 {
-    const QString configured = iniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"));
+    const QString configured = AppSettings::getConfig(QString::fromLatin1(SettingsKeys::kGroupSetting), QStringLiteral("dataRoot"));
     return selectDataRoot(configured, !configured.isEmpty() && isRemovableVolume(configured),
                           QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }

@@ -1,6 +1,7 @@
 #include "core/SystemUtils.h"
 
 #include "core/AndroidClipboardRecord.h"
+#include "core/AppSettings.h"
 #include "core/DesktopItemInfo.h"
 #include "core/IpconfigText.h"
 #include "core/PublicUtils.h"
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QUrl>
 
 #include <atomic>
@@ -63,26 +63,6 @@ QString hotspotOutput(const QString &word, bool *ok = nullptr)
     return ran ? QString::fromLocal8Bit(out) : QString();
 }
 
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini");
-}
-
-QString readIni(const QString &group, const QString &key)
-{
-    QSettings s(iniPath(), QSettings::IniFormat);
-    const QVariant v = s.value(group + QLatin1Char('/') + key);
-    return v.canConvert<QString>() ? v.toString() : QString();
-}
-
-void writeIni(const QString &group, const QString &key, const QString &value)
-{
-    QSettings s(iniPath(), QSettings::IniFormat);
-    s.beginGroup(group);
-    s.setValue(key, value);
-    s.endGroup();
-}
-
 QStringList versionParts(QString v)
 {
     return v.remove(QLatin1Char('V')).split(QLatin1Char('.'));
@@ -118,10 +98,13 @@ QStringList SystemUtils::getWifiDirectAddress()
 
 QString SystemUtils::getWindowsMac()
 {
-    QString mac = readIni(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"));
+    const QString group = QString::fromLatin1(SettingsKeys::kGroupBindAndroid);
+    const QString key = QString::fromLatin1(SettingsKeys::kWindowsMac);
+    QString mac;
+    AppSettings::readIniValue(group, key, mac);
     if (mac.isEmpty()) {
         mac = getEthernetMac();
-        writeIni(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), mac);
+        AppSettings::writeIniValue(group, key, mac);
     }
     return mac;
 }
