@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <utime.h>
+
 namespace {
 const QString kBoardIp = QStringLiteral("127.0.0.2");
 
@@ -45,9 +47,9 @@ QStringList itemsOf(QByteArray bytes)
 
 void setMtime(const QString &path, qint64 secondsAgo)
 {
-    QFile f(path);
-    f.open(QIODevice::ReadWrite);
-    f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+    const time_t t = time_t(QDateTime::currentSecsSinceEpoch() - secondsAgo);
+    const utimbuf times{t, t};
+    QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
 }
 
 // A PC-side transfer with spies on every signal.
@@ -160,7 +162,7 @@ void TcpStreamTest::header_data()
     QTest::newRow("end") << "." << 0ull << 3 << QByteArray("000b:.:0:3:");
     QTest::newRow("gbk folder") << QStringLiteral("课件") << 0ull << 2
                                 << QByteArray::fromHex("30303065" "3abfcebcfe3a303a323a");
-    QTest::newRow("64-bit size") << "big" << 0x80000000ull << 1 << QByteArray("0015:big:80000000:1:");
+    QTest::newRow("64-bit size") << "big" << 0x80000000ull << 1 << QByteArray("0014:big:80000000:1:");
 }
 
 void TcpStreamTest::header()
