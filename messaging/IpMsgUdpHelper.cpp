@@ -12,11 +12,6 @@
 #include <QUdpSocket>
 
 namespace {
-QString windowsMac()
-{
-    return LinkSettings::value(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"));
-}
-
 QHostAddress plainV4(const QHostAddress &a)
 {
     bool ok = false;
@@ -101,7 +96,7 @@ void IpMsgUdpHelper::sendCommand(int command, const QString &targetIp)
     msg.setSenderName(IpMsgUtils::getInstance()->getUserName());
     msg.setSenderHost(QHostInfo::localHostName());
     msg.setCommandNo(command);
-    msg.setExtra(IpMsgUtils::getInstance()->getLocalIp() + QLatin1Char('|') + windowsMac());
+    msg.setExtra(IpMsgUtils::getInstance()->getLocalIp() + QLatin1Char('|') + PublicUtils::getWindowsMac());
     m_socket->writeDatagram(msg.toMessage().toUtf8(), target, LinkSettings::udpPort());
 }
 

@@ -2,8 +2,6 @@
 
 #include "core/PublicUtils.h"
 
-#include <QCoreApplication>
-#include <QSettings>
 
 namespace LinkSettings {
 
@@ -18,8 +16,9 @@ quint16 portValue(const QString &key, quint16 fallback)
 
 QString value(const QString &group, const QString &key)
 {
-    QSettings ini(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini"), QSettings::IniFormat);
-    return ini.value(group + QLatin1Char('/') + key).toString();
+    QString v;
+    PublicUtils::readIniValue(group, key, v);
+    return v;
 }
 
 quint16 udpPort()

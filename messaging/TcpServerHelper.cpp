@@ -4,7 +4,6 @@
 #include "messaging/LinkSettings.h"
 #include "messaging/TcpHelper.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +11,9 @@
 #include <QTcpSocket>
 
 namespace {
-QString receiveDir()
-{
-    const QString dir = QDir::tempPath() + QStringLiteral("/Lumora/")
-                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 bool recycle(const QString &path)
 {
-    return QFile::moveToTrash(path) || QFile::remove(path);
+    return PublicUtils::recycleFiles({path}) || QFile::remove(path);
 }
 
 QString noDoubleSlash(QString s)
@@ -80,7 +71,7 @@ void TcpServerHelper::startListen()
         if (!m_pathList.isEmpty() && !m_pathList.first().isEmpty())
             m_saveFolder = m_pathList.first();
         else
-            m_saveFolder = receiveDir();
+            m_saveFolder = PublicUtils::getReceiveDir();
         QDir().mkpath(m_saveFolder);
     }
 }

@@ -1,21 +1,23 @@
 #include "support/LinkFixture.h"
 
-#include <QCoreApplication>
+#include "core/AppSettings.h"
+
+#include <QTemporaryDir>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTcpServer>
 #include <QUdpSocket>
 
 void writeLinkSettings(const QVariantMap &values)
 {
-    QSettings ini(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini"), QSettings::IniFormat);
+    // Each test program keeps its own settings file, so programs running side by side agree.
+    static QTemporaryDir dir;
+    AppSettings::setSettingsFilePath(dir.filePath(QStringLiteral("Lumora2.ini")));
     for (auto it = values.begin(); it != values.end(); ++it)
-        ini.setValue(it.key(), it.value());
-    ini.sync();
+        AppSettings::writeIniValue(it.key().section('/', 0, 0), it.key().section('/', 1), it.value().toString());
 }
 
 quint16 freeTcpPort()

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
-// Writes the link settings the code under test reads (ports, allowed peer, broadcast address).
+// Points the settings file at a private temporary file and writes the given "group/key" values.
 void writeLinkSettings(const QVariantMap &values);
 quint16 freeTcpPort();
 quint16 freeUdpPort();
