@@ -6,7 +6,7 @@ namespace MqttTopic {
 
 bool isStrictMac(const QString &mac)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}")));
     return re.match(mac).hasMatch();
 }
 

@@ -31,7 +31,7 @@ QByteArray compact(const QJsonValue &v)
 
 bool isMac(const QString &s)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}")));
     return re.match(s).hasMatch();
 }
 
