@@ -1,5 +1,6 @@
 // lumora-board: stands in for the board's Android side on one machine. Tests and the demo drive
 // it through lines on standard input (see --help); it reports on standard output.
+#include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
 
 #include <QCommandLineParser>
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
-                                     QString::fromLatin1(kCommands));
+                                     QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list."),
                                      QStringLiteral("file"));
     parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt});
+    parser.addOptions(BoardLinks::options());
     parser.process(app);
 
     BoardMqtt::Options opt;
@@ -69,6 +71,8 @@ int main(int argc, char **argv)
     QObject::connect(&mqtt, &BoardMqtt::line, &say);
 
     // ---- Other peers of the board (UDP binding, TCP stream, serial port) are constructed here.
+    BoardLinks links(parser, opt.storage, opt.ownMac);
+    QObject::connect(&links, &BoardLinks::line, &say);
     // ---- end of other peers
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -93,7 +97,7 @@ int main(int argc, char **argv)
                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 return;
             }
-            if (!mqtt.command(line))
+            if (!links.command(line) && !mqtt.command(line))
                 say(QStringLiteral("ERR ") + line);
         }
     });
