@@ -1,0 +1,7 @@
+#include "login/ui/ForgetPasswordDialog.h"
+
+ForgetPasswordDialog::ForgetPasswordDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ForgetPasswordDialog"));
+    connect(this, &QDialog::finished, this, &ForgetPasswordDialog::signalOnClose);
+}
