@@ -2,12 +2,14 @@
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/IpMsgUtils.h"
 #include "sim/board/BoardUdp.h"
+#include "support/BoardProcess.h"
 #include "support/LinkFixture.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -218,17 +220,19 @@ void IpMsgTest::bindToBoard_data()
 void IpMsgTest::bindToBoard()
 {
     QFETCH(int, answer);
-    BoardUdp board(QHostAddress(kBoardIp), m_port, kBoardIp, kBoardMac);
-    QVERIFY(board.isBound());
-    board.setAnswerCommand(answer);
-    QSignalSpy atBoard(&board, &BoardUdp::datagramReceived);
+    QTemporaryDir storage;
+    BoardProcess board;
+    QVERIFY(board.start(storage.path(), {"--udp-address", kBoardIp, "--udp-port", QString::number(m_port),
+                                         "--udp-answer", QString::number(answer), "--mac", kBoardMac,
+                                         "--tcp-port", QString::number(freeTcpPort())}));
 
     IpMsgUdpHelper binder;
     QSignalSpy bound(&binder, &IpMsgUdpHelper::signalBindSuccess);
     binder.doOperation(IpMsgUdpHelper::OpenSocket);
     binder.startBind(kBoardIp);
-    QVERIFY(atBoard.wait(5 * kRepeatMs));
-    const QString text = atBoard.first().at(0).toString();
+    QString line;
+    QVERIFY(board.waitLine("UDP ", 5 * kRepeatMs, &line));
+    const QString text = line.section(' ', 2);
     const QString expected = QStringLiteral("^1:\\d{13}:%1:%2:2:%3\\|%4$")
                                  .arg(QRegularExpression::escape(IpMsgUtils::getInstance()->getUserName()),
                                       QRegularExpression::escape(QHostInfo::localHostName()),
@@ -238,11 +242,10 @@ void IpMsgTest::bindToBoard()
 
     QVERIFY(bound.wait(5 * kRepeatMs));
     QCOMPARE(bound.first(), QVariantList({kBoardIp, kBoardMac}));
-    atBoard.clear();
     if (answer == 5)
-        QVERIFY(!atBoard.wait(3 * kRepeatMs));
+        QVERIFY(!board.waitLine("UDP ", 3 * kRepeatMs));
     else
-        QVERIFY(atBoard.wait(3 * kRepeatMs));
+        QVERIFY(board.waitLine("UDP ", 3 * kRepeatMs));
     binder.stopTimer();
     binder.doOperation(IpMsgUdpHelper::Idle);
     binder.doOperation(IpMsgUdpHelper::CloseSocket);

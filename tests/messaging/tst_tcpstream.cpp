@@ -2,6 +2,7 @@
 #include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
 #include "sim/board/BoardTcp.h"
+#include "support/BoardProcess.h"
 #include "support/LinkFixture.h"
 
 #include <QDateTime>
@@ -116,7 +117,9 @@ private:
     QString m_root;
     std::unique_ptr<QTemporaryDir> m_tmp;
     quint16 m_port = 0;
-    std::unique_ptr<BoardTcp> m_board;
+    std::unique_ptr<BoardProcess> m_board;
+    // Runs one control line on the board and waits for its transfer to end with the given word.
+    bool boardDoes(const QString &command, const QString &outcome = QStringLiteral("TCP sent"));
     QString storage() const { return m_tmp->path() + QStringLiteral("/board"); }
     QString pc() const { return m_tmp->path() + QStringLiteral("/pc"); }
     void makeTree(const QString &root);
@@ -133,7 +136,20 @@ void TcpStreamTest::init()
     m_tmp = std::make_unique<QTemporaryDir>();
     QDir().mkpath(storage());
     QDir().mkpath(pc());
-    m_board = std::make_unique<BoardTcp>(QHostAddress(kBoardIp), storage());
+    m_board = std::make_unique<BoardProcess>();
+    QVERIFY(m_board->start(storage(), {"--udp-address", kBoardIp, "--udp-port", QString::number(freeUdpPort()),
+                                       "--pc-host", "127.0.0.1", "--tcp-port", QString::number(m_port)}));
+}
+
+bool TcpStreamTest::boardDoes(const QString &command, const QString &outcome)
+{
+    m_board->send(command);
+    QString line;
+    if (!m_board->waitLine(QStringLiteral("TCP "), 60000, &line))
+        return false;
+    if (!line.startsWith(outcome))
+        qWarning("board: %s", qPrintable(line));
+    return line.startsWith(outcome);
 }
 
 void TcpStreamTest::cleanup()
@@ -304,12 +320,10 @@ void TcpStreamTest::treeToBoard()
 {
     makeTree(pc());
     Transfer tr(13, TcpServerHelper::SendFolders, {pc() + QStringLiteral("/课件")});
-    QSignalSpy done(m_board.get(), &BoardTcp::finished);
-    m_board->receiveInto(QStringLiteral("127.0.0.1"), m_port, "in");
-    QVERIFY(done.wait(20000));
-    QCOMPARE(done.first().at(0).toString(), QStringLiteral("received"));
+    QVERIFY(boardDoes("tcp recv in", "TCP received"));
     QCOMPARE(treeDigest(storage() + "/in"), treeDigest(pc()));
     QTRY_COMPARE(tr.disconnected.count(), 1); // the board closes when the top folder ends
+    QCOMPARE(tr.success.count(), 0);
 }
 
 void TcpStreamTest::treeFromBoard_data()
@@ -327,8 +341,8 @@ void TcpStreamTest::treeFromBoard()
         QFile::resize(storage() + QStringLiteral("/课件/big.bin"), 3000); // keep the slow path short
     const QString save = pc() + "/save";
     Transfer tr(14, TcpServerHelper::RecvFiles, {save});
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {QStringLiteral("课件")}, bytePerWrite);
-    QVERIFY(tr.disconnected.wait(60000));
+    QVERIFY(boardDoes(bytePerWrite ? QStringLiteral("tcp send-slow 课件") : QStringLiteral("tcp send 课件")));
+    QTRY_COMPARE_WITH_TIMEOUT(tr.disconnected.count(), 1, 10000);
     QCOMPARE(treeDigest(save), treeDigest(storage()));
     QCOMPARE(tr.successPaths(), QStringList{save + QStringLiteral("/课件")});
     QVERIFY(!tr.disconnected.wait(300)); // the board's close after the end item adds nothing
@@ -346,15 +360,15 @@ void TcpStreamTest::saveNameFirstLevelOnly()
     writeFile(storage() + "/d/inner.txt", "in");
     const QString save = pc() + "/save";
     Transfer tr(15, TcpServerHelper::RecvFiles, {save}, QStringLiteral("改名"));
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"d"});
-    QVERIFY(tr.disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp send d"));
+    QTRY_COMPARE(tr.disconnected.count(), 1);
     QCOMPARE(treeDigest(save).keys(), QStringList({QStringLiteral("改名"), QStringLiteral("改名/inner.txt")}));
     QCOMPARE(tr.successPaths(), QStringList{save + QStringLiteral("/改名")});
 
     // A save name that is not one plain component is not used.
     Transfer bad(16, TcpServerHelper::RecvFiles, {save + "2"}, QStringLiteral("../up"));
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"d"});
-    QVERIFY(bad.disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp send d"));
+    QTRY_COMPARE(bad.disconnected.count(), 1);
     QCOMPARE(bad.successPaths(), QStringList{save + "2/d"});
     QVERIFY(!QFileInfo::exists(pc() + "/up"));
 }
@@ -365,8 +379,8 @@ void TcpStreamTest::twoFilesReportThreeSuccesses()
     writeFile(storage() + "/two.txt", "22");
     const QString save = pc() + "/save";
     Transfer tr(17, TcpServerHelper::RecvPictures, {save});
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"one.txt", "two.txt"});
-    QVERIFY(tr.disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp send one.txt two.txt"));
+    QTRY_COMPARE(tr.disconnected.count(), 1);
     QCOMPARE(tr.successPaths(), QStringList({save + "/one.txt", save + "/two.txt", save + "/two.txt"}));
     QCOMPARE(tr.disconnected.count(), 1);
 }
@@ -385,8 +399,8 @@ void TcpStreamTest::hostileNames()
     s += rawHeader(":ok.txt:5:1:") + "hello" + rawHeader(":.:0:3:");
 
     Transfer tr(18, TcpServerHelper::RecvFiles, {save});
-    m_board->sendRaw(QStringLiteral("127.0.0.1"), m_port, s);
-    QVERIFY(tr.disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp raw " + QString::fromLatin1(s.toHex())));
+    QTRY_COMPARE(tr.disconnected.count(), 1);
     QCOMPARE(treeDigest(pc() + "/save").keys(),
              QStringList({"inner", "inner/blocked.txt", "inner/link.txt", "inner/ok.txt"}));
     QFile ok(save + "/ok.txt");
@@ -419,8 +433,9 @@ void TcpStreamTest::badHeaders()
     QFETCH(QByteArray, stream);
     QFETCH(int, successes);
     Transfer tr(19, TcpServerHelper::RecvFiles, {pc() + "/save"});
-    m_board->sendRaw(QStringLiteral("127.0.0.1"), m_port, stream);
-    QVERIFY(tr.disconnected.wait(10000));
+    m_board->send("tcp raw " + QString::fromLatin1(stream.toHex()));
+    QVERIFY(m_board->waitLine("TCP ", 10000));
+    QTRY_COMPARE(tr.disconnected.count(), 1);
     QCOMPARE(tr.success.count(), successes);
     QCOMPARE(tr.disconnected.count(), 1);
 }
@@ -430,13 +445,13 @@ void TcpStreamTest::twoWaitingTwoClients()
     writeFile(storage() + "/f.txt", "f");
     auto first = std::make_unique<Transfer>(21, TcpServerHelper::RecvFiles, QStringList{pc() + "/first"});
     Transfer second(22, TcpServerHelper::RecvFiles, {pc() + "/second"});
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"f.txt"});
-    QVERIFY(first->disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp send f.txt"));
+    QTRY_COMPARE(first->disconnected.count(), 1);
     QCOMPARE(second.connected.count(), 0);
     first.reset(); // ending one transfer leaves the listener to the other
     QVERIFY(TcpHelper::getInstance()->isListening());
-    m_board->sendItems(QStringLiteral("127.0.0.1"), m_port, {"f.txt"});
-    QVERIFY(second.disconnected.wait(10000));
+    QVERIFY(boardDoes("tcp send f.txt"));
+    QTRY_COMPARE(second.disconnected.count(), 1);
     QCOMPARE(second.connected.count(), 1);
     QCOMPARE(second.successPaths().value(0), pc() + "/second/f.txt");
     QVERIFY(!TcpHelper::getInstance()->isListening()); // nobody waits any more
@@ -452,9 +467,7 @@ void TcpStreamTest::foreignPeerRefused()
     QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(stranger.readAll(), QByteArray());
     QCOMPARE(tr.connected.count(), 0);
-    QSignalSpy done(m_board.get(), &BoardTcp::finished);
-    m_board->receiveInto(QStringLiteral("127.0.0.1"), m_port, "in");
-    QVERIFY(done.wait(10000));
+    QVERIFY(boardDoes("tcp recv in", "TCP received"));
     QCOMPARE(treeDigest(storage() + "/in"), treeDigest(pc()));
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A running lumora-board, driven by control lines; its output lines are kept for waiting on.
+class BoardProcess
+{
+public:
+    BoardProcess() = default;
+    ~BoardProcess();
+    BoardProcess(const BoardProcess &) = delete;
+    BoardProcess &operator=(const BoardProcess &) = delete;
+
+    // Starts it with the storage folder and extra options; true once it reports READY.
+    bool start(const QString &storage, const QStringList &arguments);
+    void send(const QString &line);
+    // Waits for the next output line (after those already taken) that starts with prefix.
+    bool waitLine(const QString &prefix, int timeoutMs, QString *line = nullptr);
+    QStringList lines() const { return m_lines; }
+
+private:
+    void collect();
+
+    QProcess m_proc;
+    QByteArray m_partial;
+    QStringList m_lines;
+    int m_taken = 0;
+};
