@@ -178,10 +178,12 @@ void Registry::setValue(const QString &key, const QString &name, const QVariant 
     OpenKey k = openKey(key, true);
     if (!k.settings || name.isEmpty())
         return;
-    k.settings->setValue(storedValueName(*k.settings, name), value);
+    const QString stored = storedValueName(*k.settings, name);
+    k.settings->setValue(stored, value);
     k.settings->sync();
+    // The entry is named as the value is stored, whatever spelling the caller used.
     if (isRunKey(k.names, key))
-        writeAutostartEntry(name, value.toString());
+        writeAutostartEntry(decodeName(stored), value.toString());
 }
 
 void Registry::removeValue(const QString &key, const QString &name)
@@ -195,7 +197,7 @@ void Registry::removeValue(const QString &key, const QString &name)
         k.settings->sync();
     }
     if (isRunKey(k.names, key))
-        removeAutostartEntry(name);
+        removeAutostartEntry(decodeName(stored));
 }
 
 void Registry::removeKey(const QString &key)
