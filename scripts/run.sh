@@ -22,8 +22,10 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null; then
 fi
 
 if [ -x "$BIN/lumora-cloud" ]; then
-  "$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --demo >"$RUN_DIR/cloud.log" 2>&1 &
+  # It writes its address and test CA into the desktop's Lumora2.ini once it listens.
+  "$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --demo --client-ini "$BIN/Lumora2.ini" >"$RUN_DIR/cloud.log" 2>&1 &
   pids+=($!)
+  for _ in $(seq 50); do grep -q '^LISTENING' "$RUN_DIR/cloud.log" && break; sleep 0.2; done
 fi
 if [ -x "$BIN/lumora-board" ]; then
   "$BIN/lumora-board" --storage "$RUN_DIR/board" >"$RUN_DIR/board.log" 2>&1 &

@@ -119,6 +119,12 @@ bool CloudServer::start(QString *error)
     installHooks();
     for (const auto &registrar : cloudRouteRegistrars())
         registrar(*this);
+    // Unknown calls: still an envelope, and their bodies are read so the request log shows them.
+    for (Verb verb : {Verb::Get, Verb::Post, Verb::Delete}) {
+        raw(verb, ".*", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(envelope(404, QStringLiteral("no such call")), "application/json;charset=UTF-8");
+        });
+    }
 
     if (m_options.demo) {
         QJsonObject teacher{{"username", kDemoPhone},
@@ -377,6 +383,11 @@ void CloudServer::installHooks()
     });
     // Unknown calls and handler failures still answer with an envelope and HTTP 200; only an
     // injected status keeps its own code.
+    // The body is read only after pre-routing; the same worker thread then fills it in.
+    m_http->set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        if (req.path.rfind(kControlPrefix, 0) != 0)
+            recordBody(req);
+    });
     m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
         if (res.has_header("X-Standin-Fault"))
             return httplib::Server::HandlerResponse::Unhandled;
@@ -392,6 +403,26 @@ void CloudServer::installHooks()
     });
 }
 
+namespace {
+thread_local qint64 t_recordId = -1;
+}
+
+void CloudServer::recordBody(const httplib::Request &req)
+{
+    bool secret = false;
+    for (const std::regex &re : m_secretPatterns)
+        secret = secret || std::regex_match(req.path, re);
+    const QString body = secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()));
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
+        if (it->value(QStringLiteral("id")).toDouble() == double(t_recordId)) {
+            it->insert(QStringLiteral("body"), body);
+            break;
+        }
+    }
+    t_recordId = -1;
+}
+
 void CloudServer::record(const httplib::Request &req)
 {
     QJsonObject headers;
@@ -403,15 +434,14 @@ void CloudServer::record(const httplib::Request &req)
             continue;
         headers.insert(name, fromStd(h.second));
     }
-    bool secret = false;
-    for (const std::regex &re : m_secretPatterns)
-        secret = secret || std::regex_match(req.path, re);
-    QJsonObject entry{{"method", fromStd(req.method)},
+    std::lock_guard<std::mutex> guard(m_hookMutex);
+    t_recordId = ++m_recordCount;
+    QJsonObject entry{{"id", double(t_recordId)},
+                      {"method", fromStd(req.method)},
                       {"path", fromStd(req.path)},
                       {"target", fromStd(req.target)},
                       {"headers", headers},
-                      {"body", secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()))}};
-    std::lock_guard<std::mutex> guard(m_hookMutex);
+                      {"body", QString()}};
     m_requests.push_back(entry);
     while (m_requests.size() > size_t(kRequestLogSize))
         m_requests.pop_front();

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -41,7 +42,10 @@ int main(int argc, char **argv)
                                      QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
                                                     "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}]}."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({dataOpt, portOpt, demoOpt, seedOpt});
+    const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
+                                    QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile)."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({dataOpt, portOpt, demoOpt, seedOpt, iniOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -72,6 +76,12 @@ int main(int argc, char **argv)
         server.stop();
     }).detach();
 
+    if (parser.isSet(iniOpt)) {
+        QSettings ini(parser.value(iniOpt), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Cloud/gatewayBase"), QStringLiteral("https://%1:%2/gateway").arg(QLatin1String(CloudServer::kHost)).arg(server.port()));
+        ini.setValue(QStringLiteral("Cloud/caFile"), server.caFile());
+        ini.sync();
+    }
     std::printf("CA %s\n", qPrintable(server.caFile()));
     std::printf("LISTENING %s:%d\n", CloudServer::kHost, server.port());
     std::fflush(stdout);

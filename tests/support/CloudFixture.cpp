@@ -1,0 +1,207 @@
+#include "CloudFixture.h"
+
+#include "core/CloudSettings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrlQuery>
+
+QJsonObject CloudFixture::Reply::envelope() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+CloudFixture::CloudFixture()
+    : m_dir(std::make_unique<QTemporaryDir>())
+{
+}
+
+CloudFixture::~CloudFixture()
+{
+    stop();
+}
+
+bool CloudFixture::start(const QStringList &extraArgs)
+{
+    stop();
+    m_error.clear();
+    const QString binDir = qEnvironmentVariable("LUMORA_BIN_DIR");
+    const QString program = binDir + QStringLiteral("/lumora-cloud");
+    if (binDir.isEmpty() || !QFileInfo(program).isExecutable()) {
+        m_error = QStringLiteral("lumora-cloud not found (LUMORA_BIN_DIR=%1)").arg(binDir);
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(program);
+    m_process->setArguments(QStringList{QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), QStringLiteral("0")}
+                            + extraArgs);
+    m_process->setStandardErrorFile(dataDir() + QStringLiteral("/cloud.log"), QIODevice::Append);
+    m_process->start();
+    if (!m_process->waitForStarted(kStartTimeoutMs)) {
+        m_error = QStringLiteral("lumora-cloud did not start: ") + m_process->errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    QByteArray out;
+    while (!deadline.hasExpired()) {
+        while (m_process->canReadLine()) {
+            const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
+            if (line.startsWith(QLatin1String("CA ")))
+                m_caFile = line.mid(3);
+            if (line.startsWith(QLatin1String("LISTENING "))) {
+                m_port = line.section(QLatin1Char(':'), -1).toInt();
+                break;
+            }
+        }
+        if (m_port > 0 || m_process->state() != QProcess::Running)
+            break;
+        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    if (m_port <= 0 || m_caFile.isEmpty()) {
+        m_error = QStringLiteral("lumora-cloud did not report its port; see ") + dataDir() + QStringLiteral("/cloud.log");
+        stop();
+        return false;
+    }
+    m_ssl = QSslConfiguration::defaultConfiguration();
+    m_ssl.addCaCertificates(QSslCertificate::fromPath(m_caFile, QSsl::Pem));
+    return true;
+}
+
+void CloudFixture::stop()
+{
+    if (m_process) {
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->terminate();
+            if (!m_process->waitForFinished(5000)) {
+                m_process->kill();
+                m_process->waitForFinished(5000);
+            }
+        }
+        m_process.reset();
+    }
+    m_port = 0;
+}
+
+QString CloudFixture::webRoot() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+}
+
+QString CloudFixture::gatewayBase() const
+{
+    return webRoot() + QStringLiteral("/gateway");
+}
+
+void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool trustCa) const
+{
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(QLatin1String(CloudSettings::kGroup));
+    ini.setValue(QLatin1String(CloudSettings::kGatewayKey), gatewayBase());
+    ini.setValue(QLatin1String(CloudSettings::kCaFileKey), trustCa ? m_caFile : QString());
+    if (timeoutMs > 0)
+        ini.setValue(QLatin1String(CloudSettings::kTimeoutKey), QString::number(timeoutMs));
+    else
+        ini.remove(QLatin1String(CloudSettings::kTimeoutKey));
+    ini.endGroup();
+    ini.sync();
+}
+
+CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body,
+                                       const QList<QPair<QByteArray, QByteArray>> &headers) const
+{
+    Reply result;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(webRoot() + pathAndQuery));
+    request.setSslConfiguration(m_ssl);
+    request.setTransferTimeout(kCallTimeoutMs);
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+    QNetworkReply *reply = manager.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    result.error = reply->error();
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    delete reply;
+    return result;
+}
+
+QJsonObject CloudFixture::api(const QByteArray &verb, const QString &pathAndQuery, const QJsonObject &body,
+                              const QString &token) const
+{
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}, {"device_type", "client"}};
+    if (!token.isEmpty())
+        headers.append({"access_token", token.toLatin1()});
+    const QByteArray payload = verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return send(verb, pathAndQuery, payload, headers).envelope();
+}
+
+bool CloudFixture::control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data) const
+{
+    const Reply reply = send(verb, path, verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                             {{"Content-Type", "application/json"}});
+    const QJsonObject envelope = reply.envelope();
+    if (data)
+        *data = envelope.value(QStringLiteral("data"));
+    return reply.error == QNetworkReply::NoError && envelope.value(QStringLiteral("code")).toInt() == 200;
+}
+
+bool CloudFixture::seed(const QJsonObject &doc) const
+{
+    return control("POST", QStringLiteral("/__standin/seed"), doc);
+}
+
+bool CloudFixture::setFault(const QString &path, const QJsonObject &fault) const
+{
+    QJsonObject body = fault;
+    body.insert(QStringLiteral("path"), path);
+    return control("POST", QStringLiteral("/__standin/fault"), body);
+}
+
+bool CloudFixture::clearFaults() const
+{
+    return control("POST", QStringLiteral("/__standin/faults/clear"), {});
+}
+
+QJsonArray CloudFixture::requests(const QString &path) const
+{
+    QUrlQuery query;
+    if (!path.isEmpty())
+        query.addQueryItem(QStringLiteral("path"), path);
+    QJsonValue data;
+    const QString q = query.isEmpty() ? QString() : QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+    return control("GET", QStringLiteral("/__standin/requests") + q, {}, &data) ? data.toArray() : QJsonArray();
+}
+
+bool CloudFixture::clearRequests() const
+{
+    return control("POST", QStringLiteral("/__standin/requests/clear"), {});
+}
+
+QString CloudFixture::lastSmsCode(const QString &phone) const
+{
+    QJsonValue data;
+    if (!control("GET", QStringLiteral("/__standin/sms?phone=") + QString::fromLatin1(QUrl::toPercentEncoding(phone)), {}, &data))
+        return QString();
+    return data.toObject().value(QStringLiteral("code")).toString();
+}
+
+bool CloudFixture::confirmQr(const QString &qrCodeId, const QString &username) const
+{
+    return control("POST", QStringLiteral("/__standin/qr/confirm"), {{"qrCodeId", qrCodeId}, {"username", username}});
+}
+
+bool CloudFixture::invalidateTokens(const QString &username) const
+{
+    return control("POST", QStringLiteral("/__standin/tokens/invalidate"), {{"username", username}});
+}

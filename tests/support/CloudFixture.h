@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A real lumora-cloud (from $LUMORA_BIN_DIR) on a free port of 127.0.0.1, with a temporary data
+// folder, for tests. Typical use:
+//
+//     CloudFixture cloud;
+//     QVERIFY2(cloud.start({"--demo"}), qPrintable(cloud.error()));
+//     cloud.writeSettings(iniPath);            // Cloud/gatewayBase, caFile, transferTimeoutMs
+//     CloudSettings::setFilePath(iniPath);     // HttpHelpers made after this use the stand-in
+//     cloud.setFault("/gateway/user/user/login", {{"code", 1004}, {"msg", "账号或密码错误"}});
+//
+// Control calls block on a local event loop (at most kCallTimeoutMs) and return false / empty on
+// failure. The server's stderr goes to <dataDir>/cloud.log.
+class CloudFixture
+{
+public:
+    static constexpr int kStartTimeoutMs = 15000;
+    static constexpr int kCallTimeoutMs = 10000;
+    static constexpr const char *kDemoPhone = "13800000000";
+    static constexpr const char *kDemoPassword = "demo1234";
+
+    struct Reply
+    {
+        QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
+        int httpStatus = 0;
+        QByteArray body;
+        QJsonObject envelope() const; // the body as a JSON object (empty when it is none)
+    };
+
+    CloudFixture();
+    ~CloudFixture();
+    CloudFixture(const CloudFixture &) = delete;
+    CloudFixture &operator=(const CloudFixture &) = delete;
+
+    // Starts the server with "--data <dataDir> --port 0" plus extraArgs (e.g. "--demo").
+    // A second start after stop() reuses the same data folder.
+    bool start(const QStringList &extraArgs = {});
+    void stop();
+    QString error() const { return m_error; }
+
+    int port() const { return m_port; }
+    QString caFile() const { return m_caFile; }
+    QString dataDir() const { return m_dir->path(); }
+    QString webRoot() const;     // https://127.0.0.1:<port>
+    QString gatewayBase() const; // webRoot() + "/gateway"
+
+    // Writes the Cloud group of a Lumora2.ini: the gateway, the CA file (unless trustCa is false)
+    // and, when timeoutMs > 0, the transfer timeout.
+    void writeSettings(const QString &iniPath, int timeoutMs = 0, bool trustCa = true) const;
+
+    // Any request to the server (path with query, relative to webRoot), trusting its CA.
+    Reply send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {},
+               const QList<QPair<QByteArray, QByteArray>> &headers = {}) const;
+    // A gateway-style call with "device_type: client" (and "access_token" when given); the envelope.
+    QJsonObject api(const QByteArray &verb, const QString &pathAndQuery, const QJsonObject &body = {},
+                    const QString &token = {}) const;
+
+    // Test hooks of the server.
+    bool seed(const QJsonObject &doc) const;
+    // fault: {"delayMs", "status", "code" + "msg", "body", "drop", "times"}, see lumora-cloud --help.
+    bool setFault(const QString &path, const QJsonObject &fault) const;
+    bool clearFaults() const;
+    QJsonArray requests(const QString &path = {}) const; // {"method","path","target","headers","body"}
+    bool clearRequests() const;
+    QString lastSmsCode(const QString &phone) const;
+    bool confirmQr(const QString &qrCodeId, const QString &username) const;
+    bool invalidateTokens(const QString &username) const;
+
+private:
+    bool control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data = nullptr) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QSslConfiguration m_ssl;
+    int m_port = 0;
+    QString m_caFile;
+    QString m_error;
+};
