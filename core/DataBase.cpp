@@ -8,9 +8,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -22,33 +20,6 @@
 namespace {
 
 const char *const kTaskConnection = "taskinfo";
-
-// The row key of a uid or task id: 31 * h + each UTF-16 unit, wrapped to a signed 32-bit number.
-// Computed unsigned, where wrapping is defined.
-int keyOf(const QString &text)
-{
-    quint32 h = 0;
-    for (const QChar c : text)
-        h = 31u * h + c.unicode();
-    return int(h);
-}
-
-// Upper-case hex MD5 of a file; empty when it cannot be read, so a caller never mistakes an
-// unreadable file for an unchanged one.
-QString fileMd5(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(8192);
-        if (block.isEmpty() && file.error() != QFileDevice::NoError)
-            return QString();
-        hash.addData(block);
-    }
-    return QString::fromLatin1(hash.result().toHex().toUpper());
-}
 
 qint64 now()
 {
@@ -248,7 +219,7 @@ bool DataBase::closeDatabases()
 
 QString DataBase::databaseFileMd5() const
 {
-    return fileMd5(userDatabasePath());
+    return PublicUtils::getFileMd5(userDatabasePath());
 }
 
 bool DataBase::beginTransaction()
@@ -281,7 +252,7 @@ bool DataBase::insertDesktopItem(const QString &uid, DesktopItemInfo *item)
                              "updatetime,url,fileid) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     q.addBindValue(item->getId());
     q.addBindValue(text(uid));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     q.addBindValue(item->getX());
     q.addBindValue(item->getY());
     q.addBindValue(item->getWidth());
@@ -305,7 +276,7 @@ bool DataBase::selectDesktopItems(const QString &uid, QList<DesktopItemInfo *> *
     // rowid keeps rows written in the same millisecond in the order they were written
     q.prepare(QStringLiteral("select id,x,y,width,height,page,type,name,path,icon,url,fileid from desktop "
                              "where hashcode=? order by updatetime asc,rowid asc"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     if (!q.exec())
         return false;
     while (q.next()) {
@@ -335,7 +306,7 @@ int DataBase::countDesktopItemsOfPage(const QString &uid, int page)
         return 0;
     QSqlQuery q(m_userDb);
     q.prepare(QStringLiteral("select count(*) from desktop where hashcode=? and page=?"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     q.addBindValue(page);
     if (!q.exec() || !q.next())
         return 0;
@@ -390,7 +361,7 @@ bool DataBase::insertEditInfo(const QString &uid)
         return false;
     QSqlQuery q(m_userDb);
     q.prepare(QStringLiteral("insert into editInfo(hashcode,uid,updatetime) values(?,?,?)"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     q.addBindValue(uid);
     q.addBindValue(now());
     return q.exec();
@@ -402,7 +373,7 @@ qint64 DataBase::selectEditInfo(const QString &uid)
         return 0;
     QSqlQuery q(m_userDb);
     q.prepare(QStringLiteral("select updatetime from editInfo where hashcode=?"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     if (!q.exec() || !q.next())
         return 0;
     return q.value(0).toLongLong();
@@ -515,7 +486,7 @@ bool DataBase::insertSetting(const QString &uid, SettingInfo *setting)
     QSqlQuery q(m_userDb);
     q.prepare(QStringLiteral("insert into settingInfo(hashcode,uid,updatetime,bgType,backgroud,content,font,"
                              "fontsize,fontcolor,bold,italic,underline,image) values(?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     q.addBindValue(text(uid));
     q.addBindValue(now());
     q.addBindValue(setting->getBgType());
@@ -540,7 +511,7 @@ bool DataBase::selectSetting(const QString &uid, SettingInfo *out)
     QSqlQuery q(m_userDb);
     q.prepare(QStringLiteral("select bgType,backgroud,content,font,fontsize,fontcolor,bold,italic,underline,image "
                              "from settingInfo where hashcode=?"));
-    q.addBindValue(keyOf(uid));
+    q.addBindValue(PublicUtils::hashCode(uid));
     if (!q.exec())
         return false;
     while (q.next()) {
@@ -609,7 +580,7 @@ bool DataBase::insertTask(TaskInfo *task)
     q.prepare(QStringLiteral("insert into taskinfo(id,taskid,uid,type,fileName,fileUrl,fileSize,processSize,percent,"
                              "speed,status,currentPartCount,currentChunkSize,folderid,loginFlag,filePath,updateTime,"
                              "uploadId) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(keyOf(task->getTaskId()));
+    q.addBindValue(PublicUtils::hashCode(task->getTaskId()));
     q.addBindValue(text(task->getTaskId()));
     q.addBindValue(text(task->getUid()));
     q.addBindValue(task->getType());
@@ -684,7 +655,7 @@ bool DataBase::updateTaskProgress(TaskInfo *task)
     q.addBindValue(task->getCurrentPartCount());
     q.addBindValue(task->getCurrentChunkSize());
     q.addBindValue(text(task->getUpdateTime()));
-    q.addBindValue(keyOf(task->getTaskId()));
+    q.addBindValue(PublicUtils::hashCode(task->getTaskId()));
     q.addBindValue(text(task->getTaskId()));
     q.exec();
     return true;
@@ -697,7 +668,7 @@ bool DataBase::deleteTask(const QString &taskId)
         return false;
     QSqlQuery q(m_taskDb);
     q.prepare(QStringLiteral("delete from taskinfo where id=? and taskid=?"));
-    q.addBindValue(keyOf(taskId));
+    q.addBindValue(PublicUtils::hashCode(taskId));
     q.addBindValue(text(taskId));
     return q.exec();
 }
