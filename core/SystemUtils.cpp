@@ -6,6 +6,7 @@
 #include "core/IpconfigText.h"
 #include "core/PublicUtils.h"
 #include "core/UpdateInfo.h"
+#include "platform/ProgramRunner.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMutex>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
@@ -34,33 +34,15 @@ std::atomic<int> g_finishTimeoutMs{SystemUtils::kCommandFinishTimeoutMs};
 QMutex g_hotspotMutex;
 QString g_hotspotProgram;
 
-// Runs a program with an argument list (no shell) and the waits of the command helpers.
-// False when it does not start or does not finish in time.
-bool runCommand(const QString &program, const QStringList &args, QByteArray *output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args, QIODevice::ReadOnly);
-    if (!p.waitForStarted(g_startTimeoutMs))
-        return false;
-    if (!p.waitForFinished(g_finishTimeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = p.readAllStandardOutput();
-    return true;
-}
-
 QString hotspotOutput(const QString &word, bool *ok = nullptr)
 {
-    QByteArray out;
-    const bool ran = runCommand(SystemUtils::hotspotProgram(), {word}, &out);
+    // A program that does not start or outlasts the waits gives no answer at all.
+    const ProgramRunner::Result r =
+        ProgramRunner::run(SystemUtils::hotspotProgram(), {word}, QString(), g_startTimeoutMs, g_finishTimeoutMs);
+    const bool ran = r.started && r.finished;
     if (ok)
         *ok = ran;
-    return ran ? QString::fromLocal8Bit(out) : QString();
+    return ran ? QString::fromLocal8Bit(r.output) : QString();
 }
 
 QStringList versionParts(QString v)

@@ -252,8 +252,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.filePath("a"), QByteArray(300, 'x')));
         QVERIFY(writeFile(dir.filePath("b"), QByteArray(700, 'x')));
         QCOMPARE(PublicUtils::getFilesSize({dir.filePath("a"), dir.filePath("b"), dir.filePath("none")}), qint64(1000));
-        QVERIFY(PublicUtils::getDiskFreeSpace(dir.path()) > 0);
-        QCOMPARE(PublicUtils::getDiskFreeSpace(dir.filePath("not/made/yet")), PublicUtils::getDiskFreeSpace(dir.path()));
+        const qint64 free = PublicUtils::getDiskFreeSpace(dir.path());
+        QVERIFY(free > 0);
+        // A folder not made yet is measured on its parent's volume (others write meanwhile).
+        QVERIFY(qAbs(PublicUtils::getDiskFreeSpace(dir.filePath("not/made/yet")) - free) < free / 100 + 1);
         QCOMPARE(PublicUtils::getDiskFreeSpace(""), qint64(0));
         QCOMPARE(PublicUtils::getFileSuffix("/a/b.tar.gz"), QString("gz"));
         QCOMPARE(PublicUtils::getFileSuffix("/a/b"), QString());
