@@ -240,7 +240,7 @@ void IpMsgTest::bindToBoard()
                                       QRegularExpression::escape(kPcMac));
     QVERIFY2(QRegularExpression(expected).match(text).hasMatch(), qPrintable(text));
 
-    QVERIFY(bound.wait(5 * kRepeatMs));
+    QVERIFY(bound.count() > 0 || bound.wait(5 * kRepeatMs)); // it may have come while the line was awaited
     QCOMPARE(bound.first(), QVariantList({kBoardIp, kBoardMac}));
     if (answer == 5)
         QVERIFY(!board.waitLine("UDP ", 3 * kRepeatMs));

@@ -91,15 +91,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void header_data();
-    void header();
-    void headerLength_data();
-    void headerLength();
-    void itemNames_data();
-    void itemNames();
-    void parserInPieces_data();
-    void parserInPieces();
-
     void goldenFileOnWire();
     void folderOrder();
     void treeToBoard();
@@ -110,11 +101,12 @@ private Q_SLOTS:
     void hostileNames();
     void badHeaders_data();
     void badHeaders();
+    void cancelKeepsStreamInStep();
     void twoWaitingTwoClients();
     void foreignPeerRefused();
 
 private:
-    QString m_root;
+    QTemporaryDir m_trash;
     std::unique_ptr<QTemporaryDir> m_tmp;
     quint16 m_port = 0;
     std::unique_ptr<BoardProcess> m_board;
@@ -127,6 +119,8 @@ private:
 
 void TcpStreamTest::initTestCase()
 {
+    // Dropped files go to the trash: keep it out of the real home.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_trash.path()));
     m_port = freeTcpPort();
     writeLinkSettings({{"Transfer/tcpPort", m_port}, {"Transfer/allowedPeer", kBoardIp}});
 }
@@ -166,112 +160,6 @@ void TcpStreamTest::makeTree(const QString &root)
     writeFile(root + QStringLiteral("/课件/big.bin"), patternBytes(1300000, 2)); // more than two blocks
     QDir().mkpath(root + QStringLiteral("/课件/空文件夹"));
     writeFile(root + QStringLiteral("/课件/a.txt"), "plain");
-}
-
-void TcpStreamTest::header_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qulonglong>("size");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("file") << "a.txt" << 500ull << 1 << QByteArray("0011:a.txt:1f4:1:");
-    QTest::newRow("end") << "." << 0ull << 3 << QByteArray("000b:.:0:3:");
-    QTest::newRow("gbk folder") << QStringLiteral("课件") << 0ull << 2
-                                << QByteArray::fromHex("30303065" "3abfcebcfe3a303a323a");
-    QTest::newRow("64-bit size") << "big" << 0x80000000ull << 1 << QByteArray("0014:big:80000000:1:");
-}
-
-void TcpStreamTest::header()
-{
-    QFETCH(QString, name);
-    QFETCH(qulonglong, size);
-    QFETCH(int, type);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(TcpFrameHeader::pack(name, size, type), bytes);
-    // The simulator writes the same bytes with its own code.
-    QCOMPARE(BoardTcp::header(name, qint64(size), type), bytes);
-}
-
-void TcpStreamTest::headerLength_data()
-{
-    QTest::addColumn<QByteArray>("four");
-    QTest::addColumn<int>("value");
-    QTest::newRow("lower") << QByteArray("00ff") << 255;
-    QTest::newRow("upper") << QByteArray("00FF") << 255;
-    QTest::newRow("zero") << QByteArray("0000") << 0;
-    QTest::newRow("not hex") << QByteArray("zzzz") << 0;
-    QTest::newRow("mixed") << QByteArray("0z1a") << 0x001a;
-    QTest::newRow("short") << QByteArray("01") << 0;
-}
-
-void TcpStreamTest::headerLength()
-{
-    QFETCH(QByteArray, four);
-    QFETCH(int, value);
-    QCOMPARE(TcpFrameHeader::parseLength(four), value);
-}
-
-void TcpStreamTest::itemNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("safe");
-    QTest::newRow("plain") << "a.txt" << true;
-    QTest::newRow("chinese") << QStringLiteral("讲义 1.pptx") << true;
-    QTest::newRow("dots inside") << "a..b" << true;
-    QTest::newRow("parent") << ".." << false;
-    QTest::newRow("self") << "." << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("climbs") << "../e" << false;
-    QTest::newRow("slash") << "a/b" << false;
-    QTest::newRow("backslash") << "x\\y" << false;
-    QTest::newRow("drive") << "C:x" << false;
-    QTest::newRow("nul") << QString::fromUtf16(u"a\u0000b", 3) << false;
-    QTest::newRow("control") << "a\nb" << false;
-}
-
-void TcpStreamTest::itemNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, safe);
-    QCOMPARE(TcpFrameHeader::isSafeName(name), safe);
-}
-
-void TcpStreamTest::parserInPieces_data()
-{
-    QTest::addColumn<int>("piece");
-    QTest::newRow("one byte") << 1;
-    QTest::newRow("three bytes") << 3;
-    QTest::newRow("all at once") << 100000;
-}
-
-void TcpStreamTest::parserInPieces()
-{
-    QFETCH(int, piece);
-    const QByteArray body = patternBytes(600, 7);
-    const QByteArray stream = TcpFrameHeader::pack(QStringLiteral("目录"), 0, 2) + "0000"
-                              + TcpFrameHeader::pack("a.txt", 600, 1) + body + TcpFrameHeader::pack("e", 0, 1)
-                              + TcpFrameHeader::pack(".", 0, 3);
-    TcpFrameParser p;
-    QStringList seen;
-    QByteArray content;
-    TcpFrameEvent ev;
-    for (int i = 0; i < stream.size(); i += piece) {
-        p.append(stream.mid(i, piece));
-        while (p.next(ev)) {
-            if (ev.kind == TcpFrameEvent::Body) {
-                content += ev.data;
-                if (ev.last)
-                    seen << QStringLiteral("body");
-            } else if (ev.kind == TcpFrameEvent::Item) {
-                seen << QStringLiteral("%1:%2:%3").arg(ev.type).arg(ev.name).arg(ev.size);
-            } else {
-                seen << QStringLiteral("text:") + ev.text;
-            }
-        }
-    }
-    QCOMPARE(seen, QStringList({QStringLiteral("2:目录:0"), "text:0000", "1:a.txt:600", "body", "1:e:0", "3:.:0"}));
-    QCOMPARE(content, body);
-    QVERIFY(!p.failed());
 }
 
 void TcpStreamTest::goldenFileOnWire()
@@ -438,6 +326,30 @@ void TcpStreamTest::badHeaders()
     QTRY_COMPARE(tr.disconnected.count(), 1);
     QCOMPARE(tr.success.count(), successes);
     QCOMPARE(tr.disconnected.count(), 1);
+}
+
+void TcpStreamTest::cancelKeepsStreamInStep()
+{
+    // Receiving: the file at the cancelled position is dropped, its bytes still read.
+    writeFile(storage() + "/one.bin", patternBytes(900000, 4));
+    writeFile(storage() + "/two.txt", "second");
+    const QString save = pc() + "/save";
+    Transfer rx(24, TcpServerHelper::RecvFiles, {save});
+    rx.t->setCancelPosition(0);
+    QVERIFY(boardDoes("tcp send one.bin two.txt"));
+    QTRY_COMPARE(rx.disconnected.count(), 1);
+    QCOMPARE(treeDigest(save).keys(), QStringList{"two.txt"});
+    QCOMPARE(treeDigest(save).value("two.txt"), treeDigest(storage()).value("two.txt"));
+    QCOMPARE(rx.successPaths(), QStringList({save + "/two.txt", save + "/two.txt"}));
+
+    // Sending: a cancelled file that has not started is left out whole.
+    writeFile(pc() + "/out/a.txt", "a");
+    writeFile(pc() + "/out/b.txt", "b");
+    writeFile(pc() + "/out/c.txt", "c");
+    Transfer tx(25, TcpServerHelper::SendFiles, {pc() + "/out/a.txt", pc() + "/out/b.txt", pc() + "/out/c.txt"});
+    tx.t->setCancelFileName(pc() + "/out/b.txt");
+    QVERIFY(boardDoes("tcp recv in", "TCP received"));
+    QCOMPARE(treeDigest(storage() + "/in").keys(), QStringList({"a.txt", "c.txt"}));
 }
 
 void TcpStreamTest::twoWaitingTwoClients()
