@@ -345,6 +345,20 @@ private Q_SLOTS:
         QVERIFY(ids.isEmpty());
     }
 
+    void clearingPagesResetsASequenceWhereOneExists()
+    {
+        // A file that went through an AUTOINCREMENT table elsewhere has a sequence table.
+        QVERIFY(m_db->closeDatabases());
+        QVERIFY(rawExec(userFile(), "create table extra(n integer primary key autoincrement)"));
+        QVERIFY(rawExec(userFile(), "insert into extra default values"));
+        QVERIFY(rawExec(userFile(), "insert into sqlite_sequence(name,seq) values('pageInfo',41)"));
+        QVERIFY(m_db->ensureOpen());
+        QVERIFY(m_db->insertPage(1, "p"));
+        QVERIFY(m_db->clearPages());
+        QCOMPARE(rawRows(userFile(), "select name from sqlite_sequence"), (Rows{{"extra"}}));
+        QVERIFY(rawRows(userFile(), "select id from pageInfo").isEmpty());
+    }
+
     void replacingPagesIsAllOrNothing()
     {
         QVERIFY(m_db->insertPage(1, QStringLiteral("a")));
@@ -669,7 +683,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(junk.repeated(100));
         }
-        m_db->ensureOpen();
+        QVERIFY(m_db->ensureOpen()); // the task file is fine, so the store opens
         DesktopItemInfo *d = item(1);
         QVERIFY(!m_db->insertDesktopItem(kUid, d));
         QList<DesktopItemInfo *> out;
