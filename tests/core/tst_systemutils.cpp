@@ -35,7 +35,7 @@ Windows IP 配置
 const char *kEth1 = R"(以太网适配器 以太网:
 
    连接特定的 DNS 后缀 . . . . . . . : 
-   描述. . . . . . . . . . . . . . . : Intel(R) Ethernet Connection I219-V
+   描述. . . . . . . . . . . . . . . : PCIe Gigabit Ethernet Connection
    物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-5E
    DHCP 已启用 . . . . . . . . . . . : 是
    本地链接 IPv6 地址. . . . . . . . : fe80::1c2d:3e4f:5a6b:7c8d%12(首选) 
@@ -48,7 +48,7 @@ const char *kEth1 = R"(以太网适配器 以太网:
 const char *kEth2 = R"(以太网适配器 以太网 2:
 
    连接特定的 DNS 后缀 . . . . . . . : 
-   描述. . . . . . . . . . . . . . . : Realtek PCIe GbE Family Controller
+   描述. . . . . . . . . . . . . . . : PCIe GbE Family Controller
    物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-60
    DHCP 已启用 . . . . . . . . . . . : 否
    IPv4 地址 . . . . . . . . . . . . : 10.0.0.5(首选) 
@@ -59,16 +59,16 @@ const char *kEth2 = R"(以太网适配器 以太网 2:
 const char *kEthNoIp = R"(以太网适配器 以太网 3:
 
    连接特定的 DNS 后缀 . . . . . . . : 
-   描述. . . . . . . . . . . . . . . : ASIX AX88179 USB 3.0 to Gigabit Ethernet Adapter
+   描述. . . . . . . . . . . . . . . : USB 3.0 to Gigabit Ethernet Adapter
    物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-70
    DHCP 已启用 . . . . . . . . . . . : 是
 
 )";
 
-const char *kVirtual = R"(以太网适配器 VMware Network Adapter VMnet8:
+const char *kVirtual = R"(以太网适配器 Host Network Adapter VMnet8:
 
    连接特定的 DNS 后缀 . . . . . . . : 
-   描述. . . . . . . . . . . . . . . : VMware Virtual Ethernet Adapter for VMnet8
+   描述. . . . . . . . . . . . . . . : Virtual Ethernet Adapter for VMnet8
    物理地址. . . . . . . . . . . . . : 00-50-56-C0-00-08
    IPv4 地址 . . . . . . . . . . . . : 192.168.80.1(首选) 
 
@@ -83,7 +83,7 @@ const char *kDisconnected = R"(以太网适配器 蓝牙网络连接:
 
 )";
 
-const char *kUsbFamilyTitle = R"(以太网适配器 Realtek USB GbE Family Controller:
+const char *kUsbFamilyTitle = R"(以太网适配器 USB GbE Family Controller:
 
    物理地址. . . . . . . . . . . . . : 00-E0-4C-68-00-01
    IPv4 地址 . . . . . . . . . . . . : 172.16.0.9(首选) 
@@ -93,7 +93,7 @@ const char *kUsbFamilyTitle = R"(以太网适配器 Realtek USB GbE Family Contr
 const char *kWlan = R"(无线局域网适配器 WLAN:
 
    连接特定的 DNS 后缀 . . . . . . . : 
-   描述. . . . . . . . . . . . . . . : Intel(R) Wi-Fi 6 AX201 160MHz
+   描述. . . . . . . . . . . . . . . : Wi-Fi 6 AX201 160MHz
    物理地址. . . . . . . . . . . . . : 70-CD-0D-AA-BB-CC
    IPv4 地址 . . . . . . . . . . . . : 192.168.0.8(首选) 
 
@@ -137,7 +137,7 @@ Windows IP Configuration
 
 Ethernet adapter Ethernet:
 
-   Description . . . . . . . . . . . : Intel(R) Ethernet Connection
+   Description . . . . . . . . . . . : PCIe Ethernet Connection
    Physical Address. . . . . . . . . : 00-1A-2B-3C-4D-5E
    IPv4 Address. . . . . . . . . . . : 192.168.1.20(Preferred) 
 
