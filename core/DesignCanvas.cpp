@@ -1,6 +1,7 @@
 #include "core/DesignCanvas.h"
 
-namespace DesignCanvas {
+namespace DesignCanvas
+{
 
 Ratios ratiosFor(const QSize &screen, int heightBase)
 {
@@ -43,8 +44,7 @@ QPoint centredOnScreen(const QSize &screen, const QSize &window)
 
 QPoint centredOn(const QRect &area, const QSize &window)
 {
-    return QPoint(area.width() / 2 + area.x() - window.width() / 2,
-                  area.height() / 2 + area.y() - window.height() / 2);
+    return QPoint(area.width() / 2 + area.x() - window.width() / 2, area.height() / 2 + area.y() - window.height() / 2);
 }
 
 QRect fixedWindowGeometry(const QSize &screen, const QSize &design, const Ratios &r)

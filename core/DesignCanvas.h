@@ -10,23 +10,22 @@
 
 // Windows are laid out in design pixels on a 3840 x 2040 canvas and scaled to the primary
 // screen. Every product of a ratio and a design value is truncated, never rounded.
-namespace DesignCanvas {
+namespace DesignCanvas
+{
 
 inline constexpr int DesignWidth = 3840;
 inline constexpr int DesignHeight = 2040;
 // A few full-screen dialogs were drawn against the 2160 high form and divide by that instead.
 inline constexpr int TallDesignHeight = 2160;
 
-struct Ratios
-{
+struct Ratios {
     float x = 1.0f;
     float y = 1.0f;
 };
 
 // One row of the window table: the fixed design size (empty when the show operations size the
 // window themselves) and the height the y ratio divides by.
-struct WindowDesign
-{
+struct WindowDesign {
     const char *name;
     QSize size;
     int heightBase;
@@ -57,8 +56,7 @@ int heightBaseOf(const QString &name);
 
 // Widths of a toast for a text: a space counts half the pixel size, any other UTF-16 unit
 // counts what advance() says for that unit alone; the padding is 60 design pixels across.
-struct ToastWidths
-{
+struct ToastWidths {
     int label = 0;
     int box = 0;
 };

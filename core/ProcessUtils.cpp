@@ -23,7 +23,8 @@
 #include <limits>
 #include <sys/types.h>
 
-namespace {
+namespace
+{
 
 ProcessUtils::AndroidStartupSender &startupSender()
 {

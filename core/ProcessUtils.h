@@ -11,8 +11,7 @@ class QObject;
 class QWidget;
 
 // One sibling classroom program: its App Paths key and its executable's file name.
-struct RecommendAppLaunch
-{
+struct RecommendAppLaunch {
     const char *appPathsKey;
     const char *exeName;
 };

@@ -5,7 +5,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 QString &toolOverride()
 {
     static QString path;
@@ -65,7 +66,8 @@ bool WindowControl::activateFirstWindow(const QList<qint64> &pids)
     if (windows.isEmpty())
         return false;
     // "-a" switches to the window's desktop, restores it and gives it the focus.
-    return ProgramRunner::startDetached(toolProgram(), {QStringLiteral("-i"), QStringLiteral("-a"), windows.first().id});
+    return ProgramRunner::startDetached(toolProgram(),
+                                        {QStringLiteral("-i"), QStringLiteral("-a"), windows.first().id});
 }
 
 void WindowControl::showDesktop()

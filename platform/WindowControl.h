@@ -9,8 +9,7 @@
 class WindowControl
 {
 public:
-    struct WindowEntry
-    {
+    struct WindowEntry {
         QString id; // as the tool prints it, e.g. "0x01e00003"
         qint64 pid = 0;
     };

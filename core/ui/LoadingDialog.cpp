@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QMovie>
 
-namespace {
+namespace
+{
 const QString AnimationFile = QStringLiteral(":/res/icon/loading.gif");
 }
 

@@ -84,15 +84,16 @@ void PublicDialog::applyStyles()
             .arg(font28)
             .arg(radius)
             .arg(m_canvas.sy(2)));
-    textTittle->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:400;color:#333333;background:#00FFFFFF;")
-                                  .arg(m_canvas.sy(32)));
-    tlContent->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:400;color:#999999;background:#00FFFFFF;")
-                                 .arg(font28));
+    textTittle->setStyleSheet(
+        QStringLiteral("font-size:%1px;font-weight:400;color:#333333;background:#00FFFFFF;").arg(m_canvas.sy(32)));
+    tlContent->setStyleSheet(
+        QStringLiteral("font-size:%1px;font-weight:400;color:#999999;background:#00FFFFFF;").arg(font28));
     gbDialog->setStyleSheet(
         QStringLiteral("#gbDialog{background-color:#FFFFFF;border:none;border-radius:%1px;}").arg(m_canvas.sy(16)));
-    btnClose->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/res/image/btn_close_cloud.png);"
-                                           "background:transparent;border:none;}"
-                                           "QPushButton:pressed{border-image:url(:/res/image/btn_close_cloud_press.png);}"));
+    btnClose->setStyleSheet(
+        QStringLiteral("QPushButton{border-image:url(:/res/image/btn_close_cloud.png);"
+                       "background:transparent;border:none;}"
+                       "QPushButton:pressed{border-image:url(:/res/image/btn_close_cloud_press.png);}"));
 }
 
 void PublicDialog::setButtonTexts(const QString &confirmText, const QString &cancelText)

@@ -45,8 +45,8 @@ void Toast::resolutionRatioChanged()
 
 void Toast::applyStyles()
 {
-    frameToast->setStyleSheet(QStringLiteral("#frameToast{background-color:#000000;border-radius:%1px;}")
-                                  .arg(m_canvas.sy(16)));
+    frameToast->setStyleSheet(
+        QStringLiteral("#frameToast{background-color:#000000;border-radius:%1px;}").arg(m_canvas.sy(16)));
     tlToast->setStyleSheet(
         QStringLiteral("#tlToast{font-size:%1px;font-weight:400;color:#FFFFFF;}").arg(m_canvas.sy(32)));
 }
@@ -60,8 +60,9 @@ void Toast::showMessage(const QRect &area, const QString &text, int kind)
     tlToast->setFont(font);
 
     const QFontMetrics metrics(font);
-    const auto widths = DesignCanvas::toastWidths(text, pixelSize, m_canvas.xRatio(),
-                                                  [&metrics](QChar unit) { return metrics.horizontalAdvance(QString(unit)); });
+    const auto widths = DesignCanvas::toastWidths(text, pixelSize, m_canvas.xRatio(), [&metrics](QChar unit) {
+        return metrics.horizontalAdvance(QString(unit));
+    });
     tlToast->setFixedWidth(widths.label);
     frameToast->setFixedWidth(widths.box);
     setFixedWidth(widths.box);

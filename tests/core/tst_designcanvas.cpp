@@ -23,7 +23,8 @@ private Q_SLOTS:
         QTest::newRow("cloud disk 1080p") << QSize(1920, 1080) << "CloudDiskWindow" << QRect(280, 164, 1360, 751);
         // A 2160 high form divided by 2040 overhangs top and bottom alike; (1080 - 1143) / 2 truncates to -31.
         QTest::newRow("full form over 2040") << QSize(1920, 1080) << "SettingDialog" << QRect(0, -31, 1920, 1143);
-        QTest::newRow("full form identity overhang") << QSize(3840, 2040) << "SettingDialog" << QRect(0, -60, 3840, 2160);
+        QTest::newRow("full form identity overhang")
+            << QSize(3840, 2040) << "SettingDialog" << QRect(0, -60, 3840, 2160);
         // The windows drawn against 2160 fill the screen exactly.
         QTest::newRow("city picker") << QSize(1920, 1080) << "CitySelectDialog" << QRect(0, 0, 1920, 1080);
         QTest::newRow("bind android") << QSize(1920, 1080) << "BindAndroidDialog" << QRect(0, 0, 1920, 1080);
@@ -46,8 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("base");
         for (const char *tall : {"BindAndroidDialog", "ConfirmIpDialog", "CitySelectDialog"})
             QTest::newRow(tall) << tall << 2160;
-        for (const char *normal : {"Toast", "PublicDialog", "SettingDialog", "NotInstallAppDialog", "ForgetPasswordDialog",
-                                   "CreateFarCourseDialog", "FileFastPassWindow"})
+        for (const char *normal : {"Toast", "PublicDialog", "SettingDialog", "NotInstallAppDialog",
+                                   "ForgetPasswordDialog", "CreateFarCourseDialog", "FileFastPassWindow"})
             QTest::newRow(normal) << normal << 2040;
         QTest::newRow("not in the table") << "SomethingElse" << 2040;
     }
@@ -65,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("expected");
         QTest::newRow("label identity") << QSize(3840, 2040) << QRect(30, 38, 600, 44) << QRect(30, 38, 600, 44);
         QTest::newRow("label 1080p") << QSize(1920, 1080) << QRect(30, 38, 600, 44) << QRect(15, 20, 300, 23);
-        QTest::newRow("confirm button 1080p") << QSize(1920, 1080) << QRect(410, 308, 200, 80)
-                                              << QRect(205, 163, 100, 42);
+        QTest::newRow("confirm button 1080p")
+            << QSize(1920, 1080) << QRect(410, 308, 200, 80) << QRect(205, 163, 100, 42);
         QTest::newRow("odd screen") << QSize(1366, 768) << QRect(410, 308, 200, 80) << QRect(145, 115, 71, 30);
     }
     void childRects()

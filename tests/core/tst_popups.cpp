@@ -11,7 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
+namespace
+{
 const QRect Area(0, 0, 800, 600);
 
 QPushButton *button(PublicDialog &d, const char *name)

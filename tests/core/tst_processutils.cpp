@@ -17,7 +17,8 @@
 #include <QUrl>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const QString AppPaths = QString::fromLatin1(Registry::kAppPathsKey) + QLatin1Char('\\');
 
@@ -305,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(m_startupRequests, sendsAtOnce ? QStringList{package} : QStringList{});
         if (sendsLater) {
             QTRY_COMPARE(m_startupRequests, QStringList{package});
-            QVERIFY2(clock.elapsed() >= ProcessUtils::kAndroidRetryMs - 30, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() >= ProcessUtils::kAndroidRetryMs - 30,
+                     qPrintable(QString::number(clock.elapsed())));
         }
         QTRY_VERIFY(settled);
         QCOMPARE(m_startupRequests.size(), sendsAtOnce || sendsLater ? 1 : 0);
@@ -380,19 +382,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<bool>("toasts");
         const QString home = QUrl::fromLocalFile(QDir::homePath()).toString();
-        QTest::newRow("cloud resources signed out") << false << 5 << "" << "" << true;
-        QTest::newRow("teacher resources signed out") << false << 6 << "" << "" << true;
+        QTest::newRow("cloud resources signed out") << false << 5 << ""
+                                                    << "" << true;
+        QTest::newRow("teacher resources signed out") << false << 6 << ""
+                                                      << "" << true;
         QTest::newRow("cloud resources") << true << 5 << "https://127.0.0.1:18443/"
                                          << "https://127.0.0.1:18443/tutornest/#/group/cloudres?key=tk.A-1_z" << false;
-        QTest::newRow("teacher resources") << true << 6 << "https://127.0.0.1:18443"
-                                           << "https://127.0.0.1:18443/tutornest/#/front/teacherResources?key=tk.A-1_z"
-                                           << false;
-        QTest::newRow("root from the gateway") << true << 5 << "-"
-                                               << "https://127.0.0.1:18444/tutornest/#/group/cloudres?key=tk.A-1_z"
-                                               << false;
+        QTest::newRow("teacher resources")
+            << true << 6 << "https://127.0.0.1:18443"
+            << "https://127.0.0.1:18443/tutornest/#/front/teacherResources?key=tk.A-1_z" << false;
+        QTest::newRow("root from the gateway")
+            << true << 5 << "-"
+            << "https://127.0.0.1:18444/tutornest/#/group/cloudres?key=tk.A-1_z" << false;
         QTest::newRow("files while signed out") << false << 9 << "" << home << false;
-        QTest::newRow("recycle bin") << false << 10 << "" << "trash:///" << false;
-        QTest::newRow("other type") << true << 7 << "" << "" << false;
+        QTest::newRow("recycle bin") << false << 10 << ""
+                                     << "trash:///" << false;
+        QTest::newRow("other type") << true << 7 << ""
+                                    << "" << false;
     }
     void resources()
     {

@@ -14,7 +14,8 @@ inline bool operator==(const WindowControl::WindowEntry &a, const WindowControl:
     return a.id == b.id && a.pid == b.pid;
 }
 
-namespace {
+namespace
+{
 QStringList readLines(const QString &path)
 {
     QFile f(path);
@@ -124,7 +125,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, toolExists);
         const qint64 self = QCoreApplication::applicationPid();
-        WindowControl::setToolProgram(toolExists ? writeTool(self, true) : m_tmp.filePath(QStringLiteral("none/wmctrl")));
+        WindowControl::setToolProgram(toolExists ? writeTool(self, true)
+                                                 : m_tmp.filePath(QStringLiteral("none/wmctrl")));
         QVERIFY(WindowControl::windowsOf({self}).isEmpty());
         QVERIFY(!WindowControl::activateFirstWindow({self}));
     }
