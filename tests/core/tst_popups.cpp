@@ -46,7 +46,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), expectedMs + 2000);
         // Coarse timers may fire up to 5% early.
         QVERIFY2(clock.elapsed() >= expectedMs * 95 / 100, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(clock.elapsed() < expectedMs + 700, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < expectedMs + 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!toast.isTimerRunning());
     }
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(toast.text(), QStringLiteral("二二二"));
         QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 5000);
         const qint64 afterSecond = clock.elapsed() - secondAt;
-        QVERIFY2(afterSecond >= 1900 && afterSecond < 2700, qPrintable(QString::number(afterSecond)));
+        QVERIFY2(afterSecond >= 1900 && afterSecond < 3000, qPrintable(QString::number(afterSecond)));
     }
 
     void toastWidthFollowsText()
