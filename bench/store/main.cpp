@@ -251,7 +251,5 @@ int main(int argc, char **argv)
     std::printf("entries with %dx%d icons (PNG encoding %.1f us per icon, not done by the tool):\n", kIconSize,
                 kIconSize, encodeUs);
     report(icons);
-    std::printf("  save less the encoding:    %8.1f ms  ratio %.2f\n", icons.save - encodeUs * kItems / 1000,
-                (icons.save - encodeUs * kItems / 1000) / icons.cli);
     return 0;
 }
