@@ -114,6 +114,7 @@ bool CloudServer::start(QString *error)
     }
     m_http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_http->set_payload_max_length(size_t(64) << 20);
+    m_http->set_tcp_nodelay(true); // headers and body go out in separate writes
     if (!openState(error))
         return false;
     installHooks();
@@ -358,36 +359,37 @@ void CloudServer::api(Verb verb, const std::string &pattern, ApiHandler handler,
 
 void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler)
 {
+    // Faults and the request log sit here, after httplib has read the body: a request answered
+    // before its body was read would leave that body on a kept-alive connection.
+    httplib::Server::Handler wrapped = [this, handler](const httplib::Request &req, httplib::Response &res) {
+        if (req.path.rfind(kControlPrefix, 0) != 0) {
+            record(req);
+            if (applyFault(req, res))
+                return;
+        }
+        handler(req, res);
+    };
     switch (verb) {
     case Verb::Get:
-        m_http->Get(pattern, std::move(handler));
+        m_http->Get(pattern, std::move(wrapped));
         break;
     case Verb::Post:
-        m_http->Post(pattern, std::move(handler));
+        m_http->Post(pattern, std::move(wrapped));
         break;
     case Verb::Delete:
-        m_http->Delete(pattern, std::move(handler));
+        m_http->Delete(pattern, std::move(wrapped));
         break;
     }
 }
 
 void CloudServer::installHooks()
 {
-    m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        std::fprintf(stderr, "lumora-cloud: %s %s\n", req.method.c_str(), req.path.c_str());
-        if (req.path.rfind(kControlPrefix, 0) == 0)
-            return httplib::Server::HandlerResponse::Unhandled;
-        record(req);
-        return applyFault(req, res) ? httplib::Server::HandlerResponse::Handled
-                                    : httplib::Server::HandlerResponse::Unhandled;
+    m_http->set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        // Method, path and status only: queries and bodies may carry tokens and passwords.
+        std::fprintf(stderr, "lumora-cloud: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
     });
-    // Unknown calls and handler failures still answer with an envelope and HTTP 200; only an
-    // injected status keeps its own code.
-    // The body is read only after pre-routing; the same worker thread then fills it in.
-    m_http->set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
-        if (req.path.rfind(kControlPrefix, 0) != 0)
-            recordBody(req);
-    });
+    // Anything that still fails answers with an envelope and HTTP 200; only an injected status
+    // keeps its own code.
     m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
         if (res.has_header("X-Standin-Fault"))
             return httplib::Server::HandlerResponse::Unhandled;
@@ -403,26 +405,6 @@ void CloudServer::installHooks()
     });
 }
 
-namespace {
-thread_local qint64 t_recordId = -1;
-}
-
-void CloudServer::recordBody(const httplib::Request &req)
-{
-    bool secret = false;
-    for (const std::regex &re : m_secretPatterns)
-        secret = secret || std::regex_match(req.path, re);
-    const QString body = secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()));
-    std::lock_guard<std::mutex> guard(m_hookMutex);
-    for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
-        if (it->value(QStringLiteral("id")).toDouble() == double(t_recordId)) {
-            it->insert(QStringLiteral("body"), body);
-            break;
-        }
-    }
-    t_recordId = -1;
-}
-
 void CloudServer::record(const httplib::Request &req)
 {
     QJsonObject headers;
@@ -434,14 +416,15 @@ void CloudServer::record(const httplib::Request &req)
             continue;
         headers.insert(name, fromStd(h.second));
     }
-    std::lock_guard<std::mutex> guard(m_hookMutex);
-    t_recordId = ++m_recordCount;
-    QJsonObject entry{{"id", double(t_recordId)},
-                      {"method", fromStd(req.method)},
+    bool secret = false;
+    for (const std::regex &re : m_secretPatterns)
+        secret = secret || std::regex_match(req.path, re);
+    QJsonObject entry{{"method", fromStd(req.method)},
                       {"path", fromStd(req.path)},
                       {"target", fromStd(req.target)},
                       {"headers", headers},
-                      {"body", QString()}};
+                      {"body", secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()))}};
+    std::lock_guard<std::mutex> guard(m_hookMutex);
     m_requests.push_back(entry);
     while (m_requests.size() > size_t(kRequestLogSize))
         m_requests.pop_front();

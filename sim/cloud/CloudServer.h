@@ -149,7 +149,6 @@ private:
     bool openState(QString *error);
     void installHooks();
     void record(const httplib::Request &req);
-    void recordBody(const httplib::Request &req);
     bool applyFault(const httplib::Request &req, httplib::Response &res);
 
     Options m_options;
@@ -163,7 +162,6 @@ private:
     mutable std::mutex m_hookMutex;
     std::map<std::string, Fault> m_faults;
     std::deque<QJsonObject> m_requests;
-    qint64 m_recordCount = 0;
     std::condition_variable m_stopCv;
     bool m_stopping = false;
 };

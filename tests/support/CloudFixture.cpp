@@ -77,6 +77,8 @@ bool CloudFixture::start(const QStringList &extraArgs)
 
 void CloudFixture::stop()
 {
+    // Closing the kept-alive control connection first lets the server end at once.
+    m_manager.reset();
     if (m_process) {
         if (m_process->state() != QProcess::NotRunning) {
             m_process->terminate();
@@ -118,13 +120,14 @@ CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pa
                                        const QList<QPair<QByteArray, QByteArray>> &headers) const
 {
     Reply result;
-    QNetworkAccessManager manager;
+    if (!m_manager)
+        const_cast<CloudFixture *>(this)->m_manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(QUrl(webRoot() + pathAndQuery));
     request.setSslConfiguration(m_ssl);
     request.setTransferTimeout(kCallTimeoutMs);
     for (const auto &h : headers)
         request.setRawHeader(h.first, h.second);
-    QNetworkReply *reply = manager.sendCustomRequest(request, verb, body);
+    QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())

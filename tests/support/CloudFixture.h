@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
 #include <QProcess>
@@ -85,6 +86,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QNetworkAccessManager> m_manager; // reused, so control calls keep their connection
     QSslConfiguration m_ssl;
     int m_port = 0;
     QString m_caFile;
