@@ -24,7 +24,7 @@ bool accepts(quint16 port)
     return sock.waitForConnected(200);
 }
 
-const QByteArray kMsgMark = "@@MSG@@ ";
+const QByteArray kMsgMark = "=MSG= "; // "@" and "%" are format escapes of mosquitto_sub
 
 } // namespace
 
@@ -150,8 +150,9 @@ void MosquittoFixture::clearRetained(const QString &topic) const
 
 MqttWatch::MqttWatch(const MosquittoFixture &broker, const QString &filter)
 {
-    m_proc.start(QStringLiteral("mosquitto_sub"),
-                 {QStringLiteral("-h"), broker.host(), QStringLiteral("-p"), QString::number(broker.port()),
+    // line-buffered: mosquitto_sub does not flush its debug lines into a pipe
+    m_proc.start(QStringLiteral("stdbuf"),
+                 {QStringLiteral("-oL"), QStringLiteral("mosquitto_sub"), QStringLiteral("-h"), broker.host(), QStringLiteral("-p"), QString::number(broker.port()),
                   QStringLiteral("-t"), filter, QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("2"),
                   QStringLiteral("-F"), QString::fromLatin1(kMsgMark) + QStringLiteral("%r %q %t %p")});
 }

@@ -1,0 +1,209 @@
+// The broker wrapper against a real mosquitto: session settings, state signals, payloads.
+#include "support/MosquittoFixture.h"
+#include "messaging/MqttUtils.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestMqttClient : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void sessionSettingsAndStates();
+    void secondConnectKeepsOneConnection();
+    void subscribeNeedsConnection();
+    void payloadsTravelUnchanged();
+    void publishKeepsQosAndRetain();
+    void oversizedPayloadDropped();
+    void brokerLossReported();
+    void failedAttemptReported();
+    void destructorLeavesCleanly();
+
+private:
+    // Connects a wrapper and waits for state 2.
+    bool connectClient(MqttUtils &m, const QString &id, QSignalSpy *states = nullptr);
+    QString will(const QString &id) const { return QStringLiteral("will of ") + id; }
+    MosquittoFixture broker;
+    int counter = 0;
+};
+
+void TestMqttClient::initTestCase()
+{
+    QVERIFY(broker.start());
+}
+
+void TestMqttClient::init()
+{
+    if (!broker.isRunning())
+        QVERIFY(broker.restart());
+    ++counter;
+}
+
+bool TestMqttClient::connectClient(MqttUtils &m, const QString &id, QSignalSpy *states)
+{
+    QSignalSpy own(&m, &MqttUtils::stateChange);
+    QSignalSpy &spy = states ? *states : own;
+    m.connectToHost(broker.host(), broker.port(), id, QStringLiteral("/t/will/") + id, will(id));
+    return QTest::qWaitFor([&] { return !spy.isEmpty() && spy.last().at(0).toInt() == 2; }, 5000);
+}
+
+void TestMqttClient::sessionSettingsAndStates()
+{
+    MqttUtils m;
+    QSignalSpy states(&m, &MqttUtils::stateChange);
+    const QString id = QStringLiteral("settings_%1").arg(counter);
+    QVERIFY(connectClient(m, id, &states));
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).at(0).toInt(), 1);
+    QCOMPARE(states.at(1).at(0).toInt(), 2);
+    // MQTT 3.1.1, clean session, keep-alive 4; will retained with QoS 2
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("as %1 (p2, c1, k4)").arg(id)));
+    const int at = broker.log().indexOf(QStringLiteral("as %1 (p2").arg(id));
+    QVERIFY(broker.log().mid(at).contains(
+        QStringLiteral("Will message specified (%1 bytes) (r1, q2)").arg(will(id).toUtf8().size())));
+}
+
+void TestMqttClient::secondConnectKeepsOneConnection()
+{
+    MqttUtils m;
+    const QString id = QStringLiteral("twice_%1").arg(counter);
+    QVERIFY(connectClient(m, id));
+    QSignalSpy states(&m, &MqttUtils::stateChange);
+    m.connectToHost(broker.host(), broker.port(), id, QStringLiteral("/t/will/") + id, will(id));
+    // a round trip through the broker proves the client is still the one connection
+    QVERIFY(m.subscribe(QStringLiteral("/t/twice")));
+    QSignalSpy got(&m, &MqttUtils::receiveMsg);
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 /t/twice").arg(id)));
+    QVERIFY(broker.publish(QStringLiteral("/t/twice"), "x"));
+    QTRY_COMPARE(got.size(), 1);
+    QCOMPARE(states.size(), 0);
+    QCOMPARE(broker.logCount(QStringLiteral("as %1 (").arg(id)), 1);
+}
+
+void TestMqttClient::subscribeNeedsConnection()
+{
+    MqttUtils m;
+    QVERIFY(!m.subscribe(QStringLiteral("/t/x"))); // no client yet
+    m.connectToHost(broker.host(), broker.port(), QStringLiteral("sub_%1").arg(counter), QStringLiteral("/t/w"),
+                    QStringLiteral("w"));
+    QCOMPARE(m.state(), 1);
+    QVERIFY(!m.subscribe(QStringLiteral("/t/x"))); // connecting
+    QTRY_COMPARE(m.state(), 2);
+    QVERIFY(m.subscribe(QStringLiteral("/t/x")));
+}
+
+void TestMqttClient::payloadsTravelUnchanged()
+{
+    MqttUtils m;
+    const QString id = QStringLiteral("payload_%1").arg(counter);
+    QVERIFY(connectClient(m, id));
+    const QString topic = QStringLiteral("/t/payload");
+    QVERIFY(m.subscribe(topic));
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 %2").arg(id, topic)));
+    QSignalSpy got(&m, &MqttUtils::receiveMsg);
+    const QString text = QStringLiteral(R"({"name":"课件/批注 2024.pptx","emoji":"😀"})");
+    QVERIFY(broker.publish(topic, text.toUtf8()));
+    QTRY_COMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).at(0).toString(), topic);
+    QCOMPARE(got.at(0).at(1).toString(), text);
+
+    MqttWatch watch(broker, QStringLiteral("/t/out"));
+    QVERIFY(watch.ready());
+    m.publish(QStringLiteral("/t/out"), text, 2, false);
+    QVERIFY(watch.waitFor(QStringLiteral("/t/out")));
+    QCOMPARE(watch.on(QStringLiteral("/t/out")).at(0).payload, text.toUtf8());
+}
+
+void TestMqttClient::publishKeepsQosAndRetain()
+{
+    MqttUtils m;
+    QVERIFY(connectClient(m, QStringLiteral("qos_%1").arg(counter)));
+    const QString topic = QStringLiteral("/t/retained/%1").arg(counter);
+    MqttWatch watch(broker, topic);
+    QVERIFY(watch.ready());
+    m.publish(topic, QStringLiteral("kept"), 2, true);
+    QVERIFY(watch.waitFor(topic));
+    QCOMPARE(watch.on(topic).at(0).qos, 2);
+    QCOMPARE(broker.readOne(topic, 3, true), QByteArray("kept"));
+    m.publish(topic + QStringLiteral("/plain"), QStringLiteral("gone"), 2, false);
+    QCOMPARE(broker.readOne(topic + QStringLiteral("/plain"), 1, true), QByteArray());
+    broker.clearRetained(topic);
+}
+
+void TestMqttClient::oversizedPayloadDropped()
+{
+    MqttUtils m;
+    const QString id = QStringLiteral("big_%1").arg(counter);
+    QVERIFY(connectClient(m, id));
+    const QString topic = QStringLiteral("/t/big");
+    QVERIFY(m.subscribe(topic));
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 %2").arg(id, topic)));
+    QSignalSpy got(&m, &MqttUtils::receiveMsg);
+    QVERIFY(broker.publish(topic, QByteArray(MqttUtils::kMaxPayloadBytes + 1, 'x')));
+    QVERIFY(broker.publish(topic, "after"));
+    QTRY_COMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).at(1).toString(), QStringLiteral("after"));
+    QCOMPARE(m.state(), 2);
+}
+
+void TestMqttClient::brokerLossReported()
+{
+    MqttUtils m;
+    QVERIFY(connectClient(m, QStringLiteral("loss_%1").arg(counter)));
+    QSignalSpy states(&m, &MqttUtils::stateChange);
+    QSignalSpy breaks(&m, &MqttUtils::connectBreak);
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(breaks.size(), 1, 15000);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.at(0).at(0).toInt(), 0);
+    QVERIFY(!m.subscribe(QStringLiteral("/t/x")));
+    // no retry of its own
+    QVERIFY(broker.restart());
+    QVERIFY(!states.wait(1500));
+    QCOMPARE(m.state(), 0);
+}
+
+void TestMqttClient::failedAttemptReported()
+{
+    MosquittoFixture absent; // a free port nobody listens on
+    QVERIFY(absent.start());
+    const quint16 port = absent.port();
+    absent.stop();
+
+    MqttUtils m;
+    QSignalSpy states(&m, &MqttUtils::stateChange);
+    QSignalSpy breaks(&m, &MqttUtils::connectBreak);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        m.connectToHost(broker.host(), port, QStringLiteral("fail"), QStringLiteral("/t/w"), QStringLiteral("w"));
+        QTRY_COMPARE_WITH_TIMEOUT(breaks.size(), attempt, 15000);
+        QCOMPARE(states.size(), 2 * attempt);
+        QCOMPARE(states.at(2 * attempt - 2).at(0).toInt(), 1);
+        QCOMPARE(states.at(2 * attempt - 1).at(0).toInt(), 0);
+    }
+    // the same object connects once a broker is there
+    m.connectToHost(broker.host(), broker.port(), QStringLiteral("fail_then_ok_%1").arg(counter),
+                    QStringLiteral("/t/w"), QStringLiteral("w"));
+    QTRY_COMPARE(m.state(), 2);
+}
+
+void TestMqttClient::destructorLeavesCleanly()
+{
+    const QString id = QStringLiteral("clean_%1").arg(counter);
+    const QString willTopic = QStringLiteral("/t/will/") + id;
+    {
+        MqttUtils m;
+        QVERIFY(connectClient(m, id));
+        QSignalSpy breaks(&m, &MqttUtils::connectBreak);
+        m.publish(QStringLiteral("/t/last/") + id, QStringLiteral("bye"), 2, true);
+    }
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("Client %1 disconnected.").arg(id)));
+    // the message sent just before the end went out, the will did not
+    QCOMPARE(broker.readOne(QStringLiteral("/t/last/") + id, 3, true), QByteArray("bye"));
+    QCOMPARE(broker.readOne(willTopic, 1, true), QByteArray());
+    broker.clearRetained(QStringLiteral("/t/last/") + id);
+}
+
+QTEST_GUILESS_MAIN(TestMqttClient)
+#include "tst_mqttclient.moc"
