@@ -1,32 +1,10 @@
 #include "core/CloudSettings.h"
 
-#include <QCoreApplication>
-#include <QSettings>
-
-namespace {
-QString &overridePath()
-{
-    static QString path;
-    return path;
-}
-} // namespace
-
-QString CloudSettings::filePath()
-{
-    if (!overridePath().isEmpty())
-        return overridePath();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora2.ini");
-}
-
-void CloudSettings::setFilePath(const QString &path)
-{
-    overridePath() = path;
-}
+#include "core/AppSettings.h"
 
 QString CloudSettings::read(const char *key)
 {
-    QSettings settings(filePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("%1/%2").arg(QLatin1String(kGroup), QLatin1String(key))).toString().trimmed();
+    return AppSettings::getConfig(QLatin1String(kGroup), QLatin1String(key)).trimmed();
 }
 
 QString CloudSettings::gatewayBase()

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Where the cloud lives and how it is reached: group "Cloud" of "Lumora2.ini" beside the executable.
+// Where the cloud lives and how it is reached: group "Cloud" of the settings file (AppSettings).
 // The defaults aim at the local stand-in on 127.0.0.1, so a fresh checkout runs against it.
 class CloudSettings
 {
@@ -24,10 +24,6 @@ public:
 
     // The service root: the gateway base with every "/gateway" removed.
     static QString serviceRoot(const QString &gatewayBase);
-
-    // The settings file read; tests point it at a file of their own.
-    static QString filePath();
-    static void setFilePath(const QString &path);
 
 private:
     static QString read(const char *key);

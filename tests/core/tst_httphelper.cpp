@@ -1,4 +1,5 @@
 #include "core/ApiReply.h"
+#include "core/AppSettings.h"
 #include "core/CloudSettings.h"
 #include "core/HttpHelper.h"
 #include "support/CloudFixture.h"
@@ -42,7 +43,7 @@ private Q_SLOTS:
         qRegisterMetaType<QNetworkReply *>();
         QVERIFY2(m_cloud.start({QStringLiteral("--demo")}), qPrintable(m_cloud.error()));
         m_ini = m_tmp.filePath(QStringLiteral("Lumora2.ini"));
-        CloudSettings::setFilePath(m_ini);
+        AppSettings::setSettingsFilePath(m_ini);
     }
 
     void init()

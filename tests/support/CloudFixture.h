@@ -21,7 +21,7 @@
 //     CloudFixture cloud;
 //     QVERIFY2(cloud.start({"--demo"}), qPrintable(cloud.error()));
 //     cloud.writeSettings(iniPath);            // Cloud/gatewayBase, caFile, transferTimeoutMs
-//     CloudSettings::setFilePath(iniPath);     // HttpHelpers made after this use the stand-in
+//     AppSettings::setSettingsFilePath(iniPath); // HttpHelpers made after this use the stand-in
 //     cloud.setFault("/gateway/user/user/login", {{"code", 1004}, {"msg", "账号或密码错误"}});
 //
 // Control calls block on a local event loop (at most kCallTimeoutMs) and return false / empty on
