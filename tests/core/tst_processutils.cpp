@@ -3,6 +3,7 @@
 #include "core/Notifier.h"
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
+#include "messaging/MqttBusiness.h"
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include "support/MosquittoFixture.h"
 
 namespace
 {
@@ -114,7 +117,6 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_blankDir));
         Registry::setDirectory(m_tmp.filePath(QStringLiteral("registry")));
         AppSettings::setSettingsFilePath(m_tmp.filePath(QStringLiteral("Lumora2.ini")));
-        CloudSettings::setFilePath(m_tmp.filePath(QStringLiteral("Lumora2.ini")));
         ProcessUtils::setAndroidStartupSender([this](const QString &pkg) { m_startupRequests.append(pkg); });
     }
     void init()
@@ -341,6 +343,39 @@ private Q_SLOTS:
         PublicUtils::startAndroidApp(QRect(), nullptr, QStringLiteral("com.hm.x"));
         ProcessUtils::setAndroidStartupSender([this](const QString &pkg) { m_startupRequests.append(pkg); });
         QVERIFY(m_startupRequests.isEmpty());
+    }
+
+    void androidAppThroughTheDesktopLink()
+    {
+        const QString pcMac = QStringLiteral("00:E0:4C:68:01:23");
+        const QString androidMac = QStringLiteral("0A:1B:2C:3D:4E:5F");
+        MosquittoFixture broker;
+        QVERIFY(broker.start());
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), pcMac);
+        AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"),
+                                   QString::number(broker.port()));
+        MqttWatch watch(broker, QStringLiteral("/edu/dsf/cmd/#"));
+        QVERIFY(watch.ready());
+        MqttBusiness link;
+        QVERIFY(link.setAndroidMac(androidMac));
+        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 10000);
+        auto *context = PublicUtils::getInstance();
+        context->setMqttBusiness(&link);
+        context->setAndroidConnected(true);
+        ProcessUtils::setAndroidStartupSender({});
+
+        PublicUtils::startAndroidApp(QRect(), nullptr, QStringLiteral("com.example.paint"));
+
+        const QString topic = QStringLiteral("/edu/dsf/cmd/") + androidMac;
+        const bool seen = watch.waitFor(topic);
+        context->setMqttBusiness(nullptr);
+        ProcessUtils::setAndroidStartupSender([this](const QString &pkg) { m_startupRequests.append(pkg); });
+        QVERIFY(seen);
+        const QList<WatchedMessage> sent = watch.on(topic);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent.first().payload.contains("\"startup\"") &&
+                     sent.first().payload.contains("\"packagename\": \"com.example.paint\""),
+                 sent.first().payload.constData());
     }
 
     void killByPid_data()
