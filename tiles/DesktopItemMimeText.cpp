@@ -2,6 +2,7 @@
 
 #include "tiles/LumoraEnum.h"
 
+#include <QMimeData>
 #include <QStringList>
 
 QString DesktopItemMimeText::encodeField(const QString &field)
@@ -65,6 +66,13 @@ std::optional<DesktopItemMimeText> DesktopItemMimeText::fromText(const QString &
     m.name = decodeField(f.at(3));
     m.path = decodeField(f.at(4));
     return m;
+}
+
+std::optional<DesktopItemMimeText> DesktopItemMimeText::fromMimeData(const QMimeData *data)
+{
+    if (!data || !data->hasImage() || !data->hasText())
+        return std::nullopt;
+    return fromText(data->text());
 }
 
 QPoint DesktopItemMimeText::centreOffset(const QSize &picture, const QPoint &press)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 // The text a tile drag carries: "type|dx|dy|name|path|index". (dx, dy) is the offset from the
 // press point to the centre of the drag picture, so centre = drop point + (dx, dy).
 // "%" and "|" in name and path are percent-encoded: Linux paths and Android names may contain "|".
@@ -21,6 +23,9 @@ struct DesktopItemMimeText
     QString toText() const;
     // Accepted only with exactly six fields, whole numbers where numbers belong and a known kind.
     static std::optional<DesktopItemMimeText> fromText(const QString &text);
+    // A drop is a tile drop only with image data beside such a text; other drops are files or
+    // Android entries.
+    static std::optional<DesktopItemMimeText> fromMimeData(const QMimeData *data);
 
     // Half the picture's size (integer division) minus the press point; all in logical pixels.
     static QPoint centreOffset(const QSize &picture, const QPoint &press);

@@ -1,5 +1,7 @@
 #include "tiles/DesktopItemMimeText.h"
 
+#include <QImage>
+#include <QMimeData>
 #include <QtTest>
 
 class TestMimeText : public QObject
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void readerRefuses_data();
     void readerRefuses();
     void readsPlainText();
+    void tileDropNeedsImage();
 };
 
 void TestMimeText::writer_data()
@@ -122,6 +125,28 @@ void TestMimeText::readsPlainText()
     QCOMPARE(m->type, 15);
     QCOMPARE(m->name, QStringLiteral("天气"));
     QCOMPARE(m->index, -1);
+}
+
+void TestMimeText::tileDropNeedsImage()
+{
+    const QString text = QStringLiteral("15|0|0|天气|天气|-1");
+    QMimeData plain;
+    plain.setText(text);
+    QVERIFY(!DesktopItemMimeText::fromMimeData(&plain).has_value());
+    QVERIFY(!DesktopItemMimeText::fromMimeData(nullptr).has_value());
+
+    QMimeData tile;
+    tile.setText(text);
+    tile.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+    const auto m = DesktopItemMimeText::fromMimeData(&tile);
+    QVERIFY(m.has_value());
+    QCOMPARE(m->type, 15);
+
+    // Image data with some other text (a browser drag) is no tile drop.
+    QMimeData browser;
+    browser.setText(QStringLiteral("https://example.org/a|b"));
+    browser.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+    QVERIFY(!DesktopItemMimeText::fromMimeData(&browser).has_value());
 }
 
 QTEST_APPLESS_MAIN(TestMimeText)
