@@ -42,7 +42,6 @@ QNetworkRequest HttpHelper::plainRequest(const QString &url) const
     request.setSslConfiguration(m_ssl);
     // A server that never answers ends in the usual network error instead of hanging its owner.
     request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
