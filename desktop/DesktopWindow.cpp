@@ -37,11 +37,11 @@
 #include <QTcpServer>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // The tiles of the signed-out desktop, in design pixels.
-struct FixedTile
-{
+struct FixedTile {
     int type;
     const char *name;
     const char *icon;
@@ -69,7 +69,8 @@ const QRect kUserNameRect(52, 1994, 96, 34);
 QRect availableArea()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, DesktopWindow::kDesignWidth, DesktopWindow::kDesignHeight);
+    return screen ? screen->availableGeometry()
+                  : QRect(0, 0, DesktopWindow::kDesignWidth, DesktopWindow::kDesignHeight);
 }
 
 QRect scaled(const QRect &design, float xs, float ys)
@@ -212,9 +213,10 @@ QPushButton *DesktopWindow::addBottomButton(const QString &name, const QString &
     button->setObjectName(name);
     button->setGeometry(QRect(pos, QSize(100, 100)));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/res/image/%1_normal.png);}"
-                                         "QPushButton:pressed, QPushButton:hover{border-image: url(:/res/image/%1_press.png);}")
-                              .arg(picture));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: url(:/res/image/%1_normal.png);}"
+                       "QPushButton:pressed, QPushButton:hover{border-image: url(:/res/image/%1_press.png);}")
+            .arg(picture));
     button->setVisible(shown);
     return button;
 }
@@ -275,8 +277,8 @@ void DesktopWindow::buildDesktop()
     moveView->hide();
     connect(moveView, &MoveView::signalMoveWindow, this, &DesktopWindow::onMoveWindow);
 
-    scaledWidgets = {frame,          container, pageStack,  btnLogout, btnApps, btnPageManager, moveView,
-                     userNameLabel, btnSetting, btnMin,     btnMax,    loginView};
+    scaledWidgets = {frame,    container,     pageStack,  btnLogout, btnApps, btnPageManager,
+                     moveView, userNameLabel, btnSetting, btnMin,    btnMax,  loginView};
     for (QWidget *w : qAsConst(scaledWidgets))
         designRects.append(w->geometry());
 }
@@ -301,8 +303,8 @@ void DesktopWindow::onResolutionRatioChanged()
     for (const QList<BaseItemView *> *list : {&userTiles, &loggedOutTiles}) {
         for (BaseItemView *tile : *list) {
             const DesktopItemInfo *info = tile->getDesktopItemInfo();
-            tile->setGeometry(scaled(QRect(info->getX(), info->getY(), info->getWidth(), info->getHeight()), xScale,
-                                     yScale));
+            tile->setGeometry(
+                scaled(QRect(info->getX(), info->getY(), info->getWidth(), info->getHeight()), xScale, yScale));
         }
     }
 

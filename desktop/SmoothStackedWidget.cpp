@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 // One gesture at a time in the whole program, whichever swiper it belongs to.
 qint64 s_pressTime = 0;
 int s_pressX = 0;
@@ -183,8 +184,7 @@ bool SmoothStackedWidget::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (m_state == Dragging) {
             const int dx = pos.x() - s_lastX;
-            m_stripX = SwipeRules::dragStep(m_stripX, dx, width(), currentIndex() == 0,
-                                            currentIndex() == count() - 1);
+            m_stripX = SwipeRules::dragStep(m_stripX, dx, width(), currentIndex() == 0, currentIndex() == count() - 1);
             m_strip->move(int(m_stripX), 0);
             s_lastX = pos.x();
         }

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace SwipeRules {
+namespace SwipeRules
+{
 
 int dotOrigin(int w, int pages, float radius, int gap)
 {

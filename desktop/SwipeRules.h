@@ -6,7 +6,8 @@
 
 // The arithmetic of the page swiper: where its dots go, how the strip follows the pointer and
 // where and how fast it settles.
-namespace SwipeRules {
+namespace SwipeRules
+{
 
 inline constexpr int kDesignWidth = 3840;
 inline constexpr int kDesignHeight = 2040;
@@ -14,13 +15,12 @@ inline constexpr int kDesignHeight = 2040;
 inline constexpr int kSwipeThreshold = 2;
 // Share of the pointer's travel the strip follows beyond the first or last page.
 inline constexpr float kRubberBand = 0.14f;
-inline constexpr int kFlickSpeed = 300;      // pixels per second
+inline constexpr int kFlickSpeed = 300; // pixels per second
 inline constexpr int kFlickMaxMs = 1000;
-inline constexpr float kMsPerPage = 900.0f;  // settle time for a whole page width
+inline constexpr float kMsPerPage = 900.0f; // settle time for a whole page width
 inline constexpr int kMinSettleMs = 100;
 
-struct DotLayout
-{
+struct DotLayout {
     float xFactor = 1.0f;
     float yFactor = 1.0f;
     int row = 0;
@@ -43,8 +43,7 @@ bool onDot(const QPoint &centre, float radius, const QPoint &p);
 // The strip's x after a pointer step of dx while dragging.
 float dragStep(float stripX, int dx, int width, bool firstPage, bool lastPage);
 
-struct Settle
-{
+struct Settle {
     int target = 0;    // the strip's x at the end
     int direction = 0; // page step at the end: -1, 0 or 1
     int durationMs = 0;

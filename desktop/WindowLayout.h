@@ -5,8 +5,7 @@
 
 // Where the desktop window goes on the screen's available area: full size or the reduced 80 %,
 // centred inside the area (its origin included, so a top or left panel keeps it on screen).
-struct WindowLayout
-{
+struct WindowLayout {
     static constexpr int kDesignWidth = 3840;
     static constexpr int kDesignHeight = 2040;
     static constexpr int kReducedWidth = 3072;

@@ -12,7 +12,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 BaseItemView::DragRunner &dragRunner()
 {
     static BaseItemView::DragRunner runner = [](QDrag *drag) { drag->exec(Qt::MoveAction); };

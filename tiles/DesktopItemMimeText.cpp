@@ -42,8 +42,8 @@ QString DesktopItemMimeText::decodeField(const QString &field)
 
 QString DesktopItemMimeText::toText() const
 {
-    return QStringList{QString::number(type), QString::number(dx), QString::number(dy), encodeField(name),
-                       encodeField(path), QString::number(index)}
+    return QStringList{QString::number(type), QString::number(dx), QString::number(dy),
+                       encodeField(name),     encodeField(path),   QString::number(index)}
         .join(QLatin1Char('|'));
 }
 

@@ -11,8 +11,7 @@ class QMimeData;
 // The text a tile drag carries: "type|dx|dy|name|path|index". (dx, dy) is the offset from the
 // press point to the centre of the drag picture, so centre = drop point + (dx, dy).
 // "%" and "|" in name and path are percent-encoded: Linux paths and Android names may contain "|".
-struct DesktopItemMimeText
-{
+struct DesktopItemMimeText {
     int type = 0;
     int dx = 0;
     int dy = 0;

@@ -18,7 +18,8 @@
 #include <QScreen>
 #include <QUrl>
 
-namespace {
+namespace
+{
 DesktopItemView::Opener &currentOpener()
 {
     static DesktopItemView::Opener opener = DesktopItemView::defaultOpener();
@@ -69,9 +70,9 @@ DesktopItemView::DesktopItemView(QWidget *parent, DesktopItemInfo *info) : BaseI
 {
     setupUi();
     toast = new Toast;
-    for (QWidget *w : {static_cast<QWidget *>(gbBackground), static_cast<QWidget *>(tlItemIcon),
-                       static_cast<QWidget *>(tlItemLink), static_cast<QWidget *>(tlItemAndroid),
-                       static_cast<QWidget *>(tlItemName), static_cast<QWidget *>(lbRedDot)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(gbBackground), static_cast<QWidget *>(tlItemIcon), static_cast<QWidget *>(tlItemLink),
+          static_cast<QWidget *>(tlItemAndroid), static_cast<QWidget *>(tlItemName), static_cast<QWidget *>(lbRedDot)})
         scaledWidgets.record(w);
 
     const int type = info ? info->getType() : -1;
@@ -249,6 +250,6 @@ void DesktopItemView::layoutName()
     QFont font = tlItemName->font();
     font.setPixelSize(qMax(1, px));
     tlItemName->setFont(font);
-    tlItemName->setText(TwoLineName::split(desktopItemInfo->getName(), QFontMetrics(font),
-                                           TileLayout::scaledPixels(220, yScale), px));
+    tlItemName->setText(
+        TwoLineName::split(desktopItemInfo->getName(), QFontMetrics(font), TileLayout::scaledPixels(220, yScale), px));
 }

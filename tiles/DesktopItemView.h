@@ -21,8 +21,7 @@ public:
     static constexpr QSize DesignSize{240, 255};
 
     // What the icon uses to open entries; tests put fakes in its place.
-    struct Opener
-    {
+    struct Opener {
         std::function<void(const QString &program)> startProgram;
         std::function<void(const QString &exeName)> activateWindow;
         std::function<void(const QString &path)> openDocument;

@@ -2,7 +2,8 @@
 
 #include "tiles/LumoraEnum.h"
 
-namespace ItemOpenRule {
+namespace ItemOpenRule
+{
 
 bool isProgramPath(const QString &path)
 {

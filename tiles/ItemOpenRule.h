@@ -3,8 +3,7 @@
 #include <QString>
 
 // What a click on an icon does, decided from the entry alone.
-struct ItemOpenAction
-{
+struct ItemOpenAction {
     enum Kind {
         Nothing,
         StartProgram,    // the path, as the program with no arguments
@@ -18,7 +17,8 @@ struct ItemOpenAction
     QString text;
 };
 
-namespace ItemOpenRule {
+namespace ItemOpenRule
+{
 
 inline constexpr const char *kAppNotInstalled = "该应用未安装";
 inline constexpr const char *kFileGone = "该文件已不存在";

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace TileLayout {
+namespace TileLayout
+{
 
 QRect scaledChildRect(const QRect &design, float xScale, float yScale)
 {

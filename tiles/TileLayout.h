@@ -8,7 +8,8 @@ class QWidget;
 
 // How a tile lays out its children: each is built at the tile's design size and follows the tile's
 // size with positions truncated and sizes rounded up, so neighbours never leave a gap.
-namespace TileLayout {
+namespace TileLayout
+{
 
 QRect scaledChildRect(const QRect &design, float xScale, float yScale);
 // n times the factor, truncated: the pixel sizes inside style sheets.

@@ -2,7 +2,8 @@
 
 #include <QFontMetrics>
 
-namespace TwoLineName {
+namespace TwoLineName
+{
 
 QString split(const QString &name, const QFontMetrics &metrics, int limit, int pixelSize)
 {

@@ -18,7 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultRounds = 7;
 constexpr int kChildTimeoutMs = 60000;
@@ -85,8 +86,7 @@ int runChild(int argc, char **argv, const QString &mode)
     return app.exec();
 }
 
-struct Sample
-{
+struct Sample {
     double ms = 0;
     qint64 kib = 0;
 };

@@ -8,16 +8,14 @@
 LoginView::LoginView(QWidget *parent) : QWidget(parent)
 {
     setupUi();
-    for (QWidget *w : {static_cast<QWidget *>(groupBox), static_cast<QWidget *>(lbTitle),
-                       static_cast<QWidget *>(editPhone), static_cast<QWidget *>(editPassword),
-                       static_cast<QWidget *>(btnLogin), static_cast<QWidget *>(lbForget),
-                       static_cast<QWidget *>(lbMechanism)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(groupBox), static_cast<QWidget *>(lbTitle), static_cast<QWidget *>(editPhone),
+          static_cast<QWidget *>(editPassword), static_cast<QWidget *>(btnLogin), static_cast<QWidget *>(lbForget),
+          static_cast<QWidget *>(lbMechanism)})
         m_children.record(w);
     editPassword->setEchoMode(QLineEdit::Password);
     btnLogin->setEnabled(false);
-    auto refresh = [this] {
-        btnLogin->setEnabled(!editPhone->text().isEmpty() && !editPassword->text().isEmpty());
-    };
+    auto refresh = [this] { btnLogin->setEnabled(!editPhone->text().isEmpty() && !editPassword->text().isEmpty()); };
     connect(editPhone, &QLineEdit::textChanged, this, refresh);
     connect(editPassword, &QLineEdit::textChanged, this, refresh);
     applyStyles();
@@ -61,7 +59,8 @@ void LoginView::applyStyles()
 {
     auto px = [this](int n) { return TileLayout::scaledPixels(n, xScale); };
     groupBox->setStyleSheet(
-        QStringLiteral("QGroupBox{background: rgba(255,255,255,0.96); border: none; border-radius: %1px;}").arg(px(30)));
+        QStringLiteral("QGroupBox{background: rgba(255,255,255,0.96); border: none; border-radius: %1px;}")
+            .arg(px(30)));
     lbTitle->setStyleSheet(QStringLiteral("font-size: %1px; color: #333333; background: transparent;").arg(px(50)));
     const QString edit = QStringLiteral("QLineEdit{font-size: %1px; color: #333333; border: %2px solid #E8E8E8;"
                                         "border-radius: %3px; padding-left: %4px; background: #FFFFFF;}")

@@ -6,7 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 void sendAt(QWidget *w, QEvent::Type type, const QPoint &global)
 {

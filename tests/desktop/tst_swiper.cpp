@@ -4,7 +4,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons)
 {

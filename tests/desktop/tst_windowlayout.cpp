@@ -27,10 +27,9 @@ void TestWindowLayout::layout_data()
     QTest::newRow("top panel full") << QRect(0, 40, 1920, 1040) << true << QRect(0, 40, 1920, 1040) << QPoint(0, 0);
     QTest::newRow("top panel reduced") << QRect(0, 40, 1920, 1040) << false << QRect(192, 144, 1536, 832)
                                        << QPoint(192, 104);
-    QTest::newRow("left panel full") << QRect(64, 0, 1856, 1080) << true << QRect(64, 0, 1856, 1080)
-                                     << QPoint(0, 0);
-    QTest::newRow("second screen origin") << QRect(1920, 0, 1920, 1040) << true << QRect(1920, 0, 1920, 1040)
-                                          << QPoint(0, 0);
+    QTest::newRow("left panel full") << QRect(64, 0, 1856, 1080) << true << QRect(64, 0, 1856, 1080) << QPoint(0, 0);
+    QTest::newRow("second screen origin")
+        << QRect(1920, 0, 1920, 1040) << true << QRect(1920, 0, 1920, 1040) << QPoint(0, 0);
 }
 
 void TestWindowLayout::layout()

@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // A tile that paints itself opaque, so its drag picture can be checked pixel by pixel.
 class SolidTile : public BaseItemView
@@ -20,8 +21,7 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
 };
 
-struct Recorded
-{
+struct Recorded {
     int drags = 0;
     QString text;
     bool hasImage = false;

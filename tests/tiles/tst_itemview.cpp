@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 void send(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -94,22 +95,33 @@ void TestItemView::dispatch_data()
     QTest::addColumn<bool>("clicked");
 
     const QStringList none;
-    QTest::newRow("program with blanks") << 0 << "run" << "My Tools/run.EXE"
-                                         << QStringList{"start:%1", "activate:run.EXE"} << "" << false;
-    QTest::newRow("document") << 1 << "notes.txt" << "notes.txt" << QStringList{"open:%1"} << "" << false;
-    QTest::newRow("folder") << 0 << "Lessons" << "Lessons" << QStringList{"open:%1"} << "" << false;
-    QTest::newRow("missing program") << 0 << "tool" << "gone/tool.EXE" << none << "该应用未安装" << false;
-    QTest::newRow("missing file") << 1 << "a.txt" << "gone/a.txt" << none << "该文件已不存在" << false;
-    QTest::newRow("missing folder") << 1 << "Lessons" << "gone/Lessons" << none << "该目录已不存在" << false;
-    QTest::newRow("android app") << 2 << "Camera" << "/com.example.camera"
-                                 << QStringList{"android:com.example.camera:1"} << "" << false;
-    QTest::newRow("resource centre") << 6 << "资源中心" << "/资源中心" << QStringList{"resource:6:1"} << "" << false;
-    QTest::newRow("my computer") << 9 << "我的电脑" << "/我的电脑" << QStringList{"resource:9:1"} << "" << false;
-    QTest::newRow("recycle bin") << 10 << "回收站" << "/回收站" << QStringList{"resource:10:1"} << "" << false;
+    QTest::newRow("program with blanks") << 0 << "run"
+                                         << "My Tools/run.EXE" << QStringList{"start:%1", "activate:run.EXE"} << ""
+                                         << false;
+    QTest::newRow("document") << 1 << "notes.txt"
+                              << "notes.txt" << QStringList{"open:%1"} << "" << false;
+    QTest::newRow("folder") << 0 << "Lessons"
+                            << "Lessons" << QStringList{"open:%1"} << "" << false;
+    QTest::newRow("missing program") << 0 << "tool"
+                                     << "gone/tool.EXE" << none << "该应用未安装" << false;
+    QTest::newRow("missing file") << 1 << "a.txt"
+                                  << "gone/a.txt" << none << "该文件已不存在" << false;
+    QTest::newRow("missing folder") << 1 << "Lessons"
+                                    << "gone/Lessons" << none << "该目录已不存在" << false;
+    QTest::newRow("android app") << 2 << "Camera"
+                                 << "/com.example.camera" << QStringList{"android:com.example.camera:1"} << "" << false;
+    QTest::newRow("resource centre") << 6 << "资源中心"
+                                     << "/资源中心" << QStringList{"resource:6:1"} << "" << false;
+    QTest::newRow("my computer") << 9 << "我的电脑"
+                                 << "/我的电脑" << QStringList{"resource:9:1"} << "" << false;
+    QTest::newRow("recycle bin") << 10 << "回收站"
+                                 << "/回收站" << QStringList{"resource:10:1"} << "" << false;
     for (int type : {3, 4, 5, 7, 8, 11, 19, 20, 21})
-        QTest::addRow("window opens %d", type) << type << "x" << "/x" << none << "" << true;
+        QTest::addRow("window opens %d", type) << type << "x"
+                                               << "/x" << none << "" << true;
     for (int type : {12, 13, 14, 15, 16, 17, 18, 22, 40})
-        QTest::addRow("nothing for %d", type) << type << "x.txt" << "notes.txt" << none << "" << false;
+        QTest::addRow("nothing for %d", type) << type << "x.txt"
+                                              << "notes.txt" << none << "" << false;
 }
 
 void TestItemView::dispatch()

@@ -65,11 +65,16 @@ void TestMimeText::roundTrip_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("index");
 
-    QTest::newRow("plain") << "notes" << "C:/notes.txt" << -1;
-    QTest::newRow("bar in name") << "a|b" << "/tmp/a|b" << 3;
-    QTest::newRow("escape look-alikes kept") << "100%7C done %25" << "/p/%7c%" << 0;
-    QTest::newRow("empty fields") << "" << "" << -1;
-    QTest::newRow("only bars") << "||" << "|" << 7;
+    QTest::newRow("plain") << "notes"
+                           << "C:/notes.txt" << -1;
+    QTest::newRow("bar in name") << "a|b"
+                                 << "/tmp/a|b" << 3;
+    QTest::newRow("escape look-alikes kept") << "100%7C done %25"
+                                             << "/p/%7c%" << 0;
+    QTest::newRow("empty fields") << ""
+                                  << "" << -1;
+    QTest::newRow("only bars") << "||"
+                               << "|" << 7;
 }
 
 void TestMimeText::roundTrip()
