@@ -274,8 +274,8 @@ private Q_SLOTS:
 
     void replyAfterOwnerIsGone()
     {
-        QVERIFY(m_cloud.setFault("/gateway/t/late", {{"delayMs", 200}}));
-        QVERIFY(m_cloud.setFault("/gateway/t/later", {{"delayMs", 700}}));
+        QVERIFY(m_cloud.setFault("/gateway/t/late", {{"delayMs", 500}}));
+        QVERIFY(m_cloud.setFault("/gateway/t/later", {{"delayMs", 1000}}));
         int reached = 0;
         auto gone = std::make_unique<HttpHelper>();
         connect(gone.get(), &HttpHelper::signalNetworkReply, this, [&reached](QNetworkReply *) { ++reached; });

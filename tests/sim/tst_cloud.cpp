@@ -1,6 +1,7 @@
 #include "support/CloudFixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -274,6 +275,17 @@ private Q_SLOTS:
         QCOMPARE(next.envelope().value("data").toString(), QStringLiteral("1"));
     }
 
+    void badSeedFileRefusesToStart()
+    {
+        QTemporaryDir seedDir;
+        QFile seedFile(seedDir.filePath("seed.json"));
+        QVERIFY(seedFile.open(QIODevice::WriteOnly));
+        seedFile.write(R"({"users": [{"username": "13700000008"}]})"); // no password
+        seedFile.close();
+        CloudFixture other;
+        QVERIFY(!other.start({"--seed", seedFile.fileName()}));
+    }
+
     void stateAndCertificateSurviveRestart()
     {
         QFile ca(m_cloud.caFile());
@@ -281,10 +293,17 @@ private Q_SLOTS:
         const QByteArray before = ca.readAll();
         ca.close();
         m_cloud.stop();
-        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.error()));
+
+        QTemporaryDir seedDir;
+        QFile seedFile(seedDir.filePath("seed.json"));
+        QVERIFY(seedFile.open(QIODevice::WriteOnly));
+        seedFile.write(R"({"users": [{"username": "13700000007", "password": "from-file-7", "name": "王老师"}]})");
+        seedFile.close();
+        QVERIFY2(m_cloud.start({"--seed", seedFile.fileName()}), qPrintable(m_cloud.error()));
         QVERIFY(ca.open(QIODevice::ReadOnly));
         QCOMPARE(ca.readAll(), before);
         QCOMPARE(code(signIn("13900000001", "new-pass-2")), 200);
+        QCOMPARE(code(signIn("13700000007", "from-file-7")), 200);
     }
 };
 
