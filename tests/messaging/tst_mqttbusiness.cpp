@@ -118,6 +118,8 @@ private:
 void TestMqttBusiness::initTestCase()
 {
     QVERIFY(tmp.isValid());
+    qRegisterMetaType<QList<DirInfo *>>();
+    qRegisterMetaType<AndroidAppInfo *>();
     AppSettings::setSettingsFilePath(tmp.filePath(QStringLiteral("Lumora2.ini")));
     Registry::setDirectory(tmp.filePath(QStringLiteral("registry")));
     QVERIFY(broker.start());
@@ -126,8 +128,9 @@ void TestMqttBusiness::initTestCase()
     AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("reconnectMs"), QStringLiteral("300"));
 
     storage = tmp.filePath(QStringLiteral("storage"));
-    QDir().mkpath(storage + QStringLiteral("/课件"));
-    QFile f(storage + QStringLiteral("/批注.txt"));
+    // "list/" is only listed; requests of other tests change the rest of the storage
+    QDir().mkpath(storage + QStringLiteral("/list/课件"));
+    QFile f(storage + QStringLiteral("/list/批注.txt"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("hello");
     f.close();
@@ -206,7 +209,7 @@ void TestMqttBusiness::brokerRestartGivesOneOnAndResubscribes()
     broker.stop();
     const int logBefore = broker.log().size();
     QTRY_VERIFY_WITH_TIMEOUT(!link->isConnected(), 15000);
-    QCOMPARE(off.size(), 1);
+    QVERIFY(off.size() >= 1); // the break, and one more for each failed attempt meanwhile
     QVERIFY(broker.restart());
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
 
@@ -466,16 +469,17 @@ void TestMqttBusiness::dirListings()
     QTRY_VERIFY(link->isConnected());
     QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
     QSignalSpy listed(link.get(), &MqttBusiness::signalAndoidDirInfos);
-    link->sendDirInfoGet(kRoot);
+    const QString listDir = kRoot + QStringLiteral("list/");
+    link->sendDirInfoGet(listDir);
     QTRY_COMPARE(listed.size(), 1);
-    QCOMPARE(listed.at(0).at(0).toString(), kRoot);
+    QCOMPARE(listed.at(0).at(0).toString(), listDir);
     const auto list = listed.at(0).at(1).value<QList<DirInfo *>>();
     QCOMPARE(list.size(), 2);
-    const qint64 mtime = QFileInfo(storage + QStringLiteral("/批注.txt")).lastModified().toMSecsSinceEpoch();
+    const qint64 mtime = QFileInfo(storage + QStringLiteral("/list/批注.txt")).lastModified().toMSecsSinceEpoch();
     QCOMPARE(list.at(0)->getName(), QStringLiteral("课件"));
     QCOMPARE(list.at(0)->getType(), QStringLiteral("dir"));
     QCOMPARE(list.at(0)->getSortName(), QStringLiteral("课件"));
-    QCOMPARE(list.at(0)->getPath(), kRoot + QStringLiteral("课件/"));
+    QCOMPARE(list.at(0)->getPath(), listDir + QStringLiteral("课件/"));
     QCOMPARE(list.at(0)->getPixmap().size(), QSize(3, 3));
     QCOMPARE(list.at(1)->getName(), QStringLiteral("批注.txt"));
     QCOMPARE(list.at(1)->getSortName(), QStringLiteral("..批注.txt"));
@@ -509,11 +513,11 @@ void TestMqttBusiness::dirListings()
     qDeleteAll(p);
 
     QSignalSpy found(link.get(), &MqttBusiness::signalSearchDirInfos);
-    link->sendDirInfoSearch(kRoot, QStringLiteral("批注"));
+    link->sendDirInfoSearch(listDir, QStringLiteral("批注"));
     QTRY_COMPARE(found.size(), 1);
     const auto s = found.at(0).at(1).value<QList<DirInfo *>>();
     QCOMPARE(s.size(), 1);
-    QCOMPARE(s.at(0)->getPath(), kRoot + QStringLiteral("批注.txt"));
+    QCOMPARE(s.at(0)->getPath(), listDir + QStringLiteral("批注.txt"));
     qDeleteAll(s);
     MqttBusiness::setIconSources([] { return QPixmap(); }, [](const QString &) { return QPixmap(); });
 }
@@ -583,10 +587,11 @@ void TestMqttBusiness::incoming()
 
 void TestMqttBusiness::appInstallAndUninstall()
 {
-    PublicUtils::getInstance()->clearAndroidApps();
     auto link = makeLink();
-    QTRY_VERIFY(link->isConnected());
-    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
+    // the board's retained "on" brings a whole list first; the single changes come after it
+    QSignalSpy listed(link.get(), &MqttBusiness::signalGetAnAppSuccess);
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000);
+    PublicUtils::getInstance()->clearAndroidApps();
     QSignalSpy installed(link.get(), &MqttBusiness::signalInstallAnAppSuccess);
     QVERIFY(board->send(QStringLiteral(
         R"(send /edu/dsf/appinfo/%1 appinfo install {"appname":"测验","packagename":"com.example.quiz","appicon":"","taskId":"1711600000123"})")
@@ -667,8 +672,12 @@ void TestMqttBusiness::compassNoApp()
     QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
     MqttWatch watch(broker, QStringLiteral("/edu/dsf/cmd/compass/") + A);
     QVERIFY(watch.ready());
+    QSignalSpy serial(link.get(), &MqttBusiness::signalSerialPortType);
     QVERIFY(board->send(QStringLiteral("compass ") + word));
-    // a request after the command marks the point by which any answer would have been sent
+    // the board's next message is handled after the command; a request then marks the point by
+    // which any answer to the command went out
+    QVERIFY(board->send(QStringLiteral(R"(send /edu/dsf/cmd/SerialPort/%1 SerialPort unUse {})").arg(W)));
+    QTRY_COMPARE(serial.size(), 1);
     link->sendNoApp(QStringLiteral("MARK"));
     QVERIFY(watch.waitFor(QStringLiteral("/edu/dsf/cmd/compass/") + A, noApp ? 2 : 1, 10000));
     const QList<WatchedMessage> got = watch.on(QStringLiteral("/edu/dsf/cmd/compass/") + A);

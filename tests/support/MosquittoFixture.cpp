@@ -125,7 +125,8 @@ QByteArray MosquittoFixture::readOne(const QString &topic, int timeoutSec, bool 
 bool MosquittoFixture::publish(const QString &topic, const QByteArray &payload, bool retain, int qos) const
 {
     QStringList args{QStringLiteral("-h"), host(), QStringLiteral("-p"), QString::number(m_port),
-                     QStringLiteral("-t"), topic, QStringLiteral("-q"), QString::number(qos), QStringLiteral("-s")};
+                     QStringLiteral("-t"), topic, QStringLiteral("-q"), QString::number(qos),
+                     payload.isEmpty() ? QStringLiteral("-n") : QStringLiteral("-s")};
     if (retain)
         args << QStringLiteral("-r");
     QProcess p;
