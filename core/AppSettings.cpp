@@ -42,10 +42,13 @@ void AppSettings::readIniValue(const QString &group, const QString &key, QString
     value.clear();
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     const QVariant v = settings.value(group + QLatin1Char('/') + key, QVariant());
-    if (v.type() == QVariant::String)
+    if (v.type() == QVariant::String) {
         value = v.toString();
-    else if (v.canConvert<QString>())
-        value = v.toString();
+    } else {
+        QVariant text = v;
+        if (text.convert(QMetaType::QString))
+            value = text.toString();
+    }
 }
 
 void AppSettings::writeIniValue(const QString &group, const QString &key, const QString &value)

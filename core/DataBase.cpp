@@ -661,6 +661,19 @@ bool DataBase::updateTaskProgress(TaskInfo *task)
     return true;
 }
 
+bool DataBase::updateTaskUploadId(const QString &taskId, const QString &uploadId)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!usable())
+        return false;
+    QSqlQuery q(m_taskDb);
+    q.prepare(QStringLiteral("update taskinfo set uploadId=? where id=? and taskid=?"));
+    q.addBindValue(text(uploadId));
+    q.addBindValue(PublicUtils::hashCode(taskId));
+    q.addBindValue(text(taskId));
+    return q.exec();
+}
+
 bool DataBase::deleteTask(const QString &taskId)
 {
     QMutexLocker lock(&m_mutex);

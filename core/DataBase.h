@@ -71,6 +71,8 @@ public:
     bool insertTask(TaskInfo *task);
     bool selectTasks(const QString &uid, int type, QList<TaskInfo *> *out);
     bool updateTaskProgress(TaskInfo *task);
+    // The gateway's upload id, kept as soon as it arrives so a resumed upload continues under it.
+    bool updateTaskUploadId(const QString &taskId, const QString &uploadId);
     bool deleteTask(const QString &taskId);
     bool deleteTasksByStatus(const QString &uid);
 

@@ -21,6 +21,14 @@ QString channelName()
     return QString::fromUtf8(DesktopWindow::kWindowTitle);
 }
 
+// The single-instance lock, held until the process ends. A lock that cannot be made at all
+// (an unusable runtime folder) counts as first instance: the desktop must still come up.
+bool isFirstInstance()
+{
+    static SingleInstance instance;
+    return instance.tryAcquire() || !instance.isHeldElsewhere();
+}
+
 // A second start only hands its command over. It builds no window: the window would join the
 // local broker with the running desktop's client id and knock that one offline.
 void forwardToRunningInstance(const QString &command)
@@ -38,8 +46,7 @@ int main(int argc, char **argv)
         return 0;
     const QString command = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
 
-    SingleInstance instance;
-    if (!instance.tryAcquire()) {
+    if (!isFirstInstance()) {
         forwardToRunningInstance(command.isEmpty() ? QString::fromLatin1(kShowCommand) : command);
         return 0;
     }

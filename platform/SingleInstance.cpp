@@ -25,6 +25,7 @@ bool SingleInstance::tryAcquire()
         return true;
     // tryLock removes a lock whose process is gone and tries again.
     m_held = m_lock->tryLock(0);
+    m_heldElsewhere = !m_held && m_lock->error() == QLockFile::LockFailedError;
     return m_held;
 }
 

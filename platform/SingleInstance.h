@@ -19,6 +19,9 @@ public:
     // True when this process now holds the lock (also when it already did).
     bool tryAcquire();
     bool isHeld() const;
+    // After a failed tryAcquire: true when another running process holds the lock, false when
+    // the lock could not be made at all (an unusable runtime folder).
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
     void release();
     QString lockPath() const { return m_path; }
 
@@ -28,4 +31,5 @@ private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_held = false;
+    bool m_heldElsewhere = false;
 };

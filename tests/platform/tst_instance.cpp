@@ -74,6 +74,25 @@ private Q_SLOTS:
         QVERIFY(second.isHeld());
     }
 
+    void heldElsewhereOnlyWhenAnotherHolds()
+    {
+        SingleInstance first(m_name);
+        SingleInstance second(m_name);
+        QVERIFY(first.tryAcquire());
+        QVERIFY(!first.isHeldElsewhere());
+        QVERIFY(!second.tryAcquire());
+        QVERIFY(second.isHeldElsewhere());
+
+        // A runtime folder that cannot exist: no lock at all, and nobody else holds one.
+        QFile blocker(m_dir.path() + "/not-a-folder");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("LUMORA_RUNTIME_DIR", QFile::encodeName(blocker.fileName() + "/runtime"));
+        SingleInstance broken(m_name);
+        QVERIFY(!broken.tryAcquire());
+        QVERIFY(!broken.isHeldElsewhere());
+    }
+
     void lockOfEndedProcessIsTakenOver()
     {
         const qint64 deadPid = pidOfEndedProcess();

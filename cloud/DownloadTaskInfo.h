@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cloud/TransferRules.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+class QFile;
+class QNetworkReply;
+
+// What one download run needs; it lives in the worker thread for the length of the run.
+class DownloadTaskInfo final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadTaskInfo)
+public:
+    DownloadTaskInfo() = default;
+
+    QString url;
+    qint64 size = 0;
+    qint64 position = 0;
+    QString folder;
+    QString name;
+    QString path;
+    QFile *file = nullptr;
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = nullptr;
+    // The reply's status is judged once, on the first thing the reply reports.
+    bool checked = false;
+    TransferRules::ReplyAction action = TransferRules::ReplyAction::Fail;
+};

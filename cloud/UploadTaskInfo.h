@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/HttpHelper.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+
+class QFile;
+class QNetworkReply;
+
+// The network objects of one upload request; made in the thread that sends it.
+class UploadTaskInfo final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UploadTaskInfo)
+public:
+    UploadTaskInfo() = default;
+
+    QFile *file = nullptr;
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = nullptr;
+    HttpHelper http;
+};
