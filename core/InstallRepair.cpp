@@ -20,6 +20,8 @@ const QList<Row> &runtimeRows()
         {"/Tethermate.exe", nullptr, "/../../exe/Tethermate.exe", "/"},
         {"/FaceDetection", "FaceDetection", "/../../FaceDetection/data", "/FaceDetection/"},
         {"/qwebchannel.js", nullptr, "/../../dll/qwebchannel/qwebchannel.js", "/qwebchannel.js"},
+        // Without an installation tree (a build folder) Qt's own copy of the script serves.
+        {"/qwebchannel.js", nullptr, ":/qtwebchannel/qwebchannel.js", "/qwebchannel.js"},
     };
     return rows;
 }
@@ -30,7 +32,10 @@ bool repairRow(const QString &appDir, const Row &row)
         return false;
     if (row.makeFolder)
         QDir(appDir).mkpath(QLatin1String(row.makeFolder));
-    return FileUtils::shellCopy(appDir + QLatin1String(row.source), appDir + QLatin1String(row.target));
+    const QString source = QLatin1String(row.source);
+    // A source in the embedded resources is taken as it is.
+    const QString from = source.startsWith(QLatin1Char(':')) ? source : appDir + source;
+    return FileUtils::shellCopy(from, appDir + QLatin1String(row.target));
 }
 
 void repairRuntimeFiles(const QString &appDir)

@@ -11,7 +11,7 @@ struct Row
 {
     const char *lookedFor;  // application folder + this, a file or a folder
     const char *makeFolder; // folder made in the application folder before copying, or nullptr
-    const char *source;     // application folder + this
+    const char *source;     // application folder + this; a ":/" resource path as it is
     const char *target;     // application folder + this; a folder target receives the copy inside it
 };
 

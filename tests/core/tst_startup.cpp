@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWebChannel>
 #include <QtTest>
 
 #include <csignal>
@@ -303,8 +304,18 @@ private Q_SLOTS:
         QFile kept(app + "/Tethermate.exe");
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("kept"));
-        // A source that is missing too leaves the made folder empty and the file absent.
-        QVERIFY(!QFile::exists(app + "/qwebchannel.js"));
+        // Without the script in the tree, Qt's own copy is taken (the program links the web
+        // channel for its cloud disk; this test loads it here).
+        QWebChannel channelLibrary;
+        QFile script(app + "/qwebchannel.js");
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY(script.readAll().contains("QWebChannel"));
+        // A folder whose source is missing too stays as made: empty.
+        QDir(root + "/FaceDetection").removeRecursively();
+        QDir(app + "/FaceDetection").removeRecursively();
+        InstallRepair::repairRuntimeFiles(app);
+        QVERIFY(QFileInfo(app + "/FaceDetection").isDir());
+        QVERIFY(QDir(app + "/FaceDetection").isEmpty());
 
         QDir(app + "/fonts").removeRecursively();
         QVERIFY(InstallRepair::repairRow(app, InstallRepair::fontsRow()));
