@@ -34,15 +34,12 @@ std::atomic<int> g_finishTimeoutMs{SystemUtils::kCommandFinishTimeoutMs};
 QMutex g_hotspotMutex;
 QString g_hotspotProgram;
 
-QString hotspotOutput(const QString &word, bool *ok = nullptr)
+QString hotspotOutput(const QString &word)
 {
     // A program that does not start or outlasts the waits gives no answer at all.
     const ProgramRunner::Result r =
         ProgramRunner::run(SystemUtils::hotspotProgram(), {word}, QString(), g_startTimeoutMs, g_finishTimeoutMs);
-    const bool ran = r.started && r.finished;
-    if (ok)
-        *ok = ran;
-    return ran ? QString::fromLocal8Bit(r.output) : QString();
+    return r.started && r.finished ? QString::fromLocal8Bit(r.output) : QString();
 }
 
 QStringList versionParts(QString v)
