@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char kAccepted = 1;
+constexpr char kNotHandled = 0;
 constexpr int kRetryPauseMs = 50;
 const char *const kBufferProperty = "lumoraFrameBuffer";
 
@@ -135,7 +136,8 @@ void InstanceChannel::onReadyRead(QLocalSocket *socket)
     Q_EMIT signalCopyData(dwData, payload);
     if (!guard)
         return;
-    socket->write(&kAccepted, 1);
+    // Only the command message counts as handled, as the window's message handler answers.
+    socket->write(dwData == kCopyDataId ? &kAccepted : &kNotHandled, 1);
     socket->flush();
     socket->disconnectFromServer();
 }

@@ -11,7 +11,8 @@ class QLocalSocket;
 // socket in the user's runtime folder, named after the main window's title. Only the same
 // user can connect (socket mode and the peer's credentials are both checked).
 // A message is one frame: dwData and the payload length as big-endian 32-bit numbers, then the
-// payload bytes. The receiver answers one byte, 1, once it has handed the message on.
+// payload bytes. The receiver hands every message on and answers one byte: 1 for a message
+// with dwData 10086, 0 for any other.
 class InstanceChannel final : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
 
     static QString serverPathFor(const QString &name);
-    // Sends one message and waits for the receiver's answer; true when it was handed on.
+    // Sends one message and waits for the receiver's answer; true when it was handled.
     // While the running instance has not started listening yet, connecting is retried until
     // the time is up.
     static bool send(const QString &name, quint32 dwData, const QByteArray &payload,

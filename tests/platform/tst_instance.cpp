@@ -182,6 +182,20 @@ private Q_SLOTS:
         QVERIFY(sent.get());
     }
 
+    void otherMessagesAreNotHandled()
+    {
+        InstanceChannel channel(m_name);
+        QVERIFY(channel.listen());
+        QSignalSpy spy(&channel, &InstanceChannel::signalCopyData);
+        const QString name = m_name;
+        std::future<bool> sent =
+            std::async(std::launch::async, [name] { return InstanceChannel::send(name, 4711, "open:9"); });
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.at(0).at(0).value<quint32>(), quint32(4711));
+        QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(!sent.get());
+    }
+
     void socketIsForTheUserOnly()
     {
         InstanceChannel channel(m_name);
