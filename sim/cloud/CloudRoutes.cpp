@@ -7,7 +7,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerControlRoutes,
         registerAccountRoutes,
         registerUpdateRoutes,
-        // File downloads and uploads (Range, parts, merge) go here as registerTransferRoutes.
+        registerTransferRoutes,
     };
     return registrars;
 }

@@ -12,5 +12,6 @@ using CloudRegistrar = std::function<void(CloudServer &)>;
 void registerControlRoutes(CloudServer &server); // ControlRoutes.cpp: "/__standin/..." test hooks
 void registerAccountRoutes(CloudServer &server); // AccountRoutes.cpp: sign-in, QR, password reset
 void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroom/v1/appmanager/getupdate"
+void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files with Range, parts, merge
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

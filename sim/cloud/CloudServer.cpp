@@ -382,6 +382,38 @@ void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Ha
     }
 }
 
+void CloudServer::rawForm(const std::string &pattern, httplib::Server::Handler handler)
+{
+    m_formPatterns.emplace_back(pattern);
+    if (m_formPatterns.size() == 1) {
+        // Runs before the body is read: a form of these routes is then read as plain bytes.
+        m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+            bool form = false;
+            for (const std::regex &re : m_formPatterns)
+                form = form || std::regex_match(req.path, re);
+            if (form && req.is_multipart_form_data()) {
+                auto &r = const_cast<httplib::Request &>(req);
+                const std::string type = r.get_header_value("Content-Type");
+                r.headers.erase("Content-Type");
+                r.headers.emplace("Content-Type", "application/octet-stream");
+                r.headers.emplace("X-Form-Content-Type", type);
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    httplib::Server::Handler wrapped = [this, handler](const httplib::Request &req, httplib::Response &res) {
+        auto &r = const_cast<httplib::Request &>(req);
+        std::string body;
+        body.swap(r.body);
+        record(req);
+        body.swap(r.body);
+        if (applyFault(req, res))
+            return;
+        handler(req, res);
+    };
+    m_http->Post(pattern, std::move(wrapped));
+}
+
 void CloudServer::installHooks()
 {
     m_http->set_logger([](const httplib::Request &req, const httplib::Response &res) {

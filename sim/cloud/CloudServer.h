@@ -106,6 +106,10 @@ public:
     // Route registration (pattern is a regex on the decoded path, e.g. "/gateway/user/user/login").
     void api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags = ApiFlag::None);
     void raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler);
+    // A POST route that gets a multipart form byte for byte in req.body (httplib would parse it
+    // and drop what it does not understand, e.g. an unquoted file name); the form's own
+    // Content-Type arrives as "X-Form-Content-Type". Bodies of these routes stay out of the log.
+    void rawForm(const std::string &pattern, httplib::Server::Handler handler);
     void registerSeeder(const QString &key, Seeder seeder);
     // Applies a seed document: every key goes to the seeder registered for it.
     QString seed(const QJsonObject &doc);
@@ -158,6 +162,7 @@ private:
     mutable std::recursive_mutex m_stateMutex;
     std::map<QString, Seeder> m_seeders;
     std::vector<std::regex> m_secretPatterns;
+    std::vector<std::regex> m_formPatterns;
 
     mutable std::mutex m_hookMutex;
     std::map<std::string, Fault> m_faults;
