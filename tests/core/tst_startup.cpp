@@ -196,7 +196,8 @@ private Q_SLOTS:
         QProcess *first = startFirst();
         QVERIFY(first->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), 10000);
-        for (const QStringList &args : {QStringList(), QStringList{"open:9"}}) {
+        // With an argument, one that opens nothing on the machine running the test.
+        for (const QStringList &args : {QStringList(), QStringList{"ShowNormal:0"}}) {
             qint64 elapsed = 0;
             QCOMPARE(runToEnd(args, &elapsed), 0);
             QVERIFY2(elapsed < kSecondInstanceLimitMs, qPrintable(QString::number(elapsed)));
@@ -208,7 +209,7 @@ private Q_SLOTS:
     void firstStartWithArgumentHandsItToItself()
     {
         // The first instance starts a copy with the command; the copy hands it back and ends.
-        QProcess *first = startFirst({"open:9"});
+        QProcess *first = startFirst({"ShowNormal:0"});
         QVERIFY(first->waitForStarted());
         // The copy lives only briefly, so the process list is read without pause until it has
         // come and gone.
