@@ -213,6 +213,14 @@ void DownloadTask::run()
         exec();
     }
 
+    // A run that ended inside one of the reply's notifications left its state here, so the
+    // reply is never deleted while it is still emitting.
+    if (m_ended) {
+        if (m_ended->reply && m_ended->reply->isRunning())
+            m_ended->reply->abort();
+        delete m_ended;
+        m_ended = nullptr;
+    }
     if (m_info) {
         // Stopped or cancelled by the owner.
         m_info->file->flush();
@@ -249,12 +257,9 @@ void DownloadTask::endRun(DownloadState state)
 {
     m_info->file->flush();
     m_info->file->close();
-    if (m_info->reply) {
+    if (m_info->reply)
         m_info->reply->disconnect(this);
-        if (m_info->reply->isRunning())
-            m_info->reply->abort();
-    }
-    delete m_info;
+    m_ended = m_info;
     m_info = nullptr;
     m_state = state;
     quit();

@@ -91,6 +91,7 @@ private:
     QString m_fullPath;
     bool m_syncTask = false;
     DownloadTaskInfo *m_info = nullptr;
+    DownloadTaskInfo *m_ended = nullptr; // the run state of a run that has ended, freed after the loop
 
     QString m_resolvedName;      // fileName() once worked out
     QString m_runPath;           // the target of the current run, set before it starts
