@@ -4,11 +4,15 @@
 #include "messaging/LinkSettings.h"
 #include "messaging/TcpHelper.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 bool recycle(const QString &path)
@@ -122,15 +126,32 @@ void TcpServerHelper::sendFolders(const QStringList &paths)
 
 QFileInfoList TcpServerHelper::folderEntries(const QString &path)
 {
-    // Hidden and system entries (fifos, sockets, devices) are left out; newest first, folders first.
-    QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::DirsFirst);
-    QFileInfoList out;
+    // Hidden and system entries (fifos, sockets, devices) are left out; folders first, each
+    // group newest first. The times are read once per entry: every read converts to local time.
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    struct Keyed
+    {
+        bool dir;
+        qint64 mtime;
+        QFileInfo info;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(entries.size()));
     for (const QFileInfo &fi : entries) {
         if (fi.isDir() && fi.isSymLink())
             continue; // a linked folder could lead anywhere, even into a loop
-        out.append(fi);
+        keyed.push_back({fi.isDir(), fi.lastModified().toMSecsSinceEpoch(), fi});
     }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.dir != b.dir)
+            return a.dir;
+        return a.mtime > b.mtime;
+    });
+    QFileInfoList out;
+    out.reserve(int(keyed.size()));
+    for (const Keyed &k : keyed)
+        out.append(k.info);
     return out;
 }
 

@@ -160,14 +160,23 @@ private:
 
     void onData()
     {
-        m_buf.append(m_socket->readAll());
+        // Consumed bytes are only counted; the buffer is cut once per read, not once per item.
+        if (m_pos > 0) {
+            m_buf.remove(0, m_pos);
+            m_pos = 0;
+        }
+        if (m_buf.isEmpty())
+            m_buf = m_socket->readAll();
+        else
+            m_buf.append(m_socket->readAll());
         for (;;) {
+            const int avail = m_buf.size() - m_pos;
             if (m_file) {
-                const qint64 n = qMin<qint64>(m_left, m_buf.size());
+                const qint64 n = qMin<qint64>(m_left, avail);
                 if (n == 0)
                     return;
-                m_file->write(m_buf.constData(), n);
-                m_buf.remove(0, int(n));
+                m_file->write(m_buf.constData() + m_pos, n);
+                m_pos += int(n);
                 m_left -= n;
                 if (m_left == 0) {
                     delete m_file;
@@ -175,18 +184,18 @@ private:
                 }
                 continue;
             }
-            if (m_buf.size() < 4)
+            if (avail < 4)
                 return;
             bool ok = false;
-            const int len = m_buf.left(4).toInt(&ok, 16);
+            const int len = QByteArray(m_buf.constData() + m_pos, 4).toInt(&ok, 16);
             if (!ok || len < 5) {
                 fail(QStringLiteral("bad header"));
                 return;
             }
-            if (m_buf.size() < len)
+            if (avail < len)
                 return;
-            const QStringList f = gbk()->toUnicode(m_buf.mid(4, len - 4)).split(QLatin1Char(':'));
-            m_buf.remove(0, len);
+            const QStringList f = gbk()->toUnicode(m_buf.constData() + m_pos + 4, len - 4).split(QLatin1Char(':'));
+            m_pos += len;
             if (f.size() != 5) {
                 fail(QStringLiteral("bad header"));
                 return;
@@ -215,7 +224,6 @@ private:
                 }
                 m_stack.append(name);
                 QDir().mkpath(here());
-                m_openedFolder = true;
             } else if (type == 3) {
                 if (!m_stack.isEmpty())
                     m_stack.removeLast();
@@ -250,10 +258,10 @@ private:
     QString m_root;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buf;
+    int m_pos = 0;
     QStringList m_stack;
     QFile *m_file = nullptr;
     qint64 m_left = 0;
-    bool m_openedFolder = false;
     bool m_complete = false;
     bool m_ended = false;
 };
