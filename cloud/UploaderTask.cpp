@@ -151,7 +151,9 @@ bool UploaderTask::startTask()
 
 void UploaderTask::continueUpload()
 {
-    if (m_uploadId.isEmpty())
+    if (m_md5.isEmpty())
+        startRun(RunKind::Md5); // a restored task: the merge names the file by it
+    else if (m_uploadId.isEmpty())
         initUploadId();
     else
         startRun(RunKind::Part);
@@ -459,7 +461,7 @@ void UploaderTask::onThreadFinished()
             reportPair(true);
         } else if (m_state.load() == Processing) {
             m_restartPending = false;
-            initUploadId();
+            continueUpload();
         } else {
             reportPair(true);
         }
