@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QJsonArray>
 #include <QMimeDatabase>
@@ -65,15 +66,29 @@ QString findCompatStorePath(const QString &exeName)
 
 MqttBusiness::FolderIconFn &folderIconFn()
 {
-    static MqttBusiness::FolderIconFn fn = [] { return QIcon::fromTheme(QStringLiteral("folder")).pixmap(64, 64); };
+    static MqttBusiness::FolderIconFn fn = [] {
+        static const QPixmap folder = QIcon::fromTheme(QStringLiteral("folder")).pixmap(64, 64);
+        return folder;
+    };
     return fn;
 }
 
+// Theme icons per suffix, looked up once each: a listing asks for the same few again and again.
 MqttBusiness::SuffixIconFn &suffixIconFn()
 {
     static MqttBusiness::SuffixIconFn fn = [](const QString &suffix) {
-        const QMimeType t = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix, QMimeDatabase::MatchExtension);
-        return QIcon::fromTheme(t.iconName(), QIcon::fromTheme(t.genericIconName())).pixmap(64, 64);
+        constexpr int kCacheLimit = 256;
+        static QHash<QString, QPixmap> cache;
+        const auto it = cache.constFind(suffix);
+        if (it != cache.constEnd())
+            return it.value();
+        static const QMimeDatabase db;
+        const QMimeType t = db.mimeTypeForFile(QStringLiteral("x.") + suffix, QMimeDatabase::MatchExtension);
+        const QPixmap p = QIcon::fromTheme(t.iconName(), QIcon::fromTheme(t.genericIconName())).pixmap(64, 64);
+        if (cache.size() >= kCacheLimit)
+            cache.clear();
+        cache.insert(suffix, p);
+        return p;
     };
     return fn;
 }

@@ -146,7 +146,8 @@ void BoardMqtt::onConnected()
     for (const char *prefix : {"/edu/dsf/appinfo/", "/edu/dsf/dirinfo/", "/edu/dsf/datatransfer/", "/edu/dsf/cmd/",
                                "/edu/dsf/cmd/compass/", "/edu/dsf/cmd/annotat/pic/"}) {
         MQTTAsync_responseOptions r = MQTTAsync_responseOptions_initializer;
-        MQTTAsync_subscribe(m_handle, (QByteArray(prefix) + m_opt.ownMac.toUtf8()).constData(), 1, &r);
+        // QoS 0 like the PC: no acknowledgement of its own goes out ahead of an answer
+        MQTTAsync_subscribe(m_handle, (QByteArray(prefix) + m_opt.ownMac.toUtf8()).constData(), 0, &r);
     }
     publishEnvelope(kStatusTopic, QStringLiteral("status"), QStringLiteral("on"), QJsonObject(), true);
     Q_EMIT line(QStringLiteral("CONNECTED"));
