@@ -1,0 +1,70 @@
+#include "desktop/SyncDataProcThread.h"
+
+#include "core/FileUtils.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+SyncDataProcThread::SyncDataProcThread(QObject *parent) : QThread(parent) {}
+
+SyncDataProcThread::~SyncDataProcThread()
+{
+    stop();
+    wait();
+}
+
+void SyncDataProcThread::addCompressJob(const QString &path)
+{
+    QMutexLocker lock(&jobLock);
+    jobPaths.append(path);
+    jobKinds.append(QLatin1String(kPackJob));
+    jobFileUrls.append(QStringLiteral(" "));
+    jobFileIds.append(QStringLiteral(" "));
+}
+
+void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString &path, const QString &fileId)
+{
+    QMutexLocker lock(&jobLock);
+    jobPaths.append(path);
+    jobKinds.append(QLatin1String(kUnpackJob));
+    jobFileUrls.append(fileUrl);
+    jobFileIds.append(fileId);
+}
+
+void SyncDataProcThread::stop()
+{
+    running.store(false);
+}
+
+void SyncDataProcThread::run()
+{
+    while (running.load()) {
+        QString path;
+        QString kind;
+        QString fileUrl;
+        QString fileId;
+        {
+            QMutexLocker lock(&jobLock);
+            if (!jobPaths.isEmpty())
+                path = jobPaths.takeFirst();
+            if (!jobKinds.isEmpty())
+                kind = jobKinds.takeFirst();
+            if (!jobFileUrls.isEmpty())
+                fileUrl = jobFileUrls.takeFirst();
+            if (!jobFileIds.isEmpty())
+                fileId = jobFileIds.takeFirst();
+        }
+        // tar runs outside the lock, so the GUI thread can queue while it works.
+        if (!path.isEmpty()) {
+            if (kind == QLatin1String(kPackJob)) {
+                Q_EMIT signalCompressSuccess(FileUtils::tarGz(path));
+            } else if (kind == QLatin1String(kUnpackJob)) {
+                const QString folder = FileUtils::untarGz(path);
+                QFile::remove(path);
+                Q_EMIT signalDecompressionSuccess(folder, fileUrl, path, fileId);
+            }
+        }
+        if (running.load())
+            msleep(kPollIntervalMs);
+    }
+}
