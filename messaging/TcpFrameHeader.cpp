@@ -95,6 +95,17 @@ void TcpFrameParser::compact()
     }
 }
 
+void TcpFrameParser::takeBody(const QByteArray &data, TcpFrameEvent &ev)
+{
+    const qint64 n = qMin<qint64>(data.size(), m_remaining);
+    ev = TcpFrameEvent();
+    ev.kind = TcpFrameEvent::Body;
+    ev.data = n == data.size() ? data : data.left(int(n));
+    m_remaining -= n;
+    ev.last = m_remaining == 0;
+    m_inBody = m_remaining > 0;
+}
+
 bool TcpFrameParser::next(TcpFrameEvent &ev)
 {
     if (m_failed)

@@ -49,6 +49,10 @@ public:
     bool failed() const { return m_failed; }
     // Bytes of the current file still to come.
     qint64 remaining() const { return m_remaining; }
+    // True while file content is expected and nothing is buffered: the caller may then read
+    // up to remaining() bytes itself and hand them over with takeBody, saving a copy.
+    bool wantsBody() const { return m_inBody && !m_failed && buffered() == 0; }
+    void takeBody(const QByteArray &data, TcpFrameEvent &ev);
 
 private:
     qint64 buffered() const { return m_buffer.size() - m_pos; }

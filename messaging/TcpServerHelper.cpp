@@ -281,7 +281,28 @@ void TcpServerHelper::onRecvFileData()
 {
     if (!m_socket)
         return;
-    m_parser.append(m_socket->readAll());
+    TcpFrameEvent ev;
+    while (m_socket && !m_failed && m_socket->bytesAvailable() > 0) {
+        if (m_parser.wantsBody()) {
+            // File content goes from the socket through one reused buffer into the file.
+            const qint64 n = qMin(qMin(m_parser.remaining(), m_socket->bytesAvailable()), 2 * kBlockSize);
+            if (m_readBuf.size() != 2 * kBlockSize)
+                m_readBuf.resize(int(2 * kBlockSize));
+            const qint64 got = m_socket->read(m_readBuf.data(), n);
+            if (got <= 0)
+                return;
+            m_parser.takeBody(QByteArray::fromRawData(m_readBuf.constData(), int(got)), ev);
+            handleBody(ev);
+            continue;
+        }
+        m_parser.append(m_socket->read(qMin<qint64>(m_socket->bytesAvailable(), 65536)));
+        if (!drainParser())
+            return;
+    }
+}
+
+bool TcpServerHelper::drainParser()
+{
     TcpFrameEvent ev;
     while (!m_failed && m_parser.next(ev)) {
         switch (ev.kind) {
@@ -296,11 +317,14 @@ void TcpServerHelper::onRecvFileData()
             break;
         case TcpFrameEvent::Error:
             protocolError(ev.text);
-            return;
+            return false;
         }
         if (!m_socket)
-            return;
+            return false;
+        if (m_parser.wantsBody())
+            return true;
     }
+    return !m_failed;
 }
 
 void TcpServerHelper::handleItem(const TcpFrameEvent &ev)

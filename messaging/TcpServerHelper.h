@@ -76,6 +76,7 @@ private:
     };
 
     void startListen();
+    bool drainParser();
     void handleItem(const TcpFrameEvent &ev);
     void handleBody(const TcpFrameEvent &ev);
     void beginFile(const QString &name, qint64 size);
@@ -112,6 +113,7 @@ private:
 
     QString m_allowedPeer;
     TcpFrameParser m_parser;
+    QByteArray m_readBuf;
     QString m_recvPath;
     bool m_discarding = false; // the current file's bytes are read and thrown away
     int m_skipDepth = 0;       // inside a rejected folder

@@ -1,6 +1,6 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
 // copy of the same bytes (socat, file to socket to file) measured in the same run.
-//   bench_tcp_stream [--big-mib N] [--small N]
+//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N]
 #include "core/AppSettings.h"
 #include "messaging/TcpServerHelper.h"
 
@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -224,10 +225,13 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qint64 bigMiB = 2048;
     int smallCount = 20000;
+    int rounds = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--big-mib"))
             bigMiB = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--small"))
             smallCount = args[i + 1].toInt();
     }
@@ -258,21 +262,38 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Several rounds, best time of each: dirty pages of the previous step are flushed first,
+    // and the other steps alternate with the baseline so both see the same machine.
     const double mib = double(bigMiB);
-    const double plain = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
-    QFile::remove(tmp.filePath("plain.bin"));
-    std::printf("%-28s ok   %7.2f s  %8.1f MB/s\n", "plain socket copy (socat)", plain, mib / plain);
-
-    Result up = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
-    up.ok = up.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
-    print("big file PC -> board", up, mib, 0, plain);
+    double plain = 1e9;
+    Result up, down;
+    up.seconds = down.seconds = 1e9;
+    bool upOk = true, downOk = true;
+    for (int round = 0; round < rounds; ++round) {
+        ::sync();
+        plain = qMin(plain, plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin")));
+        QFile::remove(tmp.filePath("plain.bin"));
+        ::sync();
+        const Result u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+        upOk = upOk && u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
+        ::sync();
+        const Result d = boardToPc(board, "in/big.bin", pcDir + "/back");
+        downOk = downOk && d.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
+        QFile::remove(boardDir + "/in/big.bin");
+        QFile::remove(pcDir + "/back/big.bin");
+        up.seconds = qMin(up.seconds, u.seconds);
+        down.seconds = qMin(down.seconds, d.seconds);
+        up.pcPeakKiB = qMax(up.pcPeakKiB, u.pcPeakKiB);
+        up.boardPeakKiB = qMax(up.boardPeakKiB, u.boardPeakKiB);
+        down.pcPeakKiB = qMax(down.pcPeakKiB, d.pcPeakKiB);
+        down.boardPeakKiB = qMax(down.boardPeakKiB, d.boardPeakKiB);
+    }
+    up.ok = upOk;
+    down.ok = downOk;
     QFile::remove(pcDir + "/big.bin");
-
-    Result down = boardToPc(board, "in/big.bin", pcDir + "/back");
-    down.ok = down.ok && QFileInfo(pcDir + "/back/big.bin").size() == bigBytes;
+    std::printf("%-28s ok   %7.2f s  %8.1f MB/s   (best of %d)\n", "plain socket copy (socat)", plain, mib / plain, rounds);
+    print("big file PC -> board", up, mib, 0, plain);
     print("big file board -> PC", down, mib, 0, plain);
-    QFile::remove(boardDir + "/in/big.bin");
-    QFile::remove(pcDir + "/back/big.bin");
 
     const double smallMiB = smallCount * 516.0 / (1 << 20);
     Result sUp = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});

@@ -165,12 +165,35 @@ private:
             m_buf.remove(0, m_pos);
             m_pos = 0;
         }
-        if (m_buf.isEmpty())
-            m_buf = m_socket->readAll();
-        else
-            m_buf.append(m_socket->readAll());
         for (;;) {
             const int avail = m_buf.size() - m_pos;
+            if (m_file && avail == 0) {
+                // File content straight from the socket into one reused buffer.
+                const qint64 n = qMin(qMin<qint64>(m_left, m_socket->bytesAvailable()), kChunk);
+                if (n <= 0)
+                    return;
+                if (m_chunk.size() < kChunk)
+                    m_chunk.resize(int(kChunk));
+                const qint64 got = m_socket->read(m_chunk.data(), n);
+                if (got <= 0)
+                    return;
+                m_file->write(m_chunk.constData(), got);
+                m_left -= got;
+                if (m_left == 0) {
+                    delete m_file;
+                    m_file = nullptr;
+                }
+                continue;
+            }
+            if (!m_file && avail < 4 + 65535 && m_socket->bytesAvailable() > 0) {
+                // Headers: take what has come, in bounded pieces.
+                if (m_pos > 0) {
+                    m_buf.remove(0, m_pos);
+                    m_pos = 0;
+                }
+                m_buf.append(m_socket->read(qMin<qint64>(m_socket->bytesAvailable(), 65536)));
+                continue;
+            }
             if (m_file) {
                 const qint64 n = qMin<qint64>(m_left, avail);
                 if (n == 0)
@@ -258,6 +281,7 @@ private:
     QString m_root;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buf;
+    QByteArray m_chunk;
     int m_pos = 0;
     QStringList m_stack;
     QFile *m_file = nullptr;
