@@ -60,16 +60,16 @@ private:
             return;
         const qint64 limit = m_slow ? 1 : kInFlight;
         while (m_socket->bytesToWrite() < limit) {
-            if (m_pending.isEmpty() && !nextBytes())
+            if (m_off >= m_len && !nextBytes())
                 break;
-            const int n = m_slow ? 1 : m_pending.size();
-            m_socket->write(m_pending.constData(), n);
+            const qint64 n = m_slow ? 1 : m_len - m_off;
+            m_socket->write(m_data + m_off, n);
             m_total += n;
-            m_pending.remove(0, n);
+            m_off += n;
             if (m_slow)
                 break;
         }
-        if (m_pending.isEmpty() && m_pieces.isEmpty() && !m_file && m_socket->bytesToWrite() == 0) {
+        if (m_off >= m_len && m_pieces.isEmpty() && !m_file && m_socket->bytesToWrite() == 0) {
             m_done = true;
             m_socket->disconnectFromHost();
         }
@@ -78,13 +78,17 @@ private:
     bool nextBytes()
     {
         if (m_file) {
-            m_pending = m_file->read(qMin(kChunk, m_left));
-            m_left -= m_pending.size();
-            if (m_pending.isEmpty() || m_left == 0) {
+            // One buffer for all content: the socket copies what it is given.
+            if (m_chunk.size() < kChunk)
+                m_chunk.resize(int(kChunk));
+            const qint64 got = m_file->read(m_chunk.data(), qMin(kChunk, m_left));
+            m_left -= qMax<qint64>(got, 0);
+            if (got <= 0 || m_left == 0) {
                 delete m_file;
                 m_file = nullptr;
             }
-            return !m_pending.isEmpty();
+            setPending(m_chunk.constData(), qMax<qint64>(got, 0));
+            return got > 0;
         }
         if (m_pieces.isEmpty())
             return false;
@@ -99,7 +103,8 @@ private:
             m_left = p.size;
             return nextBytes() || true;
         }
-        m_pending = p.bytes;
+        m_header = p.bytes;
+        setPending(m_header.constData(), m_header.size());
         return true;
     }
 
@@ -116,7 +121,18 @@ private:
     QList<Piece> m_pieces;
     bool m_slow;
     QTcpSocket *m_socket = nullptr;
-    QByteArray m_pending;
+    void setPending(const char *data, qint64 len)
+    {
+        m_data = data;
+        m_len = len;
+        m_off = 0;
+    }
+
+    QByteArray m_header;
+    QByteArray m_chunk;
+    const char *m_data = nullptr;
+    qint64 m_len = 0;
+    qint64 m_off = 0;
     QFile *m_file = nullptr;
     qint64 m_left = 0;
     qint64 m_total = 0;
