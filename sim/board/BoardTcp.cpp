@@ -15,7 +15,7 @@ QTextCodec *gbk()
     return c;
 }
 
-constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 kChunk = 512 * 1024;
 constexpr qint64 kInFlight = 4 * 1024 * 1024;
 
 // One piece of what is to be sent: header bytes, or the content of a file.
