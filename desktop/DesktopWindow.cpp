@@ -1,13 +1,19 @@
 #include "desktop/DesktopWindow.h"
 
+#include "core/AndroidAppInfo.h"
+#include "core/DataBase.h"
 #include "core/DesignCanvas.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
+#include "core/ui/FileIcons.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "desktop/CopyDataCommand.h"
+#include "desktop/DesktopGrid.h"
 #include "desktop/MoveView.h"
 #include "desktop/SmoothStackedWidget.h"
+#include "desktop/SyncDataProcThread.h"
 #include "desktop/WindowLayout.h"
 #include "login/MqttLogin.h"
 #include "login/ui/ForgetPasswordDialog.h"
@@ -16,14 +22,21 @@
 #include "login/ui/OrganizationLoginDialog.h"
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/MqttBusiness.h"
+#include "schedule/ScheduleView.h"
+#include "tiles/CalendarWidgets.h"
+#include "tiles/ClockWidget.h"
 #include "tiles/DesktopItemView.h"
+#include "tiles/FamousQuotesWidget.h"
 #include "tiles/RecommendApp.h"
 #include "tiles/WeatherView.h"
+#include "tiles/WelcomeWordView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopWidget>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHeaderView>
@@ -78,10 +91,97 @@ QRect scaled(const QRect &design, float xs, float ys)
     return DesignCanvas::scaledRect(design, DesignCanvas::Ratios{xs, ys});
 }
 
+QRect primaryScreenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+QRect recordRect(const DesktopItemInfo *info)
+{
+    return QRect(info->getX(), info->getY(), info->getWidth(), info->getHeight());
+}
+
+QString userUuid()
+{
+    return PublicUtils::getInstance()->getUserInfo()->getUuid();
+}
+
+int desktopSetting(const char *key, int fallback)
+{
+    const int v = PublicUtils::getConfigInt(QStringLiteral("Desktop"), QLatin1String(key), fallback);
+    return v >= 0 && v <= 60000 ? v : fallback;
+}
+
+const char *const kAndroidNotConnected = "Android未连通";
+const char *const kPleaseSignIn = "请先登录禾朗学堂";
+const char *const kShortcutExists = "此快捷方式已存在";
+const char *const kKeepOneItem = "禾朗桌面需要至少保留一个项目";
+const char *const kAppNotInstalled = "应用未安装";
+
+// Pictures of the kinds that do not take theirs from a file or the Android side.
+const char *resourceIcon(int type)
+{
+    switch (type) {
+    case LumoraEnum::CloudDisk:
+        return ":/res/image/btn_cloud_resources.png";
+    case LumoraEnum::ResourceCenter:
+        return ":/res/image/btn_content_center.png";
+    case LumoraEnum::AndroidFileManager:
+        return ":/res/image/btn_android_manager.png";
+    case LumoraEnum::AndroidSettings:
+        return ":/res/image/btn_android_setting.png";
+    case LumoraEnum::MyComputer:
+        return ":/res/image/btn_my_computer.png";
+    case LumoraEnum::RecycleBin:
+        return ":/res/image/btn_recycle_bin.png";
+    case LumoraEnum::FileFastPass:
+        return ":/res/image/btn_fast_filetransfer.png";
+    case LumoraEnum::Schedule:
+        return ":/res/image/btn_schedule.png";
+    case LumoraEnum::RecommendApps:
+        return ":/res/image/btn_recommend_app.png";
+    case LumoraEnum::WelcomeWords:
+        return ":/res/image/btn_welcome_words.png";
+    case LumoraEnum::Weather:
+        return ":/res/image/btn_weather.png";
+    case LumoraEnum::Calendar:
+        return ":/res/image/btn_calendar.png";
+    case LumoraEnum::FamousQuotes:
+        return ":/res/image/btn_motto.png";
+    case LumoraEnum::Clock:
+        return ":/res/image/btn_clock.png";
+    case LumoraEnum::Whiteboard:
+        return ":/res/image/btn_whiteboard.png";
+    case LumoraEnum::ScreenCast:
+        return ":/res/image/btn_chuanping.png";
+    case LumoraEnum::DocumentCamera:
+        return ":/res/image/btn_projector.png";
+    default:
+        return nullptr;
+    }
+}
+
+// A pasted file sits alone in a receive folder named by its time; only such a folder goes to
+// the recycle bin with it. Any other path (a forged drop, a restored store) loses the file only.
+QString recyclePathOf(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    const QString user = QDir::cleanPath(PublicUtils::getUserDir());
+    const QString name = QFileInfo(folder).fileName();
+    const bool receiveFolder = QFileInfo(folder).path() == user
+                               && QDateTime::fromString(name, QStringLiteral("yyyy-MM-dd-hh-mm-ss")).isValid();
+    return receiveFolder ? folder : file.absoluteFilePath();
+}
+
 } // namespace
 
 DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
 {
+    syncDataProcThread = new SyncDataProcThread(this);
+    syncDataProcThread->start(QThread::InheritPriority);
+
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnBottomHint);
@@ -92,8 +192,13 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     onResolutionRatioChanged();
     connect(QApplication::desktop(), &QDesktopWidget::resized, this, &DesktopWindow::onResolutionRatioChanged);
     // A panel that appears or moves changes the available area without a new screen size.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
         connect(screen, &QScreen::availableGeometryChanged, this, &DesktopWindow::onResolutionRatioChanged);
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] {
+            QTimer::singleShot(desktopSetting("dpiRescaleMs", kDpiRescaleMs), this,
+                               &DesktopWindow::onResolutionRatioChanged);
+        });
+    }
 
     // Only makes sure the PC's identity is stored early.
     PublicUtils::getWindowsMac();
@@ -102,6 +207,11 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
 
 DesktopWindow::~DesktopWindow()
 {
+    if (syncDataProcThread) {
+        syncDataProcThread->disconnect(this);
+        syncDataProcThread->stop();
+        syncDataProcThread->wait();
+    }
     PublicUtils::getInstance()->clearAndroidApps();
     if (udpHelper) {
         udpHelper->doOperation(1030);
@@ -160,6 +270,8 @@ QTableWidget *DesktopWindow::addDesktopPage()
 {
     auto *page = new QTableWidget(pageStack);
     page->setObjectName(QStringLiteral("desktopPage%1").arg(pages.size()));
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    page->setFocusPolicy(Qt::NoFocus);
     page->setFrameShape(QFrame::NoFrame);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -168,9 +280,18 @@ QTableWidget *DesktopWindow::addDesktopPage()
     page->setShowGrid(false);
     page->setStyleSheet(QStringLiteral("QTableWidget{background: transparent; border: none;}"));
     page->viewport()->setAutoFillBackground(false);
+    const QRect rect(0, 0, kDesignWidth, kDesignHeight);
+    page->setGeometry(scaled(rect, xScale, yScale));
     pages.append(page);
-    pageRects.append(QRect(0, 0, kDesignWidth, kDesignHeight));
+    pageRects.append(rect);
     pageStack->addPage(page);
+    // Names loaded from the store before the pages were made already have their rows.
+    if (pageNames.size() < pages.size()) {
+        const qint64 id = newId();
+        pageIds.append(id);
+        pageNames.append(QString());
+        DataBase::getInstance()->insertPage(id, QString());
+    }
     pageStack->updateDotOrigin();
     return page;
 }
@@ -243,8 +364,9 @@ void DesktopWindow::buildDesktop()
     QScroller::scroller(pageStack);
     QScroller::grabGesture(pageStack, QScroller::TouchGesture);
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     addDesktopPage();
+    const qint64 now = idSource.next();
+    idSource.observe(now + int(sizeof(kFixedTiles) / sizeof(kFixedTiles[0])) - 1);
     for (int row = 0; row <= 8; ++row) {
         BaseItemView *tile = addFixedTile(row, now);
         Q_UNUSED(tile)
@@ -471,8 +593,535 @@ void DesktopWindow::onCopyData(quint32 dwData, const QByteArray &payload)
         return;
     const QString text = QString::fromUtf8(payload);
     Q_EMIT signalCommandReceived(text);
-    if (text == QLatin1String("ShowNormal:0"))
+    runCommand(CopyDataCommand::parse(text));
+}
+
+void DesktopWindow::runCommand(const CopyDataCommand &command)
+{
+    const QRect area = primaryScreenArea();
+    switch (command.verb) {
+    case CopyDataCommand::ShowNormal:
         showNormal();
+        break;
+    case CopyDataCommand::Start:
+        PublicUtils::startAndroidApp(area, toast, command.argument);
+        break;
+    case CopyDataCommand::Open:
+        openByKind(command.kind, area);
+        break;
+    case CopyDataCommand::OpenADir:
+        openAndroidItem(area, command.argument, QStringLiteral("dir"));
+        break;
+    case CopyDataCommand::OpenAFile:
+        openAndroidItem(area, command.argument, QStringLiteral("file"));
+        break;
+    case CopyDataCommand::Send:
+        if (!PublicUtils::getInstance()->isLogin())
+            showToast(area, QString::fromUtf8(kPleaseSignIn));
+        else
+            addShortcutItem(command.argument);
+        break;
+    case CopyDataCommand::Install:
+        installApkOrRetry(command.argument, area);
+        break;
+    case CopyDataCommand::None:
+        break;
+    }
+}
+
+void DesktopWindow::openByKind(int kind, const QRect &area)
+{
+    const bool connected = PublicUtils::getInstance()->isAndroidConnected();
+    switch (kind) {
+    case LumoraEnum::CloudDisk:
+    case LumoraEnum::FileFastPass:
+        // Their windows open through the cloud-disk and fast-pass views.
+        break;
+    case LumoraEnum::AndroidFileManager:
+        if (!connected)
+            showToast(area, QString::fromUtf8(kAndroidNotConnected));
+        break;
+    case LumoraEnum::AndroidSettings:
+        if (!connected)
+            showToast(area, QString::fromUtf8(kAndroidNotConnected));
+        else
+            PublicUtils::startAndroidApp(area, toast, androidSettingsPackage);
+        break;
+    case LumoraEnum::Whiteboard:
+    case LumoraEnum::ScreenCast:
+    case LumoraEnum::DocumentCamera:
+        onDefaultAppClick(LumoraEnum::DesktopItemType(kind));
+        break;
+    default:
+        PublicUtils::openResource(area, toast, kind);
+        break;
+    }
+}
+
+void DesktopWindow::installApkOrRetry(const QString &path, const QRect &area)
+{
+    Q_UNUSED(path)
+    if (PublicUtils::getInstance()->isAndroidConnected())
+        return;
+    // One more look once the Android side had time to come up; no second retry.
+    QTimer::singleShot(desktopSetting("installRetryMs", kInstallRetryMs), this, [this, area] {
+        if (!PublicUtils::getInstance()->isAndroidConnected())
+            showToast(area, QString::fromUtf8(kAndroidNotConnected));
+    });
+}
+
+void DesktopWindow::showToast(const QRect &area, const QString &text)
+{
+    if (toast)
+        toast->showMessage(area, text, 0);
+}
+
+void DesktopWindow::onDefaultAppClick(LumoraEnum::DesktopItemType type)
+{
+    if (type < LumoraEnum::Whiteboard || type > LumoraEnum::DocumentCamera)
+        return;
+    // Whiteboard, screen cast and document camera are rows 3 to 5 of the sibling programs.
+    if (!PublicUtils::launchSiblingApp(this, int(type) - LumoraEnum::Whiteboard + 3))
+        showToast(primaryScreenArea(), QString::fromUtf8(kAppNotInstalled));
+}
+
+void DesktopWindow::openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind)
+{
+    Q_UNUSED(path)
+    Q_UNUSED(kind)
+    // Connected, the Android file manager window opens the path.
+    if (!PublicUtils::getInstance()->isAndroidConnected())
+        showToast(toastArea, QString::fromUtf8(kAndroidNotConnected));
+}
+
+void DesktopWindow::addShortcutItem(const QString &path)
+{
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info && info->getType() == LumoraEnum::AppLink && info->getPath() == path) {
+            showToast(primaryScreenArea(), QString::fromUtf8(kShortcutExists));
+            return;
+        }
+    }
+    DesktopItemInfo record;
+    record.setPath(path);
+    record.setName(CopyDataCommand::nameOf(path));
+    record.setType(LumoraEnum::AppLink);
+    record.setWidth(DesktopGrid::CellWidth);
+    record.setHeight(DesktopGrid::CellHeight);
+    onAppPanelItemAdded(&record);
+}
+
+// ---- grid and pages ----
+
+qint64 DesktopWindow::newId()
+{
+    for (qint64 id : qAsConst(pageIds))
+        idSource.observe(id);
+    for (const QList<BaseItemView *> *list : {&userTiles, &loggedOutTiles})
+        for (const BaseItemView *tile : *list)
+            if (const DesktopItemInfo *info = tile->getDesktopItemInfo())
+                idSource.observe(info->getId());
+    return idSource.next();
+}
+
+int DesktopWindow::currentPage() const
+{
+    return pageStack ? pageStack->currentIndex() : 0;
+}
+
+QPoint DesktopWindow::dropCellFor(int x, int y, int type) const
+{
+    return DesktopGrid::dropCellFor(x, y, type, xScale, yScale);
+}
+
+QList<BaseItemView *> DesktopWindow::overlappingItems(BaseItemView *tile, const QRect &rect) const
+{
+    QList<BaseItemView *> out;
+    const int page = currentPage();
+    for (BaseItemView *t : userTiles) {
+        const DesktopItemInfo *info = t->getDesktopItemInfo();
+        if (t != tile && info && info->getPage() == page && DesktopGrid::intersects(recordRect(info), rect))
+            out.append(t);
+    }
+    return out;
+}
+
+DesktopGrid::Layout DesktopWindow::gridLayout() const
+{
+    QList<DesktopGrid::Tile> tiles;
+    for (const BaseItemView *t : userTiles) {
+        const DesktopItemInfo *info = t->getDesktopItemInfo();
+        tiles.append(DesktopGrid::Tile{info->getType(), recordRect(info), info->getPage()});
+    }
+    return DesktopGrid::Layout(tiles, pages.size(), currentPage());
+}
+
+void DesktopWindow::applyTileGeometry(BaseItemView *tile)
+{
+    const DesktopItemInfo *info = tile->getDesktopItemInfo();
+    const int page = info->getPage();
+    if (page < 0 || page >= pages.size())
+        return;
+    QWidget *parent = pages.at(page)->viewport();
+    if (tile->parentWidget() != parent)
+        tile->setParent(parent);
+    tile->setGeometry(scaled(recordRect(info), xScale, yScale));
+    tile->show();
+}
+
+void DesktopWindow::storePosition(BaseItemView *tile)
+{
+    const DesktopItemInfo *info = tile->getDesktopItemInfo();
+    DataBase::getInstance()->updateDesktopItemPosition(info->getId(), info->getX(), info->getY(), info->getPage());
+}
+
+void DesktopWindow::applyLayout(const DesktopGrid::Layout &layout, const QList<int> &changed)
+{
+    for (int i = 0; i < layout.pagesAdded(); ++i)
+        addDesktopPage();
+    for (int index : changed) {
+        BaseItemView *tile = userTiles.at(index);
+        DesktopItemInfo *info = tile->getDesktopItemInfo();
+        const DesktopGrid::Tile &t = layout.tiles().at(index);
+        info->setX(t.rect.x());
+        info->setY(t.rect.y());
+        info->setPage(t.page);
+        storePosition(tile);
+        applyTileGeometry(tile);
+    }
+}
+
+QPixmap DesktopWindow::iconFor(int type, const QString &path, const DesktopItemInfo *given) const
+{
+    switch (type) {
+    case LumoraEnum::AppLink:
+    case LumoraEnum::DesktopFile:
+        return FileIcons::getFileIcon(path);
+    case LumoraEnum::AndroidApp: {
+        const QList<AndroidAppInfo *> apps = PublicUtils::getInstance()->getAndroidApps();
+        for (const AndroidAppInfo *app : apps)
+            if (app && app->getPackageName() == path)
+                return app->getIcon();
+        return QPixmap();
+    }
+    case LumoraEnum::AndroidFile:
+    case LumoraEnum::AndroidFolder:
+        return given ? given->getIcon() : FileIcons::getFileIcon(path);
+    default: {
+        const char *picture = resourceIcon(type);
+        return picture ? QPixmap(QString::fromLatin1(picture)) : QPixmap();
+    }
+    }
+}
+
+BaseItemView *DesktopWindow::createTile(DesktopItemInfo *info)
+{
+    QWidget *parent = pages.at(info->getPage())->viewport();
+    BaseItemView *tile = nullptr;
+    switch (info->getType()) {
+    case LumoraEnum::Schedule:
+        tile = new ScheduleView(parent, info);
+        break;
+    case LumoraEnum::RecommendApps:
+        tile = new RecommendApp(parent, info);
+        break;
+    case LumoraEnum::WelcomeWords: {
+        auto *welcome = new WelcomeWordView(parent, info);
+        welcomeView = welcome;
+        tile = welcome;
+        break;
+    }
+    case LumoraEnum::Weather:
+        tile = new WeatherView(parent, info);
+        break;
+    case LumoraEnum::Calendar:
+        tile = new CalendarWidgets(parent, info);
+        break;
+    case LumoraEnum::FamousQuotes:
+        tile = new FamousQuotesWidget(parent, info);
+        break;
+    case LumoraEnum::Clock:
+        tile = new ClockWidget(parent, info);
+        break;
+    default:
+        tile = new DesktopItemView(parent, info);
+        break;
+    }
+    // The record lives as long as its tile.
+    info->setParent(tile);
+    applyTileGeometry(tile);
+    return tile;
+}
+
+bool DesktopWindow::placeDesktopItem(int x, int y, const QString &name, const QString &path, int type, int position,
+                                     DesktopItemInfo *info)
+{
+    if (!isDesktopItemType(type))
+        return false;
+    const QPoint design(int(x / xScale), int(y / yScale));
+    int existing = -1;
+    for (int i = 0; i < userTiles.size(); ++i) {
+        const DesktopItemInfo *r = userTiles.at(i)->getDesktopItemInfo();
+        if (r && r->getType() == type && r->getPath() == path) {
+            existing = i;
+            break;
+        }
+    }
+
+    DesktopGrid::Layout layout = gridLayout();
+    QList<int> changed;
+    if (existing >= 0) {
+        if (!layout.move(existing, design, &changed))
+            return false;
+        applyLayout(layout, changed);
+        return true;
+    }
+
+    const auto added = layout.placeNew(type, design, &changed);
+    if (!added)
+        return false;
+    const DesktopGrid::Tile &t = layout.tiles().at(*added);
+    auto *record = new DesktopItemInfo;
+    record->setIcon(iconFor(type, path, info));
+    record->setName(name);
+    record->setPath(path);
+    record->setType(type);
+    record->setX(t.rect.x());
+    record->setY(t.rect.y());
+    record->setPage(t.page);
+    record->setId(newId());
+    record->setWidth(t.rect.width());
+    record->setHeight(t.rect.height());
+    DataBase::getInstance()->insertDesktopItem(userUuid(), record);
+    userTiles.append(createTile(record));
+    applyLayout(layout, changed);
+    Q_EMIT signalDesktopItemAdded(userTiles, position);
+    return true;
+}
+
+bool DesktopWindow::addDesktopItemAt(int x, int y, const QString &name, const QString &path, int type, int position)
+{
+    return placeDesktopItem(x, y, name, path, type, position, nullptr);
+}
+
+bool DesktopWindow::onAppPanelItemAdded(DesktopItemInfo *d)
+{
+    if (!d || !isDesktopItemType(d->getType()))
+        return false;
+    const int type = d->getType();
+    const QSize size = DesktopGrid::designSize(type);
+    const auto place = gridLayout().appendPlace(type, size);
+    if (!place)
+        return false;
+    const bool madePage = place->page >= pages.size();
+    if (madePage)
+        addDesktopPage();
+
+    auto *record = new DesktopItemInfo;
+    record->setIcon(iconFor(type, d->getPath(), d));
+    record->setName(d->getName());
+    record->setPath(d->getPath());
+    record->setType(type);
+    record->setX(place->rect.x());
+    record->setY(place->rect.y());
+    record->setPage(place->page);
+    record->setId(newId());
+    record->setUrl(d->getUrl());
+    record->setFileId(d->getFileId());
+    record->setWidth(size.width());
+    record->setHeight(size.height());
+    DataBase::getInstance()->insertDesktopItem(userUuid(), record);
+    userTiles.append(createTile(record));
+    Q_EMIT signalDesktopItemAdded(userTiles, -1);
+    if (madePage) {
+        pageStack->jumpToPage(pages.size() - 1);
+        pageStack->updateDotOrigin();
+    }
+    return true;
+}
+
+bool DesktopWindow::onAppPanelItemDeleted(DesktopItemInfo *d)
+{
+    if (!d)
+        return false;
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info && info->getType() == d->getType() && info->getPath() == d->getPath()) {
+            selectedTile = tile;
+            return deleteAction();
+        }
+    }
+    return false;
+}
+
+void DesktopWindow::deleteTileLater(BaseItemView *tile)
+{
+    if (tile == welcomeView)
+        welcomeView = nullptr;
+    if (tile == selectedTile)
+        selectedTile = nullptr;
+    tile->hide();
+    tile->setParent(nullptr);
+    // The record goes with the tile: nothing may reach a freed record while the tile waits.
+    QTimer::singleShot(kTileDeleteDelayMs, tile, [tile] { delete tile; });
+}
+
+bool DesktopWindow::deleteAction()
+{
+    BaseItemView *tile = selectedTile;
+    if (!tile)
+        return false;
+    if (userTiles.size() <= 1) {
+        showToast(primaryScreenArea(), QString::fromUtf8(kKeepOneItem));
+        return false;
+    }
+    userTiles.removeOne(tile);
+    Q_EMIT signalDesktopItemDeleted(userTiles, -1);
+    const DesktopItemInfo *info = tile->getDesktopItemInfo();
+    if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty())
+        PublicUtils::recycleFiles({recyclePathOf(info->getPath())});
+    DataBase::getInstance()->deleteDesktopItem(info->getId());
+    deleteTileLater(tile);
+    removeEmptyPages();
+    return true;
+}
+
+bool DesktopWindow::pageHasTiles(int page) const
+{
+    for (const BaseItemView *tile : userTiles)
+        if (tile->getDesktopItemInfo()->getPage() == page)
+            return true;
+    // Signed-out tiles still on a page keep it.
+    QWidget *viewport = pages.at(page)->viewport();
+    for (const BaseItemView *tile : loggedOutTiles)
+        if (tile->parentWidget() == viewport)
+            return true;
+    return false;
+}
+
+void DesktopWindow::removeEmptyPages()
+{
+    QList<int> occupied;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pageHasTiles(i))
+            occupied.append(i);
+    const QList<int> removed = DesktopGrid::emptyPages(occupied, pages.size());
+    if (removed.isEmpty())
+        return;
+    const int before = pages.size();
+    for (int i : removed) {
+        QTableWidget *page = pages.at(i);
+        pageStack->removePage(page);
+        pages.removeAt(i);
+        pageRects.removeAt(i);
+        if (i < pageIds.size()) {
+            DataBase::getInstance()->deletePage(pageIds.at(i));
+            pageIds.removeAt(i);
+        }
+        if (i < pageNames.size())
+            pageNames.removeAt(i);
+        for (BaseItemView *tile : qAsConst(userTiles)) {
+            DesktopItemInfo *info = tile->getDesktopItemInfo();
+            if (info->getPage() > i && info->getPage() < before) {
+                info->setPage(info->getPage() - 1);
+                storePosition(tile);
+            }
+        }
+        for (BaseItemView *tile : qAsConst(userTiles))
+            applyTileGeometry(tile);
+        delete page;
+    }
+    pageStack->updateDotOrigin();
+}
+
+bool DesktopWindow::deletePage(int index)
+{
+    if (index < 0 || index >= pages.size() || pages.size() == 1)
+        return false;
+    for (int i = userTiles.size() - 1; i >= 0; --i) {
+        BaseItemView *tile = userTiles.at(i);
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info->getPage() != index)
+            continue;
+        userTiles.removeAt(i);
+        if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty())
+            PublicUtils::recycleFiles({info->getPath()});
+        DataBase::getInstance()->deleteDesktopItem(info->getId());
+        // The app panel holds pointers to the tiles: it must learn of each one that goes.
+        Q_EMIT signalDesktopItemDeleted(userTiles, -1);
+        if (tile == welcomeView)
+            welcomeView = nullptr;
+        if (tile == selectedTile)
+            selectedTile = nullptr;
+        tile->setParent(nullptr);
+        delete tile;
+    }
+    removeEmptyPages();
+    return true;
+}
+
+bool DesktopWindow::swapPages(int a, int b)
+{
+    const int n = pages.size();
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+        return false;
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info->getPage() != a && info->getPage() != b)
+            continue;
+        info->setPage(info->getPage() == a ? b : a);
+        storePosition(tile);
+        applyTileGeometry(tile);
+    }
+    if (a < pageIds.size() && b < pageIds.size())
+        pageIds.swapItemsAt(a, b);
+    if (a < pageNames.size() && b < pageNames.size())
+        pageNames.swapItemsAt(a, b);
+    DataBase::getInstance()->replacePages(pageIds, pageNames);
+    return true;
+}
+
+void DesktopWindow::onPageItemClick(int position)
+{
+    if (position >= 0 && position < pages.size() && position != currentPage())
+        pageStack->jumpToPage(position);
+}
+
+void DesktopWindow::onChangePage(int row1, int row2)
+{
+    swapPages(row1, row2);
+}
+
+void DesktopWindow::onPageEditName(int position, const QString &name)
+{
+    if (position < 0 || position >= pageNames.size() || position >= pageIds.size())
+        return;
+    pageNames[position] = name;
+    DataBase::getInstance()->renamePage(pageIds.at(position), name);
+}
+
+void DesktopWindow::onPageItemDelete(int position)
+{
+    if (!pageDeleteDialog) {
+        pageDeleteDialog = new PublicDialog;
+        pageDeleteDialog->setWindowModality(Qt::ApplicationModal);
+        connect(pageDeleteDialog, &PublicDialog::signalDialogCancel, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                delete pageDeleteDialog;
+                pageDeleteDialog = nullptr;
+            });
+        });
+        connect(pageDeleteDialog, &PublicDialog::signalDialogConfirm, this, [this, position] {
+            QTimer::singleShot(0, this, [this, position] {
+                deletePage(position);
+                delete pageDeleteDialog;
+                pageDeleteDialog = nullptr;
+            });
+        });
+    }
+    pageDeleteDialog->setContent(QStringLiteral("删除桌面的同时，将会删除桌面上的全部内容"));
+    pageDeleteDialog->showOnScreen(QStringLiteral("确定删除该桌面？"));
 }
 
 void DesktopWindow::mouseReleaseEvent(QMouseEvent *) {}

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/HttpHelper.h"
+#include "desktop/DesktopIdSource.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 class BaseItemView;
@@ -28,7 +30,14 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class SmoothStackedWidget;
+class SyncDataProcThread;
 class Toast;
+class WelcomeWordView;
+struct CopyDataCommand;
+namespace DesktopGrid
+{
+class Layout;
+}
 
 // The teacher's desktop: a frameless window over the screen's available area, below all other
 // windows, holding the desktop pages with their tiles, the bottom buttons and the login view.
@@ -44,6 +53,12 @@ public:
     static constexpr int kDesignHeight = 2040;
     // The tray click first shows the plain desktop, then this window.
     static constexpr int kTrayShowDelayMs = 300;
+    // An "install" command waits this long once for the Android side ("Desktop"/"installRetryMs").
+    static constexpr int kInstallRetryMs = 500;
+    // A DPI change settles before the window rescales ("Desktop"/"dpiRescaleMs").
+    static constexpr int kDpiRescaleMs = 100;
+    // A deleted tile's widget goes on a later turn: the delete may come from its own menu.
+    static constexpr int kTileDeleteDelayMs = 10;
 
     explicit DesktopWindow(QWidget *parent = nullptr);
     ~DesktopWindow() override;
@@ -62,6 +77,26 @@ public:
     float yRatio() const { return yScale; }
     QPoint windowOffset() const { return QPoint(windowOffsetX, windowOffsetY); }
     bool isTrayCreated() const { return trayCreated; }
+    const QList<BaseItemView *> &signedInTiles() const { return userTiles; }
+    const QList<qint64> &desktopPageIds() const { return pageIds; }
+    const QStringList &desktopPageNames() const { return pageNames; }
+    SyncDataProcThread *syncWorker() const { return syncDataProcThread; }
+    Toast *desktopToast() const { return toast; }
+    PublicDialog *pageDeleteConfirmDialog() const { return pageDeleteDialog; }
+
+    // Grid and pages of the signed-in desktop (x and y in window pixels).
+    QPoint dropCellFor(int x, int y, int type) const;
+    QList<BaseItemView *> overlappingItems(BaseItemView *tile, const QRect &rect) const;
+    bool placeDesktopItem(int x, int y, const QString &name, const QString &path, int type, int position,
+                          DesktopItemInfo *info);
+    bool addDesktopItemAt(int x, int y, const QString &name, const QString &path, int type, int position);
+    QTableWidget *addDesktopPage();
+    bool deletePage(int index);
+    void removeEmptyPages();
+    bool swapPages(int a, int b);
+
+    void openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind);
+    void addShortcutItem(const QString &path);
 
 Q_SIGNALS:
     void signalCommandReceived(const QString &text);
@@ -71,6 +106,14 @@ Q_SIGNALS:
 public Q_SLOTS:
     // A message of the instance channel arrived.
     void onCopyData(quint32 dwData, const QByteArray &payload);
+    bool onAppPanelItemAdded(DesktopItemInfo *d);
+    bool onAppPanelItemDeleted(DesktopItemInfo *d);
+    void onPageItemClick(int position);
+    void onPageItemDelete(int position);
+    void onChangePage(int row1, int row2);
+    void onPageEditName(int position, const QString &name);
+    bool deleteAction();
+    void onDefaultAppClick(LumoraEnum::DesktopItemType type);
     // The idle watch calls this after a minute without input.
     void onAppFree();
 
@@ -89,13 +132,28 @@ protected:
 private:
     void setupUi();
     void buildDesktop();
-    QTableWidget *addDesktopPage();
     BaseItemView *addFixedTile(int row, qint64 now);
     QPushButton *addBottomButton(const QString &name, const QString &picture, const QPoint &pos, bool shown);
     void createTrayIcon();
     void styleTrayMenu();
     void applyBackground();
     void setupMqttBusiness(const QString &androidMac);
+
+    void runCommand(const CopyDataCommand &command);
+    void openByKind(int kind, const QRect &area);
+    void installApkOrRetry(const QString &path, const QRect &area);
+    void showToast(const QRect &area, const QString &text);
+    qint64 newId();
+    int currentPage() const;
+    QPixmap iconFor(int type, const QString &path, const DesktopItemInfo *given) const;
+    BaseItemView *createTile(DesktopItemInfo *info);
+    void applyTileGeometry(BaseItemView *tile);
+    void storePosition(BaseItemView *tile);
+    DesktopGrid::Layout gridLayout() const;
+    // Applies a worked-out placement: pages added, then each changed tile stored and moved.
+    void applyLayout(const DesktopGrid::Layout &layout, const QList<int> &changed);
+    bool pageHasTiles(int page) const;
+    void deleteTileLater(BaseItemView *tile);
 
     QWidget *centralwidget = nullptr;
     QFrame *frame = nullptr;
@@ -105,6 +163,13 @@ private:
     QList<QTableWidget *> pages;
     QList<QRect> pageRects;
     QList<BaseItemView *> userTiles;
+    QList<qint64> pageIds;
+    QStringList pageNames;
+    BaseItemView *selectedTile = nullptr;
+    WelcomeWordView *welcomeView = nullptr;
+    QString androidSettingsPackage;
+    SyncDataProcThread *syncDataProcThread = nullptr;
+    DesktopIdSource idSource;
     QList<BaseItemView *> loggedOutTiles;
     int screenWidth = 0;
     int screenHeight = 0;
