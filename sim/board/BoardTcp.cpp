@@ -42,7 +42,8 @@ public:
         m_socket = new QTcpSocket(this);
         if (!local.isNull())
             m_socket->bind(local, 0);
-        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (m_slow)
+            m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // each byte its own segment
         connect(m_socket, &QTcpSocket::connected, this, [this] { pump(); });
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { end(m_done ? "sent" : "failed", m_done ? QString::number(m_total) : QStringLiteral("peer closed")); });
