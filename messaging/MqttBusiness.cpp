@@ -9,9 +9,6 @@
 #include "messaging/MqttUtils.h"
 #include "messaging/SenderEntity.h"
 #include "messaging/SiblingAppTable.h"
-#include "platform/ProcessList.h"
-#include "platform/Registry.h"
-#include "platform/WindowControl.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,32 +33,6 @@ int settingInt(const char *key, int fallback, int min, int max)
 QString settingText(const char *key)
 {
     return PublicUtils::getConfig(QStringLiteral("Compass"), QLatin1String(key)).trimmed();
-}
-
-// Stand-ins of the desktop's window switches until the process helpers offer them.
-void showTaskView()
-{
-    WindowControl::showTaskView();
-}
-
-void showDesktop()
-{
-    WindowControl::showDesktop();
-}
-
-void activateProcessWindow(const QString &processName)
-{
-    WindowControl::activateFirstWindow(ProcessList::pidsOf(processName));
-}
-
-// The first value name of the compatibility store holding the executable name (case-sensitive).
-QString findCompatStorePath(const QString &exeName)
-{
-    const QStringList names = Registry::valueNames(QString::fromLatin1(Registry::kCompatStoreKey));
-    for (const QString &n : names)
-        if (n.contains(exeName))
-            return n;
-    return QString();
 }
 
 MqttBusiness::FolderIconFn &folderIconFn()
@@ -451,12 +422,12 @@ void MqttBusiness::runCompass(const QString &word)
 {
     using namespace CompassCommand;
     if (word == Multitasking) {
-        showTaskView();
+        PublicUtils::showTaskView();
     } else if (word == OpenHotspot) {
         // Run without waiting: a peer repeating the command must not freeze the desktop.
         runAsync(PublicUtils::hotspotProgram(), {QStringLiteral("open")});
     } else if (word == OpenLumora) {
-        showDesktop();
+        PublicUtils::showDesktop();
         const QString self = QCoreApplication::applicationDirPath() + QStringLiteral("/Lumora");
         startDetachedProgram(self, {});
         QTimer::singleShot(m_lumoraRestartMs, this, [this, self] { startDetachedProgram(self, {}); });
@@ -502,7 +473,7 @@ void MqttBusiness::startSiblingApp(int row, const QString &command)
     if (row <= SiblingAppTable::kFleetPanelRow)
         path = SiblingAppTable::appPathsPath(row);
     else
-        path = findCompatStorePath(SiblingAppTable::executable(row));
+        path = PublicUtils::findCompatStorePath(SiblingAppTable::executable(row));
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         sendNoApp(command);
         return;
@@ -514,5 +485,5 @@ void MqttBusiness::startSiblingApp(int row, const QString &command)
     const UserInfo *user = PublicUtils::getInstance()->getUserInfo();
     startDetachedProgram(path, {user->username, user->password});
     if (row != SiblingAppTable::kWhiteboardRow)
-        activateProcessWindow(SiblingAppTable::processName(row));
+        PublicUtils::activateProcessWindow(SiblingAppTable::processName(row));
 }

@@ -28,7 +28,9 @@ if [ -x "$BIN/lumora-cloud" ]; then
   for _ in $(seq 50); do grep -q '^LISTENING' "$RUN_DIR/cloud.log" && break; sleep 0.2; done
 fi
 if [ -x "$BIN/lumora-board" ]; then
-  "$BIN/lumora-board" --storage "$RUN_DIR/board" >"$RUN_DIR/board.log" 2>&1 &
+  mkdir -p "$RUN_DIR/board"
+  "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port 1883 --storage "$RUN_DIR/board" \
+    </dev/null >"$RUN_DIR/board.log" 2>&1 &
   pids+=($!)
 fi
 

@@ -12,7 +12,10 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <functional>
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void incoming_data();
     void incoming();
     void appInstallAndUninstall();
+    void copyToWindowsReportsProgress();
     void compassStartsSiblings_data();
     void compassStartsSiblings();
     void compassNoApp_data();
@@ -112,6 +116,7 @@ private:
     QString storage;
     MosquittoFixture broker;
     std::unique_ptr<BoardFixture> board;
+    QTcpServer stream; // takes the file streams the requests start, so none reaches a real port
     QList<std::function<void(MqttBusiness *)>> m_ops; // operations of the requests table
 };
 
@@ -134,8 +139,17 @@ void TestMqttBusiness::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("hello");
     f.close();
-    board = std::make_unique<BoardFixture>(broker, storage, QStringList{QStringLiteral("--mac"), A,
-                                                                          QStringLiteral("--pc-mac"), W});
+    QVERIFY(stream.listen(QHostAddress::LocalHost, 0));
+    quint16 udpPort;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        udpPort = probe.localPort();
+    }
+    board = std::make_unique<BoardFixture>(
+        broker, storage,
+        QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W, QStringLiteral("--tcp-port"),
+                    QString::number(stream.serverPort()), QStringLiteral("--udp-port"), QString::number(udpPort)});
     QVERIFY(board->waitConnected());
 }
 
@@ -609,6 +623,42 @@ void TestMqttBusiness::appInstallAndUninstall()
     QTRY_COMPARE(removed.size(), 1);
     QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("com.example.quiz"));
     QVERIFY(PublicUtils::getInstance()->getAndroidApps().isEmpty());
+}
+
+void TestMqttBusiness::copyToWindowsReportsProgress()
+{
+    // a board of its own, so no stream started by other tests gets in the way
+    const QString mac = QStringLiteral("0A:1B:2C:3D:4E:60");
+    QTcpServer pc;
+    QVERIFY(pc.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const quint16 udpPort = probe.localPort();
+    probe.close();
+    BoardFixture other(broker, storage,
+                       {QStringLiteral("--mac"), mac, QStringLiteral("--pc-mac"), W, QStringLiteral("--tcp-port"),
+                        QString::number(pc.serverPort()), QStringLiteral("--udp-port"), QString::number(udpPort)});
+    QVERIFY(other.waitConnected());
+
+    auto link = makeLink(false);
+    QVERIFY(link->setAndroidMac(mac));
+    QTRY_VERIFY(link->isConnected());
+    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/datatransfer/") + W));
+    QSignalSpy progress(link.get(), &MqttBusiness::signalFileProgress);
+    link->sendDataTransferA2w(1711600000123LL, kRoot + QStringLiteral("list/批注.txt"));
+    QVERIFY(pc.waitForNewConnection(10000));
+    QTcpSocket *peer = pc.nextPendingConnection();
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).endsWith("000b:.:0:3:"), 10000);
+    QVERIFY2(got.contains("hello"), got.toHex().constData());
+    peer->abort(); // the PC drops the connection after the end item
+    delete peer;
+    QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 1, 10000);
+    QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("1711600000123"));
+    QCOMPARE(progress.at(0).at(2).toInt(), 100);
+    QCOMPARE(progress.at(0).at(3).toString(), QStringLiteral("批注.txt"));
+    QVERIFY(other.send(QStringLiteral("offline")));
+    QVERIFY(board->send(QStringLiteral("status on"))); // the main board's presence again
 }
 
 void TestMqttBusiness::compassStartsSiblings_data()
