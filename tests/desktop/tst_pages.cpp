@@ -1,0 +1,476 @@
+#include "core/AppSettings.h"
+#include "core/DataBase.h"
+#include "core/DesktopItemInfo.h"
+#include "core/PublicUtils.h"
+#include "core/ui/PublicDialog.h"
+#include "core/ui/Toast.h"
+#include "desktop/DesktopGrid.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
+#include "login/ui/LoginView.h"
+#include "tiles/BaseItemView.h"
+#include "tiles/LumoraEnum.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+const QString kUuid = QStringLiteral("uuid-pages");
+
+struct Row {
+    int x;
+    int y;
+    int page;
+    int type;
+    QString path;
+};
+} // namespace
+
+// The signed-in desktop: tiles placed, pushed and swapped, pages added, deleted, pruned and
+// swapped, with the store checked against the window after every step.
+class TestPages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newIconPushesOccupant();
+    void fullPagePushesToNewPage();
+    void appPanelFillsThenMakesPage();
+    void iconSwapsAcrossPages();
+    void contentTileAtRightEdge();
+    void unknownKindsRefused();
+    void deleteRefusesLastPage();
+    void deletePageReportsEachTile();
+    void deleteConfirmDialog();
+    void swapKeepsIdsWithNames();
+    void emptiedPageRemoved();
+    void closedStoreKeepsPages();
+    void appPanelDelete();
+
+private:
+    // Window pixels of the centre of a cell.
+    QPoint cellPoint(int col, int row) const
+    {
+        return {int((col * 240 + 120) * window->xRatio()), int((row * 255 + 127) * window->yRatio())};
+    }
+    bool addIcon(int col, int row, const QString &path, int type = LumoraEnum::AppLink)
+    {
+        const QPoint p = cellPoint(col, row);
+        return window->addDesktopItemAt(p.x(), p.y(), path, path, type, -1);
+    }
+    BaseItemView *tileOf(const QString &path) const
+    {
+        for (BaseItemView *t : window->signedInTiles())
+            if (t->getDesktopItemInfo()->getPath() == path)
+                return t;
+        return nullptr;
+    }
+    QMap<qint64, Row> storedRows() const;
+    void compareStore() const;
+    void comparePagesStore() const;
+
+    QTemporaryDir dir;
+    DesktopWindow *window = nullptr;
+    QList<BaseItemView *> detached;
+    QWidget *detachedLogin = nullptr;
+};
+
+void TestPages::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    qRegisterMetaType<QList<BaseItemView *>>();
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 unused = probe.serverPort();
+    probe.close();
+    const QString ini = dir.filePath(QStringLiteral("Lumora2.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Mqtt/brokerPort"), unused);
+    }
+    AppSettings::setSettingsFilePath(ini);
+    DataBase::getInstance()->setFolder(dir.path());
+}
+
+void TestPages::init()
+{
+    static int run = 0;
+    PublicUtils::getInstance()->setUserInfo(QStringLiteral("tok"), kUuid, QStringLiteral("王老师"),
+                                            QStringLiteral("pages%1").arg(++run), QStringLiteral("pw"), QString(),
+                                            QString(), QString(), QString(), false);
+    QVERIFY(DataBase::getInstance()->ensureOpen());
+    window = new DesktopWindow;
+    // What loading a teacher's desktop does first: the signed-out face leaves the pages.
+    detached = window->signedOutTiles();
+    for (BaseItemView *t : qAsConst(detached))
+        t->setParent(nullptr);
+    detachedLogin = window->loginViewWidget();
+    detachedLogin->setParent(nullptr);
+    window->removeEmptyPages();
+    QCOMPARE(window->desktopPages().size(), 1);
+    comparePagesStore();
+}
+
+void TestPages::cleanup()
+{
+    delete window;
+    window = nullptr;
+    qDeleteAll(detached);
+    detached.clear();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+}
+
+QMap<qint64, Row> TestPages::storedRows() const
+{
+    QList<DesktopItemInfo *> rows;
+    QObject owner;
+    DataBase::getInstance()->selectDesktopItems(kUuid, &rows, &owner);
+    QMap<qint64, Row> out;
+    for (const DesktopItemInfo *r : qAsConst(rows))
+        out.insert(r->getId(), Row{r->getX(), r->getY(), r->getPage(), r->getType(), r->getPath()});
+    return out;
+}
+
+void TestPages::compareStore() const
+{
+    const QMap<qint64, Row> rows = storedRows();
+    const QList<BaseItemView *> &tiles = window->signedInTiles();
+    QCOMPARE(rows.size(), tiles.size());
+    for (const BaseItemView *t : tiles) {
+        const DesktopItemInfo *info = t->getDesktopItemInfo();
+        QVERIFY2(rows.contains(info->getId()), qPrintable(info->getPath()));
+        const Row r = rows.value(info->getId());
+        QCOMPARE(QPoint(r.x, r.y), QPoint(info->getX(), info->getY()));
+        QCOMPARE(r.page, info->getPage());
+        QCOMPARE(r.type, info->getType());
+        QCOMPARE(r.path, info->getPath());
+        // The widget sits on the page its record names.
+        QCOMPARE(t->parentWidget(), window->desktopPages().at(info->getPage())->viewport());
+    }
+}
+
+void TestPages::comparePagesStore() const
+{
+    QList<qint64> ids;
+    QStringList names;
+    QVERIFY(DataBase::getInstance()->selectPages(&ids, &names));
+    QCOMPARE(ids, window->desktopPageIds());
+    QCOMPARE(names, window->desktopPageNames());
+    QCOMPARE(ids.size(), window->desktopPages().size());
+}
+
+void TestPages::newIconPushesOccupant()
+{
+    QSignalSpy added(window, &DesktopWindow::signalDesktopItemAdded);
+    QVERIFY(addIcon(0, 0, QStringLiteral("/a")));
+    QVERIFY(addIcon(3, 2, QStringLiteral("/b")));
+    const QPoint p = cellPoint(3, 2);
+    QVERIFY(window->addDesktopItemAt(p.x(), p.y(), QStringLiteral("c"), QStringLiteral("/c"), 0, 4));
+    QCOMPARE(added.count(), 3);
+    QCOMPARE(added.at(2).at(0).value<QList<BaseItemView *>>().size(), 3);
+    QCOMPARE(added.at(2).at(1).toInt(), 4);
+
+    const DesktopItemInfo *b = tileOf(QStringLiteral("/b"))->getDesktopItemInfo();
+    const DesktopItemInfo *c = tileOf(QStringLiteral("/c"))->getDesktopItemInfo();
+    QCOMPARE(QPoint(c->getX(), c->getY()), QPoint(720, 510));
+    QCOMPARE(QPoint(b->getX(), b->getY()), QPoint(0, 255));
+    QCOMPARE(b->getPage(), 0);
+    compareStore();
+}
+
+void TestPages::fullPagePushesToNewPage()
+{
+    for (int c = 0; c < DesktopGrid::Columns; ++c)
+        for (int r = 0; r < DesktopGrid::Rows; ++r)
+            QVERIFY(addIcon(c, r, QStringLiteral("/f%1-%2").arg(c).arg(r)));
+    // Made within a few milliseconds, and still all distinct.
+    QSet<qint64> ids;
+    for (const BaseItemView *t : window->signedInTiles())
+        ids.insert(t->getDesktopItemInfo()->getId());
+    QCOMPARE(ids.size(), 112);
+
+    QVERIFY(addIcon(2, 3, QStringLiteral("/new")));
+    QCOMPARE(window->desktopPages().size(), 2);
+    const DesktopItemInfo *pushed = tileOf(QStringLiteral("/f2-3"))->getDesktopItemInfo();
+    QCOMPARE(pushed->getPage(), 1);
+    QCOMPARE(QPoint(pushed->getX(), pushed->getY()), QPoint(0, 0));
+    const DesktopItemInfo *landed = tileOf(QStringLiteral("/new"))->getDesktopItemInfo();
+    QCOMPARE(landed->getPage(), 0);
+    QCOMPARE(QPoint(landed->getX(), landed->getY()), QPoint(480, 765));
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::appPanelFillsThenMakesPage()
+{
+    QSignalSpy added(window, &DesktopWindow::signalDesktopItemAdded);
+    DesktopItemInfo d;
+    d.setType(LumoraEnum::AndroidFile);
+    d.setIcon(QPixmap(8, 8));
+    d.setUrl(QStringLiteral("u"));
+    for (int i = 0; i < 112; ++i) {
+        d.setPath(QStringLiteral("/sdcard/%1").arg(i));
+        QVERIFY(window->onAppPanelItemAdded(&d));
+    }
+    // Column by column from the top-left.
+    QCOMPARE(tileOf(QStringLiteral("/sdcard/8"))->getDesktopItemInfo()->getX(), 240);
+    QCOMPARE(tileOf(QStringLiteral("/sdcard/8"))->getDesktopItemInfo()->getY(), 255);
+    QCOMPARE(window->pageStackWidget()->currentIndex(), 0);
+    d.setPath(QStringLiteral("/sdcard/last"));
+    QVERIFY(window->onAppPanelItemAdded(&d));
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(window->pageStackWidget()->currentIndex(), 1);
+    const DesktopItemInfo *last = tileOf(QStringLiteral("/sdcard/last"))->getDesktopItemInfo();
+    QCOMPARE(last->getPage(), 1);
+    QCOMPARE(QPoint(last->getX(), last->getY()), QPoint(0, 0));
+    QCOMPARE(last->getUrl(), QStringLiteral("u"));
+    QCOMPARE(last->getIcon().size(), QSize(8, 8));
+    QCOMPARE(added.count(), 113);
+    QCOMPARE(added.last().at(1).toInt(), -1);
+    QVERIFY(!window->onAppPanelItemAdded(nullptr));
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::iconSwapsAcrossPages()
+{
+    window->addDesktopPage();
+    QVERIFY(addIcon(2, 2, QStringLiteral("/a")));
+    window->pageStackWidget()->jumpToPage(1);
+    QVERIFY(addIcon(5, 4, QStringLiteral("/b"), LumoraEnum::DesktopFile));
+    window->pageStackWidget()->jumpToPage(0);
+
+    QSignalSpy added(window, &DesktopWindow::signalDesktopItemAdded);
+    const QPoint p = cellPoint(2, 2);
+    QVERIFY(window->placeDesktopItem(p.x(), p.y(), QStringLiteral("b"), QStringLiteral("/b"), LumoraEnum::DesktopFile,
+                                     -1, nullptr));
+    QCOMPARE(added.count(), 0);
+    const DesktopItemInfo *a = tileOf(QStringLiteral("/a"))->getDesktopItemInfo();
+    const DesktopItemInfo *b = tileOf(QStringLiteral("/b"))->getDesktopItemInfo();
+    QCOMPARE(b->getPage(), 0);
+    QCOMPARE(QPoint(b->getX(), b->getY()), QPoint(480, 510));
+    QCOMPARE(a->getPage(), 1);
+    QCOMPARE(QPoint(a->getX(), a->getY()), QPoint(1200, 1020));
+    QCOMPARE(window->signedInTiles().size(), 2);
+    compareStore();
+}
+
+void TestPages::contentTileAtRightEdge()
+{
+    QVERIFY(addIcon(15, 0, QStringLiteral("/corner")));
+    const int x = int(3830 * window->xRatio());
+    const int y = int(700 * window->yRatio());
+    QVERIFY(window->addDesktopItemAt(x, y, QStringLiteral("课表"), QStringLiteral("课表"), LumoraEnum::Schedule, -1));
+    const DesktopItemInfo *s = tileOf(QStringLiteral("课表"))->getDesktopItemInfo();
+    QCOMPARE(QRect(s->getX(), s->getY(), s->getWidth(), s->getHeight()), QRect(1440, 0, 2400, 1530));
+    // The icon it landed on went to the first free cell.
+    const DesktopItemInfo *corner = tileOf(QStringLiteral("/corner"))->getDesktopItemInfo();
+    QCOMPARE(QPoint(corner->getX(), corner->getY()), QPoint(0, 0));
+    compareStore();
+}
+
+void TestPages::unknownKindsRefused()
+{
+    QSignalSpy added(window, &DesktopWindow::signalDesktopItemAdded);
+    const QPoint p = cellPoint(1, 1);
+    for (int type : {-1, 22, 99}) {
+        QVERIFY(!window->addDesktopItemAt(p.x(), p.y(), QStringLiteral("x"), QStringLiteral("/x"), type, -1));
+        DesktopItemInfo d;
+        d.setType(type);
+        d.setPath(QStringLiteral("/x"));
+        QVERIFY(!window->onAppPanelItemAdded(&d));
+    }
+    QCOMPARE(added.count(), 0);
+    QVERIFY(window->signedInTiles().isEmpty());
+    QVERIFY(storedRows().isEmpty());
+}
+
+void TestPages::deleteRefusesLastPage()
+{
+    QVERIFY(addIcon(0, 0, QStringLiteral("/only")));
+    QVERIFY(!window->deletePage(0));
+    QVERIFY(!window->deletePage(-1));
+    QVERIFY(!window->deletePage(1));
+    window->addDesktopPage();
+    QVERIFY(!window->swapPages(1, 1));
+    QVERIFY(!window->swapPages(0, 2));
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(window->signedInTiles().size(), 1);
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::deletePageReportsEachTile()
+{
+    window->addDesktopPage();
+    window->addDesktopPage();
+    QVERIFY(addIcon(0, 0, QStringLiteral("/keep")));
+    window->pageStackWidget()->jumpToPage(1);
+    const QString file = dir.filePath(QStringLiteral("lesson.txt"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QVERIFY(addIcon(1, 1, file, LumoraEnum::DesktopFile));
+    QVERIFY(addIcon(2, 1, QStringLiteral("/gone")));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(3, 3, QStringLiteral("/later")));
+    const qint64 page2Id = window->desktopPageIds().at(2);
+
+    QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
+    QVERIFY(window->deletePage(1));
+    QCOMPARE(deleted.count(), 2);
+    QCOMPARE(deleted.at(1).at(0).value<QList<BaseItemView *>>().size(), 2);
+    QCOMPARE(deleted.at(1).at(1).toInt(), -1);
+    QVERIFY(!QFile::exists(file)); // in the recycle bin
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(window->desktopPageIds().at(1), page2Id);
+    QCOMPARE(tileOf(QStringLiteral("/later"))->getDesktopItemInfo()->getPage(), 1);
+    QVERIFY(!tileOf(QStringLiteral("/gone")));
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::deleteConfirmDialog()
+{
+    window->addDesktopPage();
+    window->pageStackWidget()->jumpToPage(1);
+    QVERIFY(addIcon(0, 0, QStringLiteral("/p1")));
+    window->onPageItemDelete(1);
+    PublicDialog *dialog = window->pageDeleteConfirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    const QStringList texts = [dialog] {
+        QStringList out;
+        for (const QLabel *l : dialog->findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    }();
+    QVERIFY(texts.contains(QStringLiteral("删除桌面的同时，将会删除桌面上的全部内容")));
+    QVERIFY(texts.contains(QStringLiteral("确定删除该桌面？")));
+
+    // Cancel keeps the page and drops the dialog.
+    Q_EMIT dialog->signalDialogCancel();
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QCOMPARE(window->desktopPages().size(), 2);
+
+    window->onPageItemDelete(1);
+    Q_EMIT window->pageDeleteConfirmDialog()->signalDialogConfirm();
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QCOMPARE(window->desktopPages().size(), 1);
+    QVERIFY(window->signedInTiles().isEmpty());
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::swapKeepsIdsWithNames()
+{
+    window->addDesktopPage();
+    window->addDesktopPage();
+    const QStringList names{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
+    QMap<qint64, QString> byId;
+    for (int i = 0; i < 3; ++i) {
+        window->onPageEditName(i, names.at(i));
+        byId.insert(window->desktopPageIds().at(i), names.at(i));
+    }
+    QVERIFY(addIcon(0, 0, QStringLiteral("/first")));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(4, 4, QStringLiteral("/third")));
+
+    window->onChangePage(0, 2);
+    QCOMPARE(window->desktopPageNames(), (QStringList{names.at(2), names.at(1), names.at(0)}));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(byId.value(window->desktopPageIds().at(i)), window->desktopPageNames().at(i));
+    QCOMPARE(tileOf(QStringLiteral("/first"))->getDesktopItemInfo()->getPage(), 2);
+    QCOMPARE(tileOf(QStringLiteral("/third"))->getDesktopItemInfo()->getPage(), 0);
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::emptiedPageRemoved()
+{
+    window->addDesktopPage();
+    window->addDesktopPage();
+    QVERIFY(addIcon(0, 0, QStringLiteral("/home")));
+    window->pageStackWidget()->jumpToPage(1);
+    QVERIFY(addIcon(6, 3, QStringLiteral("/mover")));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(9, 5, QStringLiteral("/tail")));
+    const qint64 lastId = window->desktopPageIds().at(2);
+
+    // The only tile of page 1 is dragged onto page 0; the drop prunes the pages.
+    window->pageStackWidget()->jumpToPage(0);
+    const QPoint p = cellPoint(7, 1);
+    QVERIFY(window->placeDesktopItem(p.x(), p.y(), QStringLiteral("mover"), QStringLiteral("/mover"),
+                                     LumoraEnum::AppLink, -1, nullptr));
+    window->removeEmptyPages();
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(window->pageStackWidget()->count(), 2);
+    QCOMPARE(window->desktopPageIds().at(1), lastId);
+    const DesktopItemInfo *tail = tileOf(QStringLiteral("/tail"))->getDesktopItemInfo();
+    QCOMPARE(tail->getPage(), 1);
+    QCOMPARE(QPoint(tail->getX(), tail->getY()), QPoint(2160, 1275));
+    QCOMPARE(tileOf(QStringLiteral("/mover"))->getDesktopItemInfo()->getPage(), 0);
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::closedStoreKeepsPages()
+{
+    window->addDesktopPage();
+    window->addDesktopPage();
+    QVERIFY(addIcon(0, 0, QStringLiteral("/a")));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(0, 0, QStringLiteral("/c")));
+    // A closed store counts nothing; the tiles on the window still hold their pages.
+    QVERIFY(DataBase::getInstance()->closeDatabases());
+    window->removeEmptyPages();
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(tileOf(QStringLiteral("/c"))->getDesktopItemInfo()->getPage(), 1);
+    QVERIFY(DataBase::getInstance()->ensureOpen());
+}
+
+void TestPages::appPanelDelete()
+{
+    QVERIFY(addIcon(0, 0, QStringLiteral("/one")));
+    DesktopItemInfo d;
+    d.setType(LumoraEnum::AppLink);
+    d.setPath(QStringLiteral("/one"));
+    // The last tile stays.
+    QVERIFY(!window->onAppPanelItemDeleted(&d));
+    QCOMPARE(window->desktopToast()->text(), QStringLiteral("禾朗桌面需要至少保留一个项目"));
+    QCOMPARE(window->signedInTiles().size(), 1);
+
+    window->addDesktopPage();
+    window->pageStackWidget()->jumpToPage(1);
+    QVERIFY(addIcon(3, 3, QStringLiteral("/two")));
+    QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
+    d.setPath(QStringLiteral("/two"));
+    QPointer<BaseItemView> gone = tileOf(QStringLiteral("/two"));
+    QVERIFY(window->onAppPanelItemDeleted(&d));
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted.at(0).at(0).value<QList<BaseItemView *>>().size(), 1);
+    QTRY_VERIFY(!gone);
+    // Its page was left empty and went.
+    QCOMPARE(window->desktopPages().size(), 1);
+    d.setPath(QStringLiteral("/missing"));
+    QVERIFY(!window->onAppPanelItemDeleted(&d));
+    QVERIFY(!window->onAppPanelItemDeleted(nullptr));
+    compareStore();
+    comparePagesStore();
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
