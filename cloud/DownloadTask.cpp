@@ -185,13 +185,14 @@ void DownloadTask::run()
     m_tmpPath = info->path + QStringLiteral(".tmp");
 
     // Read/write without append: append mode ignores seeks here, and a longer stale ".tmp"
-    // would get the new bytes after its old ones.
+    // would get the new bytes after its old ones. Unbuffered: each read goes to the file once,
+    // so the worker keeps pace with the socket and the reply's buffer stays small.
     info->file = new QFile(m_tmpPath, info);
     const bool rangeSent = info->size > 0;
-    bool ok = info->file->open(QIODevice::ReadWrite);
+    bool ok = info->file->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (ok) {
         info->position = TransferRules::resumePosition(m_processSize.load(), info->file->size(), rangeSent);
-        ok = info->file->resize(info->position);
+        ok = info->file->resize(info->position) && info->file->seek(info->position);
     }
     if (!ok) {
         info->file->close();
@@ -288,7 +289,8 @@ void DownloadTask::onReadReady()
     const QByteArray data = m_info->reply->readAll();
     if (m_info->action == TransferRules::ReplyAction::Complete || data.isEmpty())
         return;
-    if (!m_info->file->seek(m_info->position) || m_info->file->write(data) != data.size()) {
+    if ((m_info->file->pos() != m_info->position && !m_info->file->seek(m_info->position))
+        || m_info->file->write(data) != data.size()) {
         endRun(Fail);
         return;
     }

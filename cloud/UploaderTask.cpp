@@ -288,6 +288,9 @@ void UploaderTask::partRun()
         connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::uploadProgress, this, &UploaderTask::onProgress, Qt::DirectConnection);
+        const QString partUrl = m_gateway + QLatin1String(kPartPath);
+        connect(holder->reply, &QNetworkReply::encrypted, this, [partUrl] { lowDelayToPeer(partUrl); },
+                Qt::DirectConnection);
     }
     exec();
 
