@@ -53,7 +53,8 @@ QString writeRecorder(const QString &dir, const QString &name, int sleepSec = 0)
     const QString path = dir + QLatin1Char('/') + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    f.write("#!/bin/sh\n{ echo $#; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.args.tmp\"\n"
+            "mv \"$0.args.tmp\" \"$0.args\"\n");
     if (sleepSec)
         f.write(QStringLiteral("sleep %1\n").arg(sleepSec).toUtf8());
     f.close();
@@ -66,10 +67,10 @@ QStringList recordedArgs(const QString &program)
     QFile f(program + QStringLiteral(".args"));
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<not started>")};
-    QStringList l = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
+    // first line: the number of arguments, then one per line
+    const QStringList l = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const int n = l.value(0).toInt();
+    return l.mid(1, n);
 }
 
 } // namespace
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void compassNoApp();
     void fleetPanelGetsAutorun();
     void hotspotDoesNotBlock();
+    void cameraRunsConfiguredProgram();
     void badInputIgnored_data();
     void badInputIgnored();
 
@@ -768,6 +770,20 @@ void TestMqttBusiness::hotspotDoesNotBlock()
     // the next message was handled while the hotspot program still runs (it stays 20 s)
     QVERIFY(clock.elapsed() < 10000);
     SystemUtils::setHotspotProgram(QString());
+}
+
+void TestMqttBusiness::cameraRunsConfiguredProgram()
+{
+    const QString program = writeRecorder(tmp.path(), QStringLiteral("camera"));
+    QFile::remove(program + QStringLiteral(".args"));
+    AppSettings::writeIniValue(QStringLiteral("Compass"), QStringLiteral("cameraProgram"), program);
+    auto link = makeLink();
+    QTRY_VERIFY(link->isConnected());
+    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
+    QVERIFY(board->send(QStringLiteral("compass OPEN_WINDOWS_CAMERA")));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedArgs(program), QStringList(), 10000);
+    QVERIFY(QFile::exists(program + QStringLiteral(".args")));
+    AppSettings::writeIniValue(QStringLiteral("Compass"), QStringLiteral("cameraProgram"), QString());
 }
 
 void TestMqttBusiness::badInputIgnored_data()
