@@ -70,8 +70,8 @@ bool isWidgetTile(int type)
 
 bool intersects(const QRect &a, const QRect &b)
 {
-    return std::max(a.x(), b.x()) < std::min(a.x() + a.width(), b.x() + b.width())
-           && std::max(a.y(), b.y()) < std::min(a.y() + a.height(), b.y() + b.height());
+    return std::max(a.x(), b.x()) < std::min(a.x() + a.width(), b.x() + b.width()) &&
+           std::max(a.y(), b.y()) < std::min(a.y() + a.height(), b.y() + b.height());
 }
 
 QPoint dropCell(const QPoint &design, int type)

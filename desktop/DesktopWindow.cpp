@@ -170,8 +170,8 @@ QString recyclePathOf(const QString &filePath)
     const QString folder = QDir::cleanPath(file.absolutePath());
     const QString user = QDir::cleanPath(PublicUtils::getUserDir());
     const QString name = QFileInfo(folder).fileName();
-    const bool receiveFolder = QFileInfo(folder).path() == user
-                               && QDateTime::fromString(name, QStringLiteral("yyyy-MM-dd-hh-mm-ss")).isValid();
+    const bool receiveFolder = QFileInfo(folder).path() == user &&
+                               QDateTime::fromString(name, QStringLiteral("yyyy-MM-dd-hh-mm-ss")).isValid();
     return receiveFolder ? folder : file.absoluteFilePath();
 }
 

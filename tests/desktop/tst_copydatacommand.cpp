@@ -27,11 +27,11 @@ void TestCopyDataCommand::parse_data()
     QTest::newRow("open last kind") << "open:21" << int(C::Open) << "21" << 21;
     QTest::newRow("open dir") << "openadir:/sdcard/DCIM" << int(C::OpenADir) << "/sdcard/DCIM" << -1;
     QTest::newRow("open file") << "openafile:/sdcard/a.txt" << int(C::OpenAFile) << "/sdcard/a.txt" << -1;
-    QTest::newRow("android path cut at a colon") << "openafile:/sdcard/a:b.txt" << int(C::OpenAFile) << "/sdcard/a"
-                                                 << -1;
+    QTest::newRow("android path cut at a colon")
+        << "openafile:/sdcard/a:b.txt" << int(C::OpenAFile) << "/sdcard/a" << -1;
     QTest::newRow("send windows path") << "send:C:\\a\\b.txt" << int(C::Send) << "C:/a/b.txt" << -1;
-    QTest::newRow("send keeps later verbs") << "send:/home/t/send:x/send:y.txt" << int(C::Send)
-                                            << "/home/t/send:x/send:y.txt" << -1;
+    QTest::newRow("send keeps later verbs")
+        << "send:/home/t/send:x/send:y.txt" << int(C::Send) << "/home/t/send:x/send:y.txt" << -1;
     QTest::newRow("send plain path") << "send:/home/t/课件.pptx" << int(C::Send) << "/home/t/课件.pptx" << -1;
     QTest::newRow("install") << "install:D:\\apk\\install:x.apk" << int(C::Install) << "D:/apk/install:x.apk" << -1;
 
@@ -65,10 +65,14 @@ void TestCopyDataCommand::names_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("windows path") << "C:/a/b.txt" << "b.txt";
-    QTest::newRow("linux path") << "/home/t/课件.pptx" << "课件.pptx";
-    QTest::newRow("bare name") << "notes.txt" << "notes.txt";
-    QTest::newRow("folder") << "/home/t/docs/" << "";
+    QTest::newRow("windows path") << "C:/a/b.txt"
+                                  << "b.txt";
+    QTest::newRow("linux path") << "/home/t/课件.pptx"
+                                << "课件.pptx";
+    QTest::newRow("bare name") << "notes.txt"
+                               << "notes.txt";
+    QTest::newRow("folder") << "/home/t/docs/"
+                            << "";
 }
 
 void TestCopyDataCommand::names()

@@ -80,8 +80,8 @@ void TestSyncWorker::unpackRestoresAndDeletesArchive()
     writeFile(dir->filePath(QStringLiteral("src/desk/note.txt")), "hello");
     QProcess tar;
     tar.setWorkingDirectory(dir->filePath(QStringLiteral("src")));
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), dir->filePath(QStringLiteral("desk.tar.gz")),
-                                      QStringLiteral("desk")});
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-czf"), dir->filePath(QStringLiteral("desk.tar.gz")), QStringLiteral("desk")});
     QVERIFY(tar.waitForFinished(20000));
     QCOMPARE(tar.exitCode(), 0);
 
