@@ -1,4 +1,5 @@
 #include "desktop/DesktopGrid.h"
+#include "desktop/DesktopIdSource.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QtTest>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void emptyPagesTable_data();
     void emptyPagesTable();
     void pagesMoveUp();
+    void idsStayDistinct();
 };
 
 void TestGrid::spans_data()
@@ -334,6 +336,21 @@ void TestGrid::pagesMoveUp()
     QCOMPARE(pageAfterRemoval(0, removed, 5), 0);
     QCOMPARE(pageAfterRemoval(2, removed, 5), 1);
     QCOMPARE(pageAfterRemoval(4, removed, 5), 2);
+}
+
+void TestGrid::idsStayDistinct()
+{
+    DesktopIdSource ids;
+    QCOMPARE(ids.next(1000), qint64(1000));
+    // Within the same millisecond, and when the clock steps back.
+    QCOMPARE(ids.next(1000), qint64(1001));
+    QCOMPARE(ids.next(999), qint64(1002));
+    QCOMPARE(ids.next(2000), qint64(2000));
+    // Ids handed out elsewhere (fixed tiles now + row, stored rows) are skipped.
+    ids.observe(2009);
+    QCOMPARE(ids.next(2001), qint64(2010));
+    ids.observe(5);
+    QCOMPARE(ids.next(2001), qint64(2011));
 }
 
 QTEST_APPLESS_MAIN(TestGrid)
