@@ -4,6 +4,7 @@
 #include "core/DataBase.h"
 #include "core/DesignCanvas.h"
 #include "core/DesktopItemInfo.h"
+#include "core/PageItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/FileIcons.h"
 #include "core/ui/LoadingDialog.h"
@@ -1080,6 +1081,31 @@ bool DesktopWindow::swapPages(int a, int b)
         pageNames.swapItemsAt(a, b);
     DataBase::getInstance()->replacePages(pageIds, pageNames);
     return true;
+}
+
+QList<PageItemInfo *> DesktopWindow::pageThumbnails(QObject *parent) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize box(int(xScale * 488), int(yScale * 266));
+    auto picture = [ratio, box](QWidget *w) {
+        QPixmap pixmap(QSize(qRound(w->width() * ratio), qRound(w->height() * ratio)));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        w->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        return pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    };
+    const QPixmap background = picture(frame);
+    QList<PageItemInfo *> out;
+    for (int i = 0; i < pages.size(); ++i) {
+        auto *item = new PageItemInfo(parent);
+        item->setIndex(i);
+        if (i < pageNames.size())
+            item->setPageName(pageNames.at(i));
+        item->setBackgroundPixmap(background);
+        item->setPagePixmap(picture(pages.at(i)));
+        out.append(item);
+    }
+    return out;
 }
 
 void DesktopWindow::onPageItemClick(int position)

@@ -22,6 +22,7 @@ class MoveView;
 class MqttBusiness;
 class MqttLogin;
 class OrganizationLoginDialog;
+class PageItemInfo;
 class PublicDialog;
 class QAction;
 class QFrame;
@@ -94,6 +95,8 @@ public:
     bool deletePage(int index);
     void removeEmptyPages();
     bool swapPages(int a, int b);
+    // One entry per page for the page manager: its name, the background and the page pictured.
+    QList<PageItemInfo *> pageThumbnails(QObject *parent) const;
 
     void openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind);
     void addShortcutItem(const QString &path);

@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
+#include "core/PageItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void emptiedPageRemoved();
     void closedStoreKeepsPages();
     void appPanelDelete();
+    void thumbnails();
 
 private:
     // Window pixels of the centre of a cell.
@@ -470,6 +472,39 @@ void TestPages::appPanelDelete()
     QVERIFY(!window->onAppPanelItemDeleted(nullptr));
     compareStore();
     comparePagesStore();
+}
+
+void TestPages::thumbnails()
+{
+    window->addDesktopPage();
+    window->onPageEditName(1, QStringLiteral("复习"));
+    QVERIFY(addIcon(0, 0, QStringLiteral("/a")));
+    QObject owner;
+    const QList<PageItemInfo *> items = window->pageThumbnails(&owner);
+    QCOMPARE(items.size(), 2);
+    const QSize box(int(window->xRatio() * 488), int(window->yRatio() * 266));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(items.at(i)->getIndex(), i);
+        const QSize page = items.at(i)->getPagePixmap().size();
+        QVERIFY(!page.isEmpty());
+        QVERIFY(page.width() <= box.width() && page.height() <= box.height());
+        QVERIFY(page.width() == box.width() || page.height() == box.height());
+        QVERIFY(!items.at(i)->getBackgroundPixmap().isNull());
+    }
+    QCOMPARE(items.at(0)->getPageName(), QString());
+    QCOMPARE(items.at(1)->getPageName(), QStringLiteral("复习"));
+    // The page with the icon shows something; the empty one is transparent.
+    const QImage withIcon = items.at(0)->getPagePixmap().toImage();
+    const QImage empty = items.at(1)->getPagePixmap().toImage();
+    auto opaque = [](const QImage &img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    QVERIFY(opaque(withIcon));
+    QVERIFY(!opaque(empty));
 }
 
 QTEST_MAIN(TestPages)
