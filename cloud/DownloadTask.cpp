@@ -208,6 +208,8 @@ void DownloadTask::run()
         if (rangeSent)
             request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(info->position).toLatin1());
         info->reply = info->manager.get(request);
+        // What the disk has not taken yet stays in the socket, so memory does not grow with the file.
+        info->reply->setReadBufferSize(kReadBufferSize);
         connect(info->reply, &QNetworkReply::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
         connect(info->reply, &QNetworkReply::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
         connect(info->reply, &QNetworkReply::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);

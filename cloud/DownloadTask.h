@@ -19,6 +19,7 @@ class DownloadTask final : public QThread
     Q_DISABLE_COPY_MOVE(DownloadTask)
 public:
     static constexpr int kProgressIntervalMs = 500;
+    static constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
 
     explicit DownloadTask(QObject *parent = nullptr);
     ~DownloadTask() override;

@@ -39,6 +39,18 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kWaitMs = 600000;
 
+qint64 statusKiB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 qint64 peakKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -218,7 +230,7 @@ int main(int argc, char **argv)
     std::printf("lumora-cloud on %s\n", qPrintable(cloud.root()));
 
     // --- download ---------------------------------------------------------------------------
-    std::printf("\nDownload over HTTPS (best of 2 runs each)\n");
+    std::printf("\nDownload over HTTPS (best of 2 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
     auto download = [&](const QString &name, qint64 size, qint64 *ms, qint64 *peak) {
         const QString out = work.filePath(QStringLiteral("ours"));
         QDir(out).removeRecursively();
@@ -275,7 +287,8 @@ int main(int argc, char **argv)
     QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
 
     // --- upload -----------------------------------------------------------------------------
-    std::printf("\nChunked upload over HTTPS, parts of %lld bytes\n", TransferRules::kPartSize);
+    std::printf("\nChunked upload over HTTPS, parts of %lld bytes; RSS before: %lld KiB\n", TransferRules::kPartSize,
+                statusKiB("VmRSS:"));
     auto upload = [&](const QString &path, qint64 *peak) {
         UploaderTask task;
         task.setFilePath(path);
@@ -308,7 +321,12 @@ int main(int argc, char **argv)
     const QString curlName = QStringLiteral("curl-up.bin");
     const QString curlCopy = work.filePath(curlName);
     QFile::copy(bigUp, curlCopy);
+    // The MD5 pass is part of any client's upload (the merge names the file by it): time it for
+    // curl's side too.
+    QElapsedTimer md5Timer;
+    md5Timer.start();
     const QString md5 = QString::fromLatin1(md5Of(curlCopy));
+    const qint64 md5Ms = md5Timer.elapsed();
     const QString uploadId = post(cloud, QStringLiteral("/basic/oss/init/uploadId/oss"),
                                   {{"fileName", curlName}, {"md5", md5}}, token).value("data").toString();
     QStringList curlArgs;
@@ -338,13 +356,13 @@ int main(int argc, char **argv)
              << "-H" << "Content-Type: application/json" << "--data-binary" << QString::fromUtf8(mergeBody)
              << cloud.gateway() + "/basic/oss/merge/oss";
     bool curlOk = false;
-    const qint64 curlUp = runCurl(curlArgs, &curlOk);
+    const qint64 curlUp = runCurl(curlArgs, &curlOk) + md5Ms;
     QFile mergeReply(work.filePath("merge.json"));
     mergeReply.open(QIODevice::ReadOnly);
     const bool curlMerged = QJsonDocument::fromJson(mergeReply.readAll()).object().value("code").toInt() == 200;
     std::printf("  UploaderTask %6lld MiB: %8.1f MB/s  (%lld ms, with the MD5 pass and the merge)\n", uploadMiB,
                 mbps(bigUpload, oursUp), oursUp);
-    std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, parts and merge; %s)\n", uploadMiB,
+    std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, MD5 pass, parts and merge; %s)\n", uploadMiB,
                 mbps(bigUpload, curlUp), curlUp, curlOk && curlMerged ? "merged" : "FAILED");
     std::printf("  ratio ours/curl: %.2fx (target >= 0.80x)\n", double(curlUp) / double(qMax<qint64>(1, oursUp)));
     std::printf("  peak RSS: %lld KiB for 20 MiB, %lld KiB for %lld MiB\n", upSmallPeak, upBigPeak, uploadMiB);
