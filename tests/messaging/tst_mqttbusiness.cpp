@@ -307,9 +307,8 @@ void TestMqttBusiness::destructorSignalsOffOnce()
     const int connects = broker.logCount(QStringLiteral("as %1 (").arg(kId));
     link.reset();
     QCOMPARE(off.size(), 1);
-    // no reconnection is scheduled by the ended link
-    QTest::qWait(1000);
-    QCOMPARE(broker.logCount(QStringLiteral("as %1 (").arg(kId)), connects);
+    // no reconnection is scheduled by the ended link (tests retry every 300 ms)
+    QVERIFY(!QTest::qWaitFor([&] { return broker.logCount(QStringLiteral("as %1 (").arg(kId)) > connects; }, 1500));
 }
 
 void TestMqttBusiness::requests_data()
