@@ -57,6 +57,7 @@ private Q_SLOTS:
     void closedStoreKeepsPages();
     void appPanelDelete();
     void thumbnails();
+    void deleteFileTile();
 
 private:
     // Window pixels of the centre of a cell.
@@ -99,6 +100,7 @@ void TestPages::initTestCase()
     {
         QSettings s(ini, QSettings::IniFormat);
         s.setValue(QStringLiteral("Mqtt/brokerPort"), unused);
+        s.setValue(QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data")));
     }
     AppSettings::setSettingsFilePath(ini);
     DataBase::getInstance()->setFolder(dir.path());
@@ -505,6 +507,39 @@ void TestPages::thumbnails()
     };
     QVERIFY(opaque(withIcon));
     QVERIFY(!opaque(empty));
+}
+
+void TestPages::deleteFileTile()
+{
+    auto makeFile = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    QVERIFY(addIcon(0, 0, QStringLiteral("/stays")));
+    // A pasted file: alone in its receive folder, which goes to the recycle bin with it.
+    const QString receive = PublicUtils::getReceiveDir();
+    const QString pasted = receive + QStringLiteral("/板书.png");
+    QVERIFY(makeFile(pasted));
+    QVERIFY(addIcon(1, 0, pasted, LumoraEnum::DesktopFile));
+    // A file elsewhere (a forged drop, a restored store): only the file goes, never its folder.
+    const QString other = dir.filePath(QStringLiteral("docs/b.txt"));
+    const QString sibling = dir.filePath(QStringLiteral("docs/keep.txt"));
+    QVERIFY(makeFile(other));
+    QVERIFY(makeFile(sibling));
+    QVERIFY(addIcon(2, 0, other, LumoraEnum::DesktopFile));
+
+    DesktopItemInfo d;
+    d.setType(LumoraEnum::DesktopFile);
+    d.setPath(pasted);
+    QVERIFY(window->onAppPanelItemDeleted(&d));
+    QVERIFY(!QFileInfo::exists(receive));
+    d.setPath(other);
+    QVERIFY(window->onAppPanelItemDeleted(&d));
+    QVERIFY(!QFileInfo::exists(other));
+    QVERIFY(QFileInfo::exists(sibling));
+    QCOMPARE(window->signedInTiles().size(), 1);
+    compareStore();
 }
 
 QTEST_MAIN(TestPages)
