@@ -4,7 +4,40 @@
 #include "cloud/DownloaderHelper.h"
 
 #include <QPointer>
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// The program as a separate process: one queued download whose progress goes to the task table,
+// until the test kills it.
+int runDownloadChild()
+{
+    AppSettings::setSettingsFilePath(qEnvironmentVariable("TRANSFER_CHILD_INI"));
+    DataBase::getInstance()->setFolder(qEnvironmentVariable("TRANSFER_CHILD_DB"));
+    if (!DataBase::getInstance()->openDatabases())
+        return 2;
+    TaskRowKeeper keeper;
+    const QString url = qEnvironmentVariable("TRANSFER_CHILD_URL");
+    qint64 stored = 0;
+    QList<TaskInfo *> rows;
+    DataBase::getInstance()->selectTasks(qEnvironmentVariable("TRANSFER_CHILD_UID"), 2, &rows);
+    for (TaskInfo *row : qAsConst(rows))
+        stored = row->getTaskId() == url ? row->getProcessSize() : stored;
+    qDeleteAll(rows);
+    // As at sign-in: an unfinished row comes back paused with its size, and is started.
+    DownloaderHelper *queue = DownloaderHelper::getInstance();
+    if (!queue->addPausedTask(&keeper, url, qEnvironmentVariable("TRANSFER_CHILD_SIZE").toLongLong(),
+                              qEnvironmentVariable("TRANSFER_CHILD_NAME"), stored))
+        return 3;
+    queue->findTask(url)->setSaveDir(qEnvironmentVariable("TRANSFER_CHILD_FOLDER"));
+    queue->startTask(url);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 // Downloads against the stand-in cloud: resume, reply outcomes, final names and the queue.
 class TestDownload : public QObject
@@ -404,6 +437,75 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(folder + QStringLiteral("/d.bin.tmp")).size() > 0);
     }
 
+    // The program is killed twice at random points while it downloads; each time the next start
+    // restores the task from its row, whose size lags what reached the ".tmp".
+    void killedProcessResumes()
+    {
+        const qint64 size = 4000000 + m_random.bounded(100000);
+        const QString name = QStringLiteral("killed.bin");
+        const QString url = serve(name, size);
+        const QString folder = freshFolder();
+        insertRow(url, name, size);
+        QVERIFY(m_stand.mode({{"throttle", 3000000}}));
+        qint64 killedAt = 0;
+        for (int round = 0; round < 2; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TRANSFER_CHILD", "1");
+            env.insert("TRANSFER_CHILD_INI", AppSettings::settingsFilePath());
+            env.insert("TRANSFER_CHILD_DB", DataBase::getInstance()->folder());
+            env.insert("TRANSFER_CHILD_URL", url);
+            env.insert("TRANSFER_CHILD_SIZE", QString::number(size));
+            env.insert("TRANSFER_CHILD_NAME", name);
+            env.insert("TRANSFER_CHILD_FOLDER", folder);
+            env.insert("TRANSFER_CHILD_UID", m_stand.uuid);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QVERIFY(m_stand.cloud().clearRequests());
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY(child.waitForStarted());
+            const qint64 target = killedAt + 300000 + m_random.bounded(1000000);
+            auto stored = [&] {
+                QList<TaskInfo *> rows;
+                TaskInfo *row = storedRow(url, &rows);
+                const qint64 n = row ? row->getProcessSize() : -1;
+                qDeleteAll(rows);
+                return n;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(stored() >= target, kTimeoutMs);
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished());
+            const QJsonArray requests = m_stand.cloud().requests(QStringLiteral("/gateway/resDir/") + name);
+            QCOMPARE(requests.at(0).toObject().value("headers").toObject().value("range").toString(),
+                     QStringLiteral("bytes=%1-").arg(killedAt));
+            killedAt = stored();
+            QVERIFY(QFileInfo(folder + QLatin1Char('/') + name + QStringLiteral(".tmp")).size() >= killedAt);
+            if (round == 0) {
+                // The next start resumes from the row; let it run in the child again.
+                TaskInfo row;
+                row.setTaskId(url);
+                row.setProcessSize(killedAt);
+                row.setStatus(QStringLiteral("stop"));
+                DataBase::getInstance()->updateTaskProgress(&row);
+            }
+        }
+        // The second restart happens here: the row restores the task, paused, and it is started.
+        QList<TaskInfo *> rows;
+        TaskInfo *row = storedRow(url, &rows);
+        QVERIFY(row);
+        DownloaderHelper *queue = DownloaderHelper::getInstance();
+        QVERIFY(queue->addPausedTask(&m_keeper, url, row->getFileSize(), row->getFileName(), row->getProcessSize()));
+        qDeleteAll(rows);
+        queue->findTask(url)->setSaveDir(folder);
+        QVERIFY(m_stand.mode({}));
+        QSignalSpy finished(queue, &DownloaderHelper::signalTaskFinish);
+        QVERIFY(queue->startTask(url));
+        QVERIFY(finished.wait(kTimeoutMs));
+        const QString path = finished.last().at(1).toString();
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(TransferStand::md5(path), TransferStand::md5(m_stand.served(name)));
+    }
+
     void finishedList()
     {
         DataBase::getInstance()->deleteTasksByStatus(m_stand.uuid);
@@ -427,6 +529,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDownload)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TRANSFER_CHILD"))
+        return runDownloadChild();
+    TestDownload test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_download.moc"
 #include "moc_TransferStand.cpp"
