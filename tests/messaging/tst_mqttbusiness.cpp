@@ -161,7 +161,6 @@ void TestMqttBusiness::init()
         QVERIFY(broker.restart());
     PublicUtils::getInstance()->clearUserInfo();
     PublicUtils::getInstance()->setAndroidConnected(false);
-    QVERIFY(board->waitLine([](const QString &) { return true; }) || true);
 }
 
 void TestMqttBusiness::cleanup()

@@ -195,7 +195,6 @@ void TestMqttClient::destructorLeavesCleanly()
     {
         MqttUtils m;
         QVERIFY(connectClient(m, id));
-        QSignalSpy breaks(&m, &MqttUtils::connectBreak);
         m.publish(QStringLiteral("/t/last/") + id, QStringLiteral("bye"), 2, true);
     }
     QTRY_VERIFY(broker.log().contains(QStringLiteral("Client %1 disconnected.").arg(id)));
