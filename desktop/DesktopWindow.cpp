@@ -636,7 +636,7 @@ void DesktopWindow::openByKind(int kind, const QRect &area)
     switch (kind) {
     case LumoraEnum::CloudDisk:
     case LumoraEnum::FileFastPass:
-        // Their windows open through the cloud-disk and fast-pass views.
+        // The cloud-disk and fast-pass windows are not in this program yet: nothing opens.
         break;
     case LumoraEnum::AndroidFileManager:
         if (!connected)
@@ -662,6 +662,8 @@ void DesktopWindow::openByKind(int kind, const QRect &area)
 void DesktopWindow::installApkOrRetry(const QString &path, const QRect &area)
 {
     Q_UNUSED(path)
+    // Connected, the file is served to the Android side for installing; that link is not in
+    // this program yet, so only the offline answer is given.
     if (PublicUtils::getInstance()->isAndroidConnected())
         return;
     // One more look once the Android side had time to come up; no second retry.
@@ -690,7 +692,7 @@ void DesktopWindow::openAndroidItem(const QRect &toastArea, const QString &path,
 {
     Q_UNUSED(path)
     Q_UNUSED(kind)
-    // Connected, the Android file manager window opens the path.
+    // Connected, the path is for the Android file manager window, not in this program yet.
     if (!PublicUtils::getInstance()->isAndroidConnected())
         showToast(toastArea, QString::fromUtf8(kAndroidNotConnected));
 }
