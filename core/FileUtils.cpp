@@ -396,9 +396,15 @@ bool FileUtils::recycleFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return false;
+    // Qt only sets up the home trash when the data folder exists; without it the "trash" would
+    // be made in the working folder.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     bool all = true;
-    for (const QString &p : paths)
-        all = QFile::moveToTrash(QDir::fromNativeSeparators(p)) && all;
+    for (const QString &p : paths) {
+        QString inTrash;
+        const bool moved = QFile::moveToTrash(QDir::fromNativeSeparators(p), &inTrash);
+        all = moved && QDir::isAbsolutePath(inTrash) && all;
+    }
     return all;
 }
 

@@ -276,6 +276,13 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath("gone.txt")));
         QVERIFY(QFileInfo::exists(dir.filePath("share/Trash/files/gone.txt")));
         QVERIFY(!PublicUtils::recycleFiles({dir.filePath("never-there.txt")}));
+
+        // A data folder that does not exist yet still gets the trash, not the working folder.
+        qputenv("XDG_DATA_HOME", dir.filePath("fresh/share").toLocal8Bit());
+        QVERIFY(writeFile(dir.filePath("late.txt"), "y"));
+        QVERIFY(PublicUtils::recycleFiles({dir.filePath("late.txt")}));
+        QVERIFY(QFileInfo::exists(dir.filePath("fresh/share/Trash/files/late.txt")));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("files/late.txt")));
         qputenv("XDG_DATA_HOME", oldData);
     }
 
