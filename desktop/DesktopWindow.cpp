@@ -575,8 +575,11 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
 {
     if (!mqttBusiness) {
         mqttBusiness = PublicUtils::getInstance()->getMqttBusiness();
-        if (!mqttBusiness)
+        if (!mqttBusiness) {
+            // The headless link shows Android entries with the system's file-type icons.
+            MqttBusiness::setIconSources(&FileIcons::getFolderIcon, &FileIcons::getSuffixIcon);
             mqttBusiness = new MqttBusiness(QStringLiteral("127.0.0.1"), this);
+        }
         if (!PublicUtils::getInstance()->getMqttBusiness())
             PublicUtils::getInstance()->setMqttBusiness(mqttBusiness);
     }
