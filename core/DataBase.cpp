@@ -60,6 +60,22 @@ bool decodePicture(const QByteArray &bytes, const char *format, QPixmap *out)
     return true;
 }
 
+// The appearance columns from bgType to image, in table order, shared by insert and update.
+void bindSettingValues(QSqlQuery &q, const SettingInfo *setting)
+{
+    q.addBindValue(setting->getBgType());
+    q.addBindValue(text(setting->getBackground()));
+    q.addBindValue(text(setting->getContent()));
+    q.addBindValue(text(setting->getFont()));
+    q.addBindValue(setting->getFontSize());
+    q.addBindValue(setting->getFontColor());
+    // The flags are stored inverted; archives from other installs rely on it.
+    q.addBindValue(setting->isBold() ? 0 : 1);
+    q.addBindValue(setting->isItalic() ? 0 : 1);
+    q.addBindValue(setting->isUnderline() ? 0 : 1);
+    q.addBindValue(encodePicture(setting->getImage(), "JPEG"));
+}
+
 bool hasSequenceTable(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -489,17 +505,7 @@ bool DataBase::insertSetting(const QString &uid, SettingInfo *setting)
     q.addBindValue(PublicUtils::hashCode(uid));
     q.addBindValue(text(uid));
     q.addBindValue(now());
-    q.addBindValue(setting->getBgType());
-    q.addBindValue(text(setting->getBackground()));
-    q.addBindValue(text(setting->getContent()));
-    q.addBindValue(text(setting->getFont()));
-    q.addBindValue(setting->getFontSize());
-    q.addBindValue(setting->getFontColor());
-    // The flags are stored inverted; archives from other installs rely on it.
-    q.addBindValue(setting->isBold() ? 0 : 1);
-    q.addBindValue(setting->isItalic() ? 0 : 1);
-    q.addBindValue(setting->isUnderline() ? 0 : 1);
-    q.addBindValue(encodePicture(setting->getImage(), "JPEG"));
+    bindSettingValues(q, setting);
     return q.exec();
 }
 
@@ -540,16 +546,7 @@ bool DataBase::updateSetting(int hashcode, SettingInfo *setting)
     q.prepare(QStringLiteral("update settingInfo set updatetime=?,bgType=?,backgroud=?,content=?,font=?,fontsize=?,"
                              "fontcolor=?,bold=?,italic=?,underline=?,image=? where hashcode=?"));
     q.addBindValue(now());
-    q.addBindValue(setting->getBgType());
-    q.addBindValue(text(setting->getBackground()));
-    q.addBindValue(text(setting->getContent()));
-    q.addBindValue(text(setting->getFont()));
-    q.addBindValue(setting->getFontSize());
-    q.addBindValue(setting->getFontColor());
-    q.addBindValue(setting->isBold() ? 0 : 1);
-    q.addBindValue(setting->isItalic() ? 0 : 1);
-    q.addBindValue(setting->isUnderline() ? 0 : 1);
-    q.addBindValue(encodePicture(setting->getImage(), "JPEG"));
+    bindSettingValues(q, setting);
     q.addBindValue(hashcode);
     if (q.exec())
         compact();
