@@ -1,4 +1,5 @@
 #include "core/AppSettings.h"
+#include "support/LinkFixture.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
@@ -69,17 +70,9 @@ void TestCommands::initTestCase()
 {
     QVERIFY(dir.isValid());
     qputenv("LUMORA_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 unused = probe.serverPort();
-    probe.close();
-    const QString ini = dir.filePath(QStringLiteral("Lumora2.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Mqtt/brokerPort"), unused);
-        s.setValue(QStringLiteral("Desktop/installRetryMs"), kShortRetryMs);
-    }
-    AppSettings::setSettingsFilePath(ini);
+    // The window's Android link dials the local broker: a loopback port nobody listens on.
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+                       {QStringLiteral("Desktop/installRetryMs"), kShortRetryMs}});
     DataBase::getInstance()->setFolder(dir.path());
 }
 

@@ -1,4 +1,5 @@
 #include "core/AppSettings.h"
+#include "support/LinkFixture.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PageItemInfo.h"
@@ -92,17 +93,9 @@ void TestPages::initTestCase()
     QVERIFY(dir.isValid());
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 unused = probe.serverPort();
-    probe.close();
-    const QString ini = dir.filePath(QStringLiteral("Lumora2.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Mqtt/brokerPort"), unused);
-        s.setValue(QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data")));
-    }
-    AppSettings::setSettingsFilePath(ini);
+    // The window's Android link dials the local broker: a loopback port nobody listens on.
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+                       {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(dir.path());
 }
 

@@ -1,4 +1,5 @@
 #include "core/AppSettings.h"
+#include "support/LinkFixture.h"
 #include "core/DesktopItemInfo.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/MoveView.h"
@@ -44,17 +45,8 @@ private:
 void TestWindow::initTestCase()
 {
     QVERIFY(dir.isValid());
-    // The window's Android link dials the local broker: give it a loopback port nobody listens on.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 unused = probe.serverPort();
-    probe.close();
-    const QString ini = dir.filePath(QStringLiteral("Lumora2.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Mqtt/brokerPort"), unused);
-    }
-    AppSettings::setSettingsFilePath(ini);
+    // The window's Android link dials the local broker: a loopback port nobody listens on.
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()}});
 }
 
 void TestWindow::init()
