@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -208,11 +209,18 @@ void DownloadTask::run()
         if (rangeSent)
             request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(info->position).toLatin1());
         info->reply = info->manager.get(request);
-        // What the disk has not taken yet stays in the socket, so memory does not grow with the file.
         info->reply->setReadBufferSize(kReadBufferSize);
         connect(info->reply, &QNetworkReply::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
         connect(info->reply, &QNetworkReply::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
         connect(info->reply, &QNetworkReply::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
+        // A slow body may never fill a write chunk: what has come goes to the file anyway.
+        QTimer drainTimer;
+        drainTimer.setInterval(kDrainIntervalMs);
+        connect(&drainTimer, &QTimer::timeout, this, [this] {
+            if (m_info && m_info->reply && m_info->checked && !drain())
+                endRun(Fail);
+        }, Qt::DirectConnection);
+        drainTimer.start();
         exec();
     }
 
@@ -225,7 +233,10 @@ void DownloadTask::run()
         m_ended = nullptr;
     }
     if (m_info) {
-        // Stopped or cancelled by the owner.
+        // Stopped or cancelled by the owner. A stop keeps what has arrived, so the resume
+        // position is as far as the data got.
+        if (m_state.load() == Stop && m_info->reply && m_info->checked)
+            drain();
         m_info->file->flush();
         m_info->file->close();
         if (m_info->reply) {
@@ -237,6 +248,7 @@ void DownloadTask::run()
         delete m_info;
         m_info = nullptr;
     }
+    m_chunk = QByteArray();
 }
 
 bool DownloadTask::judgeReply()
@@ -280,6 +292,28 @@ void DownloadTask::tick()
     Q_EMIT signalTaskChange(m_taskId, m_processSize.load(), stateText(), speedText(), true);
 }
 
+// Moves what the reply holds to the file.
+bool DownloadTask::drain()
+{
+    if (m_info->action != TransferRules::ReplyAction::Append && m_info->action != TransferRules::ReplyAction::Restart) {
+        m_info->reply->readAll(); // a 416 body on a whole file, or a reply judged a failure
+        return m_info->action != TransferRules::ReplyAction::Fail;
+    }
+    if (m_chunk.size() != kWritePiece)
+        m_chunk.resize(kWritePiece);
+    qint64 got = 0;
+    while ((got = m_info->reply->read(m_chunk.data(), kWritePiece)) > 0) {
+        if ((m_info->file->pos() != m_info->position && !m_info->file->seek(m_info->position))
+            || m_info->file->write(m_chunk.constData(), got) != got)
+            return false;
+        m_info->position += got;
+        m_processSize = m_info->position;
+        m_bytesSinceTick += got;
+    }
+    tick();
+    return true; // -1 here is the end of a finished reply
+}
+
 void DownloadTask::onReadReady()
 {
     if (!m_info || !m_info->reply)
@@ -288,18 +322,10 @@ void DownloadTask::onReadReady()
         endRun(Fail);
         return;
     }
-    const QByteArray data = m_info->reply->readAll();
-    if (m_info->action == TransferRules::ReplyAction::Complete || data.isEmpty())
-        return;
-    if ((m_info->file->pos() != m_info->position && !m_info->file->seek(m_info->position))
-        || m_info->file->write(data) != data.size()) {
+    if (m_info->reply->bytesAvailable() < kWriteChunk)
+        return; // the drain timer or a later piece takes it
+    if (!drain())
         endRun(Fail);
-        return;
-    }
-    m_info->position += data.size();
-    m_processSize = m_info->position;
-    m_bytesSinceTick += data.size();
-    tick();
 }
 
 void DownloadTask::onError(QNetworkReply::NetworkError error)
@@ -310,6 +336,9 @@ void DownloadTask::onError(QNetworkReply::NetworkError error)
     // A 416 on a ".tmp" that is already whole is an error to Qt but a finished download here.
     if (judgeReply() && m_info->action == TransferRules::ReplyAction::Complete)
         return;
+    // What arrived before the connection broke is good data: keep it for the resume.
+    if (m_info->checked && m_info->action != TransferRules::ReplyAction::Fail)
+        drain();
     endRun(Fail);
 }
 
@@ -326,14 +355,9 @@ void DownloadTask::onFinished()
         endRun(Fail);
         return;
     }
-    if (!complete) {
-        const QByteArray rest = m_info->reply->readAll();
-        if (!rest.isEmpty()) {
-            m_info->file->seek(m_info->position);
-            m_info->file->write(rest);
-            m_info->position += rest.size();
-            m_processSize = m_info->position;
-        }
+    if (!complete && !drain()) {
+        endRun(Fail);
+        return;
     }
     m_info->file->flush();
     const qint64 written = m_info->file->size();

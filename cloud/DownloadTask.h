@@ -19,7 +19,14 @@ class DownloadTask final : public QThread
     Q_DISABLE_COPY_MOVE(DownloadTask)
 public:
     static constexpr int kProgressIntervalMs = 500;
-    static constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
+    // The reply holds at most kReadBufferSize that the disk has not taken; the rest waits in the
+    // socket, so memory does not grow with the file. Each read of a bounded reply costs a round
+    // trip to the network thread, so the bytes go to the file kWriteChunk at a time, and whatever
+    // has come at least every kDrainIntervalMs.
+    static constexpr qint64 kReadBufferSize = 32 * 1024 * 1024;
+    static constexpr qint64 kWriteChunk = 8 * 1024 * 1024;
+    static constexpr int kWritePiece = 1024 * 1024;
+    static constexpr int kDrainIntervalMs = 100;
 
     explicit DownloadTask(QObject *parent = nullptr);
     ~DownloadTask() override;
@@ -73,6 +80,7 @@ private:
     QString targetFolder() const;
     void reportPair(bool progress);
     bool judgeReply();
+    bool drain();
     void endRun(DownloadState state);
     void tick();
 
@@ -85,6 +93,7 @@ private:
     qint64 m_lastTick = 0;
     std::atomic<qint64> m_speed{0};
     qint64 m_bytesSinceTick = 0;
+    QByteArray m_chunk; // one write piece, reused for every read of a run
     QString m_fileName;
     QString m_saveDir;
     QString m_tmpPath;
