@@ -1,6 +1,7 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
 // copy of the same bytes (socat, file to socket to file) measured in the same run.
-//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N]
+//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--only up|down|halves]
+// --only runs the plain copy and that one big-file step (to profile it), no small files.
 #include "core/AppSettings.h"
 #include "messaging/TcpServerHelper.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -18,7 +20,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QString binDir()
 {
@@ -41,6 +44,16 @@ qint64 peakKiB(qint64 pid)
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// User plus system time of a process so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 void resetPeak(qint64 pid)
@@ -132,11 +145,12 @@ private:
     int m_taken = 0;
 };
 
-struct Result
-{
+struct Result {
     double seconds = 0;
     qint64 pcPeakKiB = 0;
     qint64 boardPeakKiB = 0;
+    double pcCpu = 0;
+    double boardCpu = 0;
     bool ok = false;
 };
 
@@ -146,18 +160,22 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     Result r;
     resetPeak(0);
     resetPeak(board.pid());
+    const double pcCpu = cpuSeconds(0), boardCpu = cpuSeconds(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper tx(1, type, paths, QString(), QString(), QString());
-    QObject::connect(&tx, &TcpServerHelper::signalClintConnect, [](TcpServerHelper *h, int type, QStringList list, QString) {
-        type == TcpServerHelper::SendFolders ? h->sendFolders(list) : h->sendFiles(list);
-    });
+    QObject::connect(&tx, &TcpServerHelper::signalClintConnect,
+                     [](TcpServerHelper *h, int type, QStringList list, QString) {
+                         type == TcpServerHelper::SendFolders ? h->sendFolders(list) : h->sendFiles(list);
+                     });
     board.send(QStringLiteral("tcp recv in"));
     QString line;
     r.ok = board.waitLine(QStringLiteral("TCP "), 600000, &line) && line.startsWith(QStringLiteral("TCP received"));
     r.seconds = t.elapsed() / 1000.0;
     r.pcPeakKiB = peakKiB(0);
     r.boardPeakKiB = peakKiB(board.pid());
+    r.pcCpu = cpuSeconds(0) - pcCpu;
+    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
     return r;
 }
 
@@ -167,6 +185,7 @@ Result boardToPc(Board &board, const QString &item, const QString &saveDir)
     Result r;
     resetPeak(0);
     resetPeak(board.pid());
+    const double pcCpu = cpuSeconds(0), boardCpu = cpuSeconds(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper rx(2, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
@@ -179,24 +198,30 @@ Result boardToPc(Board &board, const QString &item, const QString &saveDir)
     loop.exec();
     r.seconds = t.elapsed() / 1000.0;
     QString line;
-    r.ok = successes > 0 && board.waitLine(QStringLiteral("TCP "), 10000, &line) && line.startsWith(QStringLiteral("TCP sent"));
+    r.ok = successes > 0 && board.waitLine(QStringLiteral("TCP "), 10000, &line) &&
+           line.startsWith(QStringLiteral("TCP sent"));
     r.pcPeakKiB = peakKiB(0);
     r.boardPeakKiB = peakKiB(board.pid());
+    r.pcCpu = cpuSeconds(0) - pcCpu;
+    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
     return r;
 }
 
 // socat file -> socket -> file with 1 MiB buffers, both ends separate processes like the board and the PC.
-double plainCopy(const QString &from, const QString &to)
+double plainCopy(const QString &from, const QString &to, quint16 port = 0)
 {
-    const quint16 port = freePort();
+    if (!port)
+        port = freePort();
     QElapsedTimer t;
     t.start();
     QProcess rx, tx;
-    rx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                                       QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
+    rx.start(QStringLiteral("socat"),
+             {"-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+              QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
     rx.waitForStarted();
     for (int i = 0; i < 100; ++i) { // until it listens
-        tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(from), QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
+        tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(from),
+                                           QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
         tx.waitForFinished(-1);
         if (tx.exitCode() == 0)
             break;
@@ -207,6 +232,87 @@ double plainCopy(const QString &from, const QString &to)
     return t.elapsed() / 1000.0;
 }
 
+// The board's sender alone: it sends to a socat sink listening on the PC's port (free between
+// transfers), which writes the bytes to a file like the PC would.
+Result boardToSink(Board &board, quint16 port, const QString &item, const QString &to)
+{
+    Result r;
+    QProcess rx;
+    rx.start(QStringLiteral("socat"),
+             {"-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+              QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
+    rx.waitForStarted();
+    QThread::msleep(200); // socat gives no sign that it listens
+    resetPeak(board.pid());
+    const double boardCpu = cpuSeconds(board.pid());
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop; // the command to the board is written from the event loop
+    QObject::connect(&rx, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    board.send(QStringLiteral("tcp send ") + item);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    r.seconds = t.elapsed() / 1000.0;
+    QString line;
+    r.ok = board.waitLine(QStringLiteral("TCP "), 10000, &line) && line.startsWith(QStringLiteral("TCP sent"));
+    r.boardPeakKiB = peakKiB(board.pid());
+    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
+    return r;
+}
+
+// The PC's receiver alone: socat sends a file that already holds the framed stream, from the
+// allowed peer address.
+Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
+{
+    Result r;
+    resetPeak(0);
+    const double pcCpu = cpuSeconds(0);
+    QElapsedTimer t;
+    t.start();
+    TcpServerHelper rx(3, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
+    QEventLoop loop;
+    int successes = 0;
+    QObject::connect(&rx, &TcpServerHelper::signalRecvFileSuccess, [&] { ++successes; });
+    QObject::connect(&rx, &TcpServerHelper::signalDisconnect, &loop, &QEventLoop::quit);
+    QProcess tx;
+    tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(framed),
+                                       QStringLiteral("TCP:127.0.0.1:%1,bind=127.0.0.2").arg(port)});
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    r.seconds = t.elapsed() / 1000.0;
+    tx.waitForFinished(-1);
+    r.ok = successes > 0;
+    r.pcPeakKiB = peakKiB(0);
+    r.pcCpu = cpuSeconds(0) - pcCpu;
+    return r;
+}
+
+void makeFramed(const QString &from, const QString &to)
+{
+    QFile in(from), out(to);
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(TcpServerHelper::packHeader(QFileInfo(from).fileName(), qulonglong(in.size()), 1));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 n;
+    while ((n = in.read(block.data(), block.size())) > 0)
+        out.write(block.constData(), n);
+    out.write(TcpServerHelper::packHeader(QStringLiteral("."), 0, 3));
+}
+
+// Fastest run's time and CPU, highest peaks, ok only if every run was.
+void keepBest(Result &best, const Result &r)
+{
+    if (r.seconds < best.seconds) {
+        best.seconds = r.seconds;
+        best.pcCpu = r.pcCpu;
+        best.boardCpu = r.boardCpu;
+    }
+    best.pcPeakKiB = qMax(best.pcPeakKiB, r.pcPeakKiB);
+    best.boardPeakKiB = qMax(best.boardPeakKiB, r.boardPeakKiB);
+    best.ok = best.ok && r.ok;
+}
+
 void print(const char *name, const Result &r, double mib, int files, double baseline)
 {
     std::printf("%-28s %s %7.2f s  %8.1f MB/s", name, r.ok ? "ok  " : "FAIL", r.seconds, mib / r.seconds);
@@ -214,7 +320,18 @@ void print(const char *name, const Result &r, double mib, int files, double base
         std::printf("  %8.0f files/s", files / r.seconds);
     if (baseline > 0)
         std::printf("  ratio %.2fx", (mib / r.seconds) / (mib / baseline));
-    std::printf("  peak PC %lld KiB, board %lld KiB\n", (long long)r.pcPeakKiB, (long long)r.boardPeakKiB);
+    // A side a plain socat stood in for shows no figures.
+    std::printf("  peak");
+    if (r.pcPeakKiB > 0)
+        std::printf(" PC %lld KiB", (long long)r.pcPeakKiB);
+    if (r.boardPeakKiB > 0)
+        std::printf(" board %lld KiB", (long long)r.boardPeakKiB);
+    std::printf("  cpu");
+    if (r.pcPeakKiB > 0)
+        std::printf(" PC %.2f s", r.pcCpu);
+    if (r.boardPeakKiB > 0)
+        std::printf(" board %.2f s", r.boardCpu);
+    std::printf("\n");
 }
 
 } // namespace
@@ -226,6 +343,7 @@ int main(int argc, char **argv)
     qint64 bigMiB = 2048;
     int smallCount = 20000;
     int rounds = 3;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--big-mib"))
@@ -234,7 +352,10 @@ int main(int argc, char **argv)
             rounds = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--small"))
             smallCount = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
+    const auto want = [&only](const char *step) { return only.isEmpty() || only == QLatin1String(step); };
 
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/lumora-bench-XXXXXX"));
     const QString pcDir = tmp.filePath("pc"), boardDir = tmp.filePath("board");
@@ -266,34 +387,61 @@ int main(int argc, char **argv)
     // and the other steps alternate with the baseline so both see the same machine.
     const double mib = double(bigMiB);
     double plain = 1e9;
-    Result up, down;
-    up.seconds = down.seconds = 1e9;
-    bool upOk = true, downOk = true;
+    Result up, down, sinkHalf, sourceHalf;
+    up.seconds = down.seconds = sinkHalf.seconds = sourceHalf.seconds = 1e9;
+    up.ok = down.ok = sinkHalf.ok = sourceHalf.ok = true;
+    makeFramed(pcDir + "/big.bin", tmp.filePath("framed.bin"));
     for (int round = 0; round < rounds; ++round) {
         ::sync();
-        plain = qMin(plain, plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin")));
+        const double p = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+        plain = qMin(plain, p);
         QFile::remove(tmp.filePath("plain.bin"));
+        std::printf("round %d: plain %.2f s", round + 1, p);
         ::sync();
-        const Result u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
-        upOk = upOk && u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
-        ::sync();
-        const Result d = boardToPc(board, "in/big.bin", pcDir + "/back");
-        downOk = downOk && d.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
+        Result u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+        u.ok = u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
+        keepBest(up, u);
+        std::printf(", PC -> board %.2f s", u.seconds);
+        if (want("down")) {
+            ::sync();
+            Result d = boardToPc(board, "in/big.bin", pcDir + "/back");
+            d.ok = d.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
+            QFile::remove(pcDir + "/back/big.bin");
+            keepBest(down, d);
+            std::printf(", board -> PC %.2f s", d.seconds);
+        }
+        if (want("halves")) {
+            // Each end of board -> PC alone, against a plain end.
+            ::sync();
+            Result b = boardToSink(board, port, "in/big.bin", tmp.filePath("sink.bin"));
+            b.ok = b.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
+            QFile::remove(tmp.filePath("sink.bin"));
+            keepBest(sinkHalf, b);
+            ::sync();
+            Result h = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
+            h.ok = h.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
+            QFile::remove(pcDir + "/back/big.bin");
+            keepBest(sourceHalf, h);
+            std::printf(", board -> socat %.2f s, socat -> PC %.2f s", b.seconds, h.seconds);
+        }
+        std::printf("\n");
         QFile::remove(boardDir + "/in/big.bin");
-        QFile::remove(pcDir + "/back/big.bin");
-        up.seconds = qMin(up.seconds, u.seconds);
-        down.seconds = qMin(down.seconds, d.seconds);
-        up.pcPeakKiB = qMax(up.pcPeakKiB, u.pcPeakKiB);
-        up.boardPeakKiB = qMax(up.boardPeakKiB, u.boardPeakKiB);
-        down.pcPeakKiB = qMax(down.pcPeakKiB, d.pcPeakKiB);
-        down.boardPeakKiB = qMax(down.boardPeakKiB, d.boardPeakKiB);
     }
-    up.ok = upOk;
-    down.ok = downOk;
     QFile::remove(pcDir + "/big.bin");
-    std::printf("%-28s ok   %7.2f s  %8.1f MB/s   (best of %d)\n", "plain socket copy (socat)", plain, mib / plain, rounds);
-    print("big file PC -> board", up, mib, 0, plain);
-    print("big file board -> PC", down, mib, 0, plain);
+    QFile::remove(tmp.filePath("framed.bin"));
+    std::printf("%-28s ok   %7.2f s  %8.1f MB/s   (best of %d)\n", "plain socket copy (socat)", plain, mib / plain,
+                rounds);
+    if (want("up"))
+        print("big file PC -> board", up, mib, 0, plain);
+    if (want("down"))
+        print("big file board -> PC", down, mib, 0, plain);
+    if (want("halves")) {
+        print("  board sender -> socat", sinkHalf, mib, 0, plain);
+        print("  socat -> PC receiver", sourceHalf, mib, 0, plain);
+    }
+    const bool bigOk = up.ok && (!want("down") || down.ok) && (!want("halves") || (sinkHalf.ok && sourceHalf.ok));
+    if (!only.isEmpty())
+        return bigOk ? 0 : 1;
 
     const double smallMiB = smallCount * 516.0 / (1 << 20);
     Result sUp = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
@@ -304,5 +452,5 @@ int main(int argc, char **argv)
     sDown.ok = sDown.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
     print("small files board -> PC", sDown, smallMiB, smallCount, 0);
 
-    return up.ok && down.ok && sUp.ok && sDown.ok ? 0 : 1;
+    return bigOk && sUp.ok && sDown.ok ? 0 : 1;
 }

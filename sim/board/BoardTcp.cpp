@@ -7,7 +7,8 @@
 #include <QTcpSocket>
 #include <QTextCodec>
 
-namespace {
+namespace
+{
 
 QTextCodec *gbk()
 {
@@ -16,11 +17,9 @@ QTextCodec *gbk()
 }
 
 constexpr qint64 kChunk = 512 * 1024;
-constexpr qint64 kInFlight = 4 * 1024 * 1024;
 
 // One piece of what is to be sent: header bytes, or the content of a file.
-struct Piece
-{
+struct Piece {
     QByteArray bytes;
     QString file;
     qint64 size = 0;
@@ -30,10 +29,7 @@ class SendSession final : public QObject
 {
 public:
     SendSession(BoardTcp *owner, QList<Piece> pieces, bool bytePerWrite)
-        : QObject(owner)
-        , m_owner(owner)
-        , m_pieces(std::move(pieces))
-        , m_slow(bytePerWrite)
+        : QObject(owner), m_owner(owner), m_pieces(std::move(pieces)), m_slow(bytePerWrite)
     {
     }
 
@@ -46,12 +42,17 @@ public:
             m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // each byte its own segment
         connect(m_socket, &QTcpSocket::connected, this, [this] { pump(); });
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
-        connect(m_socket, &QTcpSocket::disconnected, this, [this] { end(m_done ? "sent" : "failed", m_done ? QString::number(m_total) : QStringLiteral("peer closed")); });
+        connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+            end(m_done ? "sent" : "failed", m_done ? QString::number(m_total) : QStringLiteral("peer closed"));
+        });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 end(m_done ? "sent" : "failed", m_done ? QString::number(m_total) : m_socket->errorString());
         });
-        m_socket->connectToHost(host, port);
+        // Unbuffered: content goes from the read buffer straight into the kernel and Qt keeps only
+        // what the kernel did not take. The one-byte mode stays buffered: it waits for every byte.
+        m_socket->connectToHost(host, port,
+                                m_slow ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 
 private:
@@ -59,12 +60,20 @@ private:
     {
         if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
-        const qint64 limit = m_slow ? 1 : kInFlight;
-        while (m_socket->bytesToWrite() < limit) {
+        // Written only while Qt holds nothing: Qt signals bytesWritten only for what it kept, so the
+        // loop goes on by itself while the kernel takes whole pieces, and in flight stays bounded by
+        // the kernel's buffer plus one piece.
+        while (m_socket->bytesToWrite() == 0) {
             if (m_off >= m_len && !nextBytes())
                 break;
             const qint64 n = m_slow ? 1 : m_len - m_off;
-            m_socket->write(m_data + m_off, n);
+            if (m_socket->write(m_data + m_off, n) != n) {
+                // An unbuffered write reports a broken connection only here.
+                const QString why = m_socket->errorString();
+                m_socket->abort();
+                end("failed", why);
+                return;
+            }
             m_total += n;
             m_off += n;
             if (m_slow)
@@ -144,10 +153,7 @@ private:
 class RecvSession final : public QObject
 {
 public:
-    RecvSession(BoardTcp *owner, const QString &folder)
-        : QObject(owner)
-        , m_owner(owner)
-        , m_root(folder)
+    RecvSession(BoardTcp *owner, const QString &folder) : QObject(owner), m_owner(owner), m_root(folder)
     {
         QDir().mkpath(folder);
     }
@@ -243,8 +249,8 @@ private:
             const QString name = f.at(1);
             const qint64 size = f.at(2).toLongLong(&ok, 16);
             const int type = f.at(3).toInt(nullptr, 16);
-            const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-                               && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+            const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                               !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
             if (type == 1) {
                 if (!ok || size < 0 || !plain) {
                     fail(QStringLiteral("bad file item"));
@@ -312,7 +318,8 @@ void addTree(QList<Piece> &out, const QFileInfo &fi)
     if (fi.isDir()) {
         out.append({BoardTcp::header(fi.fileName(), 0, 2), QString(), 0});
         const QFileInfoList entries =
-            QDir(fi.filePath()).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            QDir(fi.filePath())
+                .entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo &e : entries)
             addTree(out, e);
         out.append({BoardTcp::header(QStringLiteral("."), 0, 3), QString(), 0});
@@ -326,15 +333,14 @@ void addTree(QList<Piece> &out, const QFileInfo &fi)
 } // namespace
 
 BoardTcp::BoardTcp(const QHostAddress &localAddress, const QString &storage, QObject *parent)
-    : QObject(parent)
-    , m_local(localAddress)
-    , m_storage(storage)
+    : QObject(parent), m_local(localAddress), m_storage(storage)
 {
 }
 
 QByteArray BoardTcp::header(const QString &name, qint64 size, int type)
 {
-    const QByteArray text = gbk()->fromUnicode(QStringLiteral(":%1:%2:%3:").arg(name).arg(size, 0, 16).arg(type, 0, 16));
+    const QByteArray text =
+        gbk()->fromUnicode(QStringLiteral(":%1:%2:%3:").arg(name).arg(size, 0, 16).arg(type, 0, 16));
     return QByteArray::number(text.size() + 4, 16).rightJustified(4, '0') + text;
 }
 
