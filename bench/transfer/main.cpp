@@ -1,7 +1,8 @@
 // Transfer throughput against lumora-cloud over HTTPS on loopback, beside curl in the same run:
 // a 1 GiB download (DownloadTask vs curl -o) and a 200 MiB chunked upload (UploaderTask vs curl
-// posting the same parts and the merge on one connection). Peak memory is the process's VmHWM,
-// reset before each transfer, for a small and a large file: flat means the two are alike.
+// posting the same parts and the merge on one connection), best of 2 rounds each. Peak memory is
+// the process's VmHWM, reset before each transfer, for a small and a large file: flat means the
+// two are alike.
 //
 //     bench_transfer [--download-mib 1024] [--upload-mib 200]
 //
@@ -287,7 +288,7 @@ int main(int argc, char **argv)
     QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
 
     // --- upload -----------------------------------------------------------------------------
-    std::printf("\nChunked upload over HTTPS, parts of %lld bytes; RSS before: %lld KiB\n", TransferRules::kPartSize,
+    std::printf("\nChunked upload over HTTPS, parts of %lld bytes (best of 2 runs each); RSS before: %lld KiB\n", TransferRules::kPartSize,
                 statusKiB("VmRSS:"));
     auto upload = [&](const QString &path, qint64 *peak) {
         UploaderTask task;
@@ -311,55 +312,78 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "small upload failed\n");
         return 1;
     }
-    const qint64 oursUp = upload(bigUp, &upBigPeak);
-    if (oursUp < 0) {
-        std::fprintf(stderr, "upload failed\n");
-        return 1;
-    }
-
     // curl: the same parts, fields and headers, then the merge, all on one connection.
     const QString curlName = QStringLiteral("curl-up.bin");
     const QString curlCopy = work.filePath(curlName);
     QFile::copy(bigUp, curlCopy);
-    // The MD5 pass is part of any client's upload (the merge names the file by it): time it for
-    // curl's side too.
-    QElapsedTimer md5Timer;
-    md5Timer.start();
-    const QString md5 = QString::fromLatin1(md5Of(curlCopy));
-    const qint64 md5Ms = md5Timer.elapsed();
-    const QString uploadId = post(cloud, QStringLiteral("/basic/oss/init/uploadId/oss"),
-                                  {{"fileName", curlName}, {"md5", md5}}, token).value("data").toString();
-    QStringList curlArgs;
-    QFile source(curlCopy);
-    source.open(QIODevice::ReadOnly);
     const qint64 parts = TransferRules::partCount(bigUpload);
-    for (qint64 n = 1; n <= parts; ++n) {
-        const QString partPath = work.filePath(QStringLiteral("part%1").arg(n));
-        QFile part(partPath);
-        part.open(QIODevice::WriteOnly);
-        part.write(source.read(TransferRules::kPartSize));
-        part.close();
-        if (n > 1)
-            curlArgs << "--next";
-        curlArgs << "-sS" << "-o" << "/dev/null" << "--cacert" << cloud.caFile << "-H" << "device_type: client"
-                 << "-H" << "access_token: " + token << "-H" << "Expect:"
-                 << "-F" << "file=@" + partPath + ";filename=image.png;type=application/octet-stream"
-                 << "-F" << QStringLiteral("part=%1").arg(n) << "-F" << "uploadId=" + uploadId
-                 << "-F" << "fileName=" + curlName << cloud.gateway() + "/basic/oss/continue/upload/oss";
+    {
+        QFile source(curlCopy);
+        source.open(QIODevice::ReadOnly);
+        for (qint64 n = 1; n <= parts; ++n) {
+            QFile part(work.filePath(QStringLiteral("part%1").arg(n)));
+            part.open(QIODevice::WriteOnly);
+            part.write(source.read(TransferRules::kPartSize));
+        }
     }
-    const QByteArray mergeBody = QJsonDocument(QJsonObject{{"name", curlName}, {"uniqueIdentifier", md5},
-                                                           {"parentId", "0"}, {"loginFlag", 6}, {"refProjectId", "1"},
-                                                           {"size", double(bigUpload)}, {"uploadId", uploadId}})
-                                     .toJson(QJsonDocument::Compact);
-    curlArgs << "--next" << "-sS" << "-o" << work.filePath("merge.json") << "--cacert" << cloud.caFile
-             << "-H" << "device_type: client" << "-H" << "access_token: " + token
-             << "-H" << "Content-Type: application/json" << "--data-binary" << QString::fromUtf8(mergeBody)
-             << cloud.gateway() + "/basic/oss/merge/oss";
-    bool curlOk = false;
-    const qint64 curlUp = runCurl(curlArgs, &curlOk) + md5Ms;
-    QFile mergeReply(work.filePath("merge.json"));
-    mergeReply.open(QIODevice::ReadOnly);
-    const bool curlMerged = QJsonDocument::fromJson(mergeReply.readAll()).object().value("code").toInt() == 200;
+    auto curlUpload = [&](bool *merged) {
+        // The MD5 pass is part of any client's upload (the merge names the file by it): time it
+        // for curl's side too.
+        QElapsedTimer md5Timer;
+        md5Timer.start();
+        const QString md5 = QString::fromLatin1(md5Of(curlCopy));
+        const qint64 md5Ms = md5Timer.elapsed();
+        const QString uploadId = post(cloud, QStringLiteral("/basic/oss/init/uploadId/oss"),
+                                      {{"fileName", curlName}, {"md5", md5}}, token).value("data").toString();
+        QStringList curlArgs;
+        for (qint64 n = 1; n <= parts; ++n) {
+            if (n > 1)
+                curlArgs << "--next";
+            curlArgs << "-sS" << "-o" << "/dev/null" << "--cacert" << cloud.caFile << "-H" << "device_type: client"
+                     << "-H" << "access_token: " + token << "-H" << "Expect:"
+                     << "-F" << "file=@" + work.filePath(QStringLiteral("part%1").arg(n))
+                            + ";filename=image.png;type=application/octet-stream"
+                     << "-F" << QStringLiteral("part=%1").arg(n) << "-F" << "uploadId=" + uploadId
+                     << "-F" << "fileName=" + curlName << cloud.gateway() + "/basic/oss/continue/upload/oss";
+        }
+        const QByteArray mergeBody = QJsonDocument(QJsonObject{{"name", curlName}, {"uniqueIdentifier", md5},
+                                                               {"parentId", "0"}, {"loginFlag", 6},
+                                                               {"refProjectId", "1"}, {"size", double(bigUpload)},
+                                                               {"uploadId", uploadId}})
+                                         .toJson(QJsonDocument::Compact);
+        QFile::remove(work.filePath("merge.json"));
+        curlArgs << "--next" << "-sS" << "-o" << work.filePath("merge.json") << "--cacert" << cloud.caFile
+                 << "-H" << "device_type: client" << "-H" << "access_token: " + token
+                 << "-H" << "Content-Type: application/json" << "--data-binary" << QString::fromUtf8(mergeBody)
+                 << cloud.gateway() + "/basic/oss/merge/oss";
+        bool ok = false;
+        const qint64 ms = runCurl(curlArgs, &ok) + md5Ms;
+        QFile mergeReply(work.filePath("merge.json"));
+        mergeReply.open(QIODevice::ReadOnly);
+        *merged = ok && QJsonDocument::fromJson(mergeReply.readAll()).object().value("code").toInt() == 200;
+        return ms;
+    };
+
+    // Best of 2 rounds each, taken in turn, as the machine's load comes and goes.
+    qint64 oursUp = -1, curlUp = -1;
+    bool curlOk = true;
+    for (int round = 0; round < 2; ++round) {
+        bool merged = false;
+        const qint64 c = curlUpload(&merged);
+        curlOk = curlOk && merged;
+        if (curlUp < 0 || c < curlUp)
+            curlUp = c;
+        qint64 peak = 0;
+        const qint64 t = upload(bigUp, &peak);
+        if (t < 0) {
+            std::fprintf(stderr, "upload failed\n");
+            return 1;
+        }
+        upBigPeak = qMax(upBigPeak, peak);
+        if (oursUp < 0 || t < oursUp)
+            oursUp = t;
+    }
+    const bool curlMerged = curlOk;
     std::printf("  UploaderTask %6lld MiB: %8.1f MB/s  (%lld ms, with the MD5 pass and the merge)\n", uploadMiB,
                 mbps(bigUpload, oursUp), oursUp);
     std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, MD5 pass, parts and merge; %s)\n", uploadMiB,
