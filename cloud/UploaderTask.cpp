@@ -15,7 +15,9 @@
 #include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QMimeDatabase>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,53 @@ QHttpPart textField(const QByteArray &name, const QByteArray &value)
     return part;
 }
 
+// A form-data body built whole in memory, byte for byte as QHttpMultiPart lays it out. Qt pulls
+// a device body from the sending thread 16 KiB at a time; a byte array it takes in one go.
+class FormBody
+{
+public:
+    FormBody()
+    {
+        // 24 random bytes, 32 characters in Base64: the boundary form QHttpMultiPart uses
+        quint32 random[6];
+        QRandomGenerator::global()->fillRange(random);
+        m_boundary = "boundary_.oOo._"
+            + QByteArray(reinterpret_cast<const char *>(random), int(sizeof(random))).toBase64();
+    }
+
+    void reserve(qint64 bytes) { m_body.reserve(int(bytes + 1024)); }
+
+    void addField(const QByteArray &headers, const QByteArray &value)
+    {
+        m_body += "--" + m_boundary + "\r\n" + headers + "\r\n";
+        m_body += value;
+        m_body += "\r\n";
+    }
+
+    void addText(const QByteArray &name, const QByteArray &value)
+    {
+        addField("Content-Disposition: form-data; name=\"" + name + "\"\r\n", value);
+    }
+
+    QByteArray finish()
+    {
+        m_body += "--" + m_boundary + "--\r\n";
+        return std::move(m_body);
+    }
+
+    void toRequest(QNetworkRequest *request) const
+    {
+        request->setHeader(QNetworkRequest::ContentTypeHeader,
+                           QByteArray("multipart/form-data; boundary=\"" + m_boundary + '"'));
+        if (!request->hasRawHeader("MIME-Version"))
+            request->setRawHeader("MIME-Version", "1.0");
+    }
+
+private:
+    QByteArray m_boundary;
+    QByteArray m_body;
+};
+
 } // namespace
 
 UploaderTask::UploaderTask(QObject *parent)
@@ -52,6 +101,7 @@ UploaderTask::~UploaderTask()
 {
     quit();
     wait();
+    delete m_partManager; // the thread has ended, nothing else touches it
     delete m_initHolder;
 }
 
@@ -222,8 +272,16 @@ QNetworkRequest UploaderTask::multipartRequest(const char *path) const
     return request;
 }
 
+void UploaderTask::dropPartManager()
+{
+    delete m_partManager;
+    m_partManager = nullptr;
+}
+
 void UploaderTask::run()
 {
+    if (m_runKind != RunKind::Part)
+        dropPartManager();
     if (m_runKind == RunKind::Md5) {
         m_md5 = FileUtils::getFileMd5(m_filePath);
         return;
@@ -241,7 +299,6 @@ void UploaderTask::partRun()
     m_lastTick = nowMs();
     auto *holder = new UploadTaskInfo;
     m_holder = holder;
-    QString tmpName;
 
     const qint64 processed = m_processSize.load();
     if (m_fileSize > 0 && processed >= m_fileSize) {
@@ -249,42 +306,37 @@ void UploaderTask::partRun()
         sendMerge();
     } else {
         m_partCounted = TransferRules::partLength(m_fileSize, processed);
-        QByteArray bytes;
-        QFile source(m_filePath);
-        bool ok = source.open(QIODevice::ReadOnly) && source.seek(processed);
-        if (ok) {
-            bytes = source.read(m_partCounted);
-            ok = bytes.size() == m_partCounted;
+        const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
+        FormBody form;
+        form.reserve(m_partCounted);
+        bool ok = false;
+        {
+            // The part is read straight into its place in the body: one copy of it in memory.
+            QFile source(m_filePath);
+            if (source.open(QIODevice::ReadOnly) && source.seek(processed)) {
+                const QByteArray bytes = source.read(m_partCounted);
+                ok = bytes.size() == m_partCounted;
+                if (ok) {
+                    form.addField(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"") + kPartFileName
+                                      + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n",
+                                  bytes);
+                }
+            }
         }
-        source.close();
-        QDir().mkpath(m_uploadDir);
-        auto *tmp = new QTemporaryFile(m_uploadDir + QStringLiteral("/upload_%1_%2_XXXXXX.tmp").arg(nowMs()).arg(m_md5));
-        ok = ok && tmp->open() && tmp->write(bytes) == bytes.size() && tmp->flush() && tmp->seek(0);
-        bytes.clear();
         if (!ok || m_state.load() != Processing) {
-            delete tmp;
             delete holder;
             m_holder = nullptr;
             failIfProcessing();
             return;
         }
-        tmpName = tmp->fileName();
-        holder->file = tmp;
-
-        const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
-        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart filePart;
-        filePart.setRawHeader("Content-Disposition",
-                              QByteArray("form-data; name=\"file\"; filename=\"") + kPartFileName + "\"");
-        filePart.setRawHeader("Content-Type", mime.toLatin1());
-        filePart.setBodyDevice(tmp);
-        tmp->setParent(form);
-        form->append(filePart);
-        form->append(textField("part", QByteArray::number(TransferRules::partNumber(processed))));
-        form->append(textField("uploadId", m_uploadId.toUtf8()));
-        form->append(textField("fileName", m_fileName.toUtf8()));
-        holder->reply = holder->manager.post(multipartRequest(kPartPath), form);
-        form->setParent(holder->reply);
+        form.addText("part", QByteArray::number(TransferRules::partNumber(processed)));
+        form.addText("uploadId", m_uploadId.toUtf8());
+        form.addText("fileName", m_fileName.toUtf8());
+        QNetworkRequest request = multipartRequest(kPartPath);
+        form.toRequest(&request);
+        if (!m_partManager)
+            m_partManager = new QNetworkAccessManager;
+        holder->reply = m_partManager->post(request, form.finish());
         connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::uploadProgress, this, &UploaderTask::onProgress, Qt::DirectConnection);
@@ -299,12 +351,15 @@ void UploaderTask::partRun()
         if (m_holder->reply) {
             m_holder->reply->disconnect(this);
             m_holder->reply->abort();
+            if (m_holder->reply->manager() == m_partManager)
+                delete m_holder->reply;
         }
         delete m_holder;
         m_holder = nullptr;
     }
-    if (!tmpName.isEmpty())
-        QFile::remove(tmpName);
+    // Kept only while a next part follows; a paused, failed or finished task holds no connection.
+    if (!m_nextPart.load() || m_state.load() != Processing)
+        dropPartManager();
 }
 
 void UploaderTask::cleanupRun()

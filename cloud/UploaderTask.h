@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+class QNetworkAccessManager;
 class UploadTaskInfo;
 
 // One local file into a cloud folder in parts of 2048000 bytes: upload id, one part per thread
@@ -89,6 +90,7 @@ private:
     void partRun();
     void cleanupRun();
     void sendMerge();
+    void dropPartManager();
     QNetworkRequest multipartRequest(const char *path) const;
     void onInitReply(QNetworkReply *reply);
     void onMergeReply(QNetworkReply *reply);
@@ -113,6 +115,8 @@ private:
     QString m_fileUrl;
     QString m_uploadId;
     UploadTaskInfo *m_holder = nullptr;
+    // Lives in this thread from part to part, so its kept-alive connection carries the next part.
+    QNetworkAccessManager *m_partManager = nullptr;
 
     UploadTaskInfo *m_initHolder = nullptr; // the upload-id request, in the owner's thread
     RunKind m_runKind = RunKind::Part;

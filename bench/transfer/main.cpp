@@ -4,7 +4,7 @@
 // the process's VmHWM, reset before each transfer, for a small and a large file: flat means the
 // two are alike.
 //
-//     bench_transfer [--download-mib 1024] [--upload-mib 200]
+//     bench_transfer [--download-mib 1024] [--upload-mib 200]   (--download-mib 0: upload only)
 //
 // Big files live under /tmp and are removed at the end.
 
@@ -230,62 +230,65 @@ int main(int argc, char **argv)
                                             {}, {}, {}, false);
     std::printf("lumora-cloud on %s\n", qPrintable(cloud.root()));
 
-    // --- download ---------------------------------------------------------------------------
-    std::printf("\nDownload over HTTPS (best of 2 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
-    auto download = [&](const QString &name, qint64 size, qint64 *ms, qint64 *peak) {
-        const QString out = work.filePath(QStringLiteral("ours"));
-        QDir(out).removeRecursively();
-        DownloadTask task;
-        task.setUrl(cloud.gateway() + QStringLiteral("/resDir/") + name);
-        task.setFileSize(size);
-        task.setSaveDir(out);
-        resetPeak();
-        int end = -1;
-        *ms = runUntilEnd(&task, [&] { task.startTask(); }, &end);
-        *peak = peakKiB();
-        task.wait();
-        return end == Success ? task.fullPath() : QString();
-    };
-    const qint64 smallDownload = 64 * kMiB;
-    const qint64 bigDownload = downloadMiB * kMiB;
-    if (!writeRandom(dataDir + QStringLiteral("/resDir/small.bin"), smallDownload)
-        || !writeRandom(dataDir + QStringLiteral("/resDir/big.bin"), bigDownload)) {
-        std::fprintf(stderr, "cannot write the source files\n");
-        return 1;
-    }
-    qint64 ms = 0, smallPeak = 0, bigPeak = 0;
-    if (download(QStringLiteral("small.bin"), smallDownload, &ms, &smallPeak).isEmpty()) {
-        std::fprintf(stderr, "small download failed\n");
-        return 1;
-    }
-    qint64 oursBest = -1, curlBest = -1;
-    QString oursPath;
-    for (int round = 0; round < 2; ++round) {
-        bool ok = false;
-        const qint64 c = runCurl({"-sS", "--cacert", cloud.caFile, "-o", work.filePath("curl.bin"),
-                                  cloud.gateway() + "/resDir/big.bin"}, &ok);
-        if (ok && (curlBest < 0 || c < curlBest))
-            curlBest = c;
-        QFile::remove(work.filePath("curl.bin"));
-        qint64 peak = 0;
-        oursPath = download(QStringLiteral("big.bin"), bigDownload, &ms, &peak);
-        if (oursPath.isEmpty()) {
-            std::fprintf(stderr, "download failed\n");
+    if (downloadMiB > 0) { // --download-mib 0 times the upload alone
+        // --- download ---------------------------------------------------------------------------
+        std::printf("\nDownload over HTTPS (best of 2 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
+        auto download = [&](const QString &name, qint64 size, qint64 *ms, qint64 *peak) {
+            const QString out = work.filePath(QStringLiteral("ours"));
+            QDir(out).removeRecursively();
+            DownloadTask task;
+            task.setUrl(cloud.gateway() + QStringLiteral("/resDir/") + name);
+            task.setFileSize(size);
+            task.setSaveDir(out);
+            resetPeak();
+            int end = -1;
+            *ms = runUntilEnd(&task, [&] { task.startTask(); }, &end);
+            *peak = peakKiB();
+            task.wait();
+            return end == Success ? task.fullPath() : QString();
+        };
+        const qint64 smallDownload = 64 * kMiB;
+        const qint64 bigDownload = downloadMiB * kMiB;
+        if (!writeRandom(dataDir + QStringLiteral("/resDir/small.bin"), smallDownload)
+            || !writeRandom(dataDir + QStringLiteral("/resDir/big.bin"), bigDownload)) {
+            std::fprintf(stderr, "cannot write the source files\n");
             return 1;
         }
-        bigPeak = qMax(bigPeak, peak);
-        if (oursBest < 0 || ms < oursBest)
-            oursBest = ms;
+        qint64 ms = 0, smallPeak = 0, bigPeak = 0;
+        if (download(QStringLiteral("small.bin"), smallDownload, &ms, &smallPeak).isEmpty()) {
+            std::fprintf(stderr, "small download failed\n");
+            return 1;
+        }
+        qint64 oursBest = -1, curlBest = -1;
+        QString oursPath;
+        for (int round = 0; round < 2; ++round) {
+            bool ok = false;
+            const qint64 c = runCurl({"-sS", "--cacert", cloud.caFile, "-o", work.filePath("curl.bin"),
+                                      cloud.gateway() + "/resDir/big.bin"}, &ok);
+            if (ok && (curlBest < 0 || c < curlBest))
+                curlBest = c;
+            QFile::remove(work.filePath("curl.bin"));
+            qint64 peak = 0;
+            oursPath = download(QStringLiteral("big.bin"), bigDownload, &ms, &peak);
+            if (oursPath.isEmpty()) {
+                std::fprintf(stderr, "download failed\n");
+                return 1;
+            }
+            bigPeak = qMax(bigPeak, peak);
+            if (oursBest < 0 || ms < oursBest)
+                oursBest = ms;
+        }
+        const bool same = md5Of(oursPath) == md5Of(dataDir + QStringLiteral("/resDir/big.bin"));
+        QDir(work.filePath(QStringLiteral("ours"))).removeRecursively();
+        std::printf("  DownloadTask %6lld MiB: %8.1f MB/s  (%lld ms, MD5 %s)\n", downloadMiB, mbps(bigDownload, oursBest),
+                    oursBest, same ? "equal" : "DIFFERS");
+        std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms)\n", downloadMiB, mbps(bigDownload, curlBest), curlBest);
+        std::printf("  ratio ours/curl: %.2fx (target >= 0.90x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
+        std::printf("  peak RSS: %lld KiB for 64 MiB, %lld KiB for %lld MiB\n", smallPeak, bigPeak, downloadMiB);
+        QFile::remove(dataDir + QStringLiteral("/resDir/big.bin"));
+        QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
+
     }
-    const bool same = md5Of(oursPath) == md5Of(dataDir + QStringLiteral("/resDir/big.bin"));
-    QDir(work.filePath(QStringLiteral("ours"))).removeRecursively();
-    std::printf("  DownloadTask %6lld MiB: %8.1f MB/s  (%lld ms, MD5 %s)\n", downloadMiB, mbps(bigDownload, oursBest),
-                oursBest, same ? "equal" : "DIFFERS");
-    std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms)\n", downloadMiB, mbps(bigDownload, curlBest), curlBest);
-    std::printf("  ratio ours/curl: %.2fx (target >= 0.90x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
-    std::printf("  peak RSS: %lld KiB for 64 MiB, %lld KiB for %lld MiB\n", smallPeak, bigPeak, downloadMiB);
-    QFile::remove(dataDir + QStringLiteral("/resDir/big.bin"));
-    QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
 
     // --- upload -----------------------------------------------------------------------------
     std::printf("\nChunked upload over HTTPS, parts of %lld bytes (best of 2 runs each); RSS before: %lld KiB\n", TransferRules::kPartSize,
