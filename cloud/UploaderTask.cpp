@@ -63,6 +63,23 @@ public:
         m_body += "\r\n";
     }
 
+    // A field whose value is read from the file straight into the body, sparing a copy.
+    bool addFileField(const QByteArray &headers, QFile *file, qint64 length)
+    {
+        m_body += "--" + m_boundary + "\r\n" + headers + "\r\n";
+        const int at = m_body.size();
+        m_body.resize(at + int(length));
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 n = file->read(m_body.data() + at + done, length - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        m_body += "\r\n";
+        return true;
+    }
+
     void addText(const QByteArray &name, const QByteArray &value)
     {
         addField("Content-Disposition: form-data; name=\"" + name + "\"\r\n", value);
@@ -311,16 +328,11 @@ void UploaderTask::partRun()
         form.reserve(m_partCounted);
         bool ok = false;
         {
-            // The part is read straight into its place in the body: one copy of it in memory.
             QFile source(m_filePath);
             if (source.open(QIODevice::ReadOnly) && source.seek(processed)) {
-                const QByteArray bytes = source.read(m_partCounted);
-                ok = bytes.size() == m_partCounted;
-                if (ok) {
-                    form.addField(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"") + kPartFileName
-                                      + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n",
-                                  bytes);
-                }
+                ok = form.addFileField(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
+                                           + kPartFileName + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n",
+                                       &source, m_partCounted);
             }
         }
         if (!ok || m_state.load() != Processing) {
