@@ -17,7 +17,6 @@
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 
-#include <utility>
 
 namespace {
 
@@ -45,8 +44,11 @@ QHttpPart textField(const QByteArray &name, const QByteArray &value)
 class FormBody
 {
 public:
-    FormBody()
+    // The body is built in the given buffer; once the last request is gone its memory is reused.
+    explicit FormBody(QByteArray *buffer)
+        : m_body(*buffer)
     {
+        m_body.resize(0);
         // 24 random bytes, 32 characters in Base64: the boundary form QHttpMultiPart uses
         quint32 random[6];
         QRandomGenerator::global()->fillRange(random);
@@ -54,7 +56,7 @@ public:
             + QByteArray(reinterpret_cast<const char *>(random), int(sizeof(random))).toBase64();
     }
 
-    void reserve(qint64 bytes) { m_body.reserve(int(bytes + 1024)); }
+    void reserve(qint64 bytes) { m_body.reserve(int(bytes + 1024)); } // also keeps it over resize(0)
 
     void addField(const QByteArray &headers, const QByteArray &value)
     {
@@ -88,7 +90,7 @@ public:
     QByteArray finish()
     {
         m_body += "--" + m_boundary + "--\r\n";
-        return std::move(m_body);
+        return m_body;
     }
 
     void toRequest(QNetworkRequest *request) const
@@ -101,7 +103,7 @@ public:
 
 private:
     QByteArray m_boundary;
-    QByteArray m_body;
+    QByteArray &m_body;
 };
 
 } // namespace
@@ -324,7 +326,7 @@ void UploaderTask::partRun()
     } else {
         m_partCounted = TransferRules::partLength(m_fileSize, processed);
         const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
-        FormBody form;
+        FormBody form(&m_partBody);
         form.reserve(m_partCounted);
         bool ok = false;
         {
@@ -370,8 +372,10 @@ void UploaderTask::partRun()
         m_holder = nullptr;
     }
     // Kept only while a next part follows; a paused, failed or finished task holds no connection.
-    if (!m_nextPart.load() || m_state.load() != Processing)
+    if (!m_nextPart.load() || m_state.load() != Processing) {
         dropPartManager();
+        m_partBody = QByteArray();
+    }
 }
 
 void UploaderTask::cleanupRun()
