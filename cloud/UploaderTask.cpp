@@ -9,14 +9,12 @@
 #include "core/PublicUtils.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
-
 
 namespace {
 
@@ -39,8 +37,8 @@ QHttpPart textField(const QByteArray &name, const QByteArray &value)
     return part;
 }
 
-// A form-data body built whole in memory, byte for byte as QHttpMultiPart lays it out. Qt pulls
-// a device body from the sending thread 16 KiB at a time; a byte array it takes in one go.
+// A form-data body built whole in memory, byte for byte as QHttpMultiPart lays it out: the part is
+// read once from the file, with no temporary copy on disk and no device read per 16 KiB piece.
 class FormBody
 {
 public:
@@ -176,7 +174,6 @@ void UploaderTask::captureStart()
 {
     m_token = PublicUtils::getInstance()->getUserInfo()->getToken();
     m_gateway = CloudSettings::gatewayBase();
-    m_uploadDir = FileUtils::getUploadDir();
 }
 
 void UploaderTask::startRun(RunKind kind)
@@ -340,6 +337,8 @@ void UploaderTask::partRun()
         if (!ok || m_state.load() != Processing) {
             delete holder;
             m_holder = nullptr;
+            dropPartManager();
+            m_partBody = QByteArray();
             failIfProcessing();
             return;
         }

@@ -123,6 +123,5 @@ private:
     RunKind m_runKind = RunKind::Part;
     QString m_token;     // taken when the task starts, so a sign-out never lends another token
     QString m_gateway;
-    QString m_uploadDir;
     bool m_restartPending = false;
 };
