@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
+#include <QUrl>
 
 namespace {
 
@@ -345,10 +346,15 @@ void UploaderTask::partRun()
         form.addText("part", QByteArray::number(TransferRules::partNumber(processed)));
         form.addText("uploadId", m_uploadId.toUtf8());
         form.addText("fileName", m_fileName.toUtf8());
-        QNetworkRequest request = multipartRequest(kPartPath);
-        form.toRequest(&request);
         if (!m_partManager)
             m_partManager = new QNetworkAccessManager;
+        // Settings and CA file read once a chain of parts; a restart with another token builds it anew.
+        const QByteArray tokenNow = m_token.toLatin1();
+        if (m_partRequest.url().isEmpty() || m_partRequest.rawHeader("access_token") != tokenNow
+            || m_partRequest.url() != QUrl(m_gateway + QLatin1String(kPartPath)))
+            m_partRequest = multipartRequest(kPartPath);
+        QNetworkRequest request = m_partRequest;
+        form.toRequest(&request);
         holder->reply = m_partManager->post(request, form.finish());
         connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);

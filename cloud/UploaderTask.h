@@ -117,6 +117,7 @@ private:
     UploadTaskInfo *m_holder = nullptr;
     // Lives in this thread from part to part, so its kept-alive connection carries the next part.
     QNetworkAccessManager *m_partManager = nullptr;
+    QNetworkRequest m_partRequest;
     QByteArray m_partBody;
 
     UploadTaskInfo *m_initHolder = nullptr; // the upload-id request, in the owner's thread
