@@ -84,6 +84,23 @@ void disconnectFailed(void *ctx, MQTTAsync_failureData *)
     disconnectFinished(ctx);
 }
 
+// Starts a disconnect that lets the last outgoing messages leave; the semaphore is released when
+// it ends. Null when the disconnect could not be started.
+std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeoutMs)
+{
+    auto done = std::make_shared<QSemaphore>();
+    auto *w = new DisconnectWait{done};
+    MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
+    opts.timeout = timeoutMs;
+    opts.onSuccess = disconnectOk;
+    opts.onFailure = disconnectFailed;
+    opts.context = w;
+    if (MQTTAsync_disconnect(handle, &opts) == MQTTASYNC_SUCCESS)
+        return done;
+    delete w;
+    return nullptr;
+}
+
 } // namespace
 
 void MqttClientRelay::connectOk(void *ctx, MQTTAsync_successData *)
@@ -125,17 +142,8 @@ void MqttClient::releaseHandle(bool flush)
         m_pendingDisconnect->tryAcquire(1, kDisconnectFlushMs + 500);
         m_pendingDisconnect.reset();
     } else if (flush && MQTTAsync_isConnected(h)) {
-        auto done = std::make_shared<QSemaphore>();
-        auto *w = new DisconnectWait{done};
-        MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
-        opts.timeout = kDisconnectFlushMs;
-        opts.onSuccess = disconnectOk;
-        opts.onFailure = disconnectFailed;
-        opts.context = w;
-        if (MQTTAsync_disconnect(h, &opts) == MQTTASYNC_SUCCESS)
+        if (auto done = startFlushingDisconnect(h, kDisconnectFlushMs))
             done->tryAcquire(1, kDisconnectFlushMs + 500);
-        else
-            delete w;
     }
     MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
     MQTTAsync_destroy(&h);
@@ -236,17 +244,8 @@ void MqttClient::disconnectFromHost()
         return;
     ++m_generation; // answers of the ended connection no longer count
     if (m_handle && MQTTAsync_isConnected(m_handle)) {
-        auto done = std::make_shared<QSemaphore>();
-        auto *w = new DisconnectWait{done};
-        MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
-        opts.timeout = kDisconnectFlushMs;
-        opts.onSuccess = disconnectOk;
-        opts.onFailure = disconnectFailed;
-        opts.context = w;
-        if (MQTTAsync_disconnect(m_handle, &opts) == MQTTASYNC_SUCCESS)
+        if (auto done = startFlushingDisconnect(m_handle, kDisconnectFlushMs))
             m_pendingDisconnect = done; // a handle released meanwhile waits for it
-        else
-            delete w;
     }
     setState(Disconnected);
 }
