@@ -1,7 +1,6 @@
 #include "cloud/DownloadTask.h"
 
 #include "cloud/DownloadTaskInfo.h"
-#include "cloud/TransferRequest.h"
 #include "cloud/TransferRules.h"
 #include "core/FileUtils.h"
 #include "core/SafeName.h"
@@ -10,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -22,7 +20,7 @@ qint64 nowMs()
 
 const int kMetaTypes = [] {
     qRegisterMetaType<DownloadState>("DownloadState");
-    qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+    qRegisterMetaType<TransferReply::Error>("TransferReply::Error");
     return 0;
 }();
 
@@ -187,13 +185,16 @@ void DownloadTask::run()
 
     // Read/write without append: append mode ignores seeks here, and a longer stale ".tmp"
     // would get the new bytes after its old ones. Unbuffered: each read goes to the file once,
-    // so the worker keeps pace with the socket and the reply's buffer stays small.
+    // so the bytes are copied once on their way from the socket to the disk.
     info->file = new QFile(m_tmpPath, info);
     const bool rangeSent = info->size > 0;
     bool ok = info->file->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (ok) {
         info->position = TransferRules::resumePosition(m_processSize.load(), info->file->size(), rangeSent);
-        ok = info->file->resize(info->position) && info->file->seek(info->position);
+        // Truncated only when a stale tail must go: ext4 flushes a file truncated to 0 when it
+        // is closed, which would make the end of every fresh download wait for the disk.
+        ok = (info->file->size() == info->position || info->file->resize(info->position))
+            && info->file->seek(info->position);
     }
     if (!ok) {
         info->file->close();
@@ -205,22 +206,13 @@ void DownloadTask::run()
     m_processSize = info->position;
 
     if (m_state.load() == Processing && !isInterruptionRequested()) {
-        QNetworkRequest request = transferRequest(info->url);
+        TransferReply::Headers headers;
         if (rangeSent)
-            request.setRawHeader("Range", QStringLiteral("bytes=%1-").arg(info->position).toLatin1());
-        info->reply = info->manager.get(request);
-        info->reply->setReadBufferSize(kReadBufferSize);
-        connect(info->reply, &QNetworkReply::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
-        connect(info->reply, &QNetworkReply::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
-        connect(info->reply, &QNetworkReply::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
-        // A slow body may never fill a write chunk: what has come goes to the file anyway.
-        QTimer drainTimer;
-        drainTimer.setInterval(kDrainIntervalMs);
-        connect(&drainTimer, &QTimer::timeout, this, [this] {
-            if (m_info && m_info->reply && m_info->checked && !drain())
-                endRun(Fail);
-        }, Qt::DirectConnection);
-        drainTimer.start();
+            headers.append({"Range", QByteArrayLiteral("bytes=") + QByteArray::number(info->position) + '-'});
+        info->reply = new TransferReply(QUrl(info->url), headers, info);
+        connect(info->reply, &TransferReply::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
+        connect(info->reply, &TransferReply::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
+        connect(info->reply, &TransferReply::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
         exec();
     }
 
@@ -255,7 +247,7 @@ bool DownloadTask::judgeReply()
 {
     if (!m_info->checked) {
         m_info->checked = true;
-        const int status = m_info->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = m_info->reply->statusCode();
         m_info->action = TransferRules::classifyReply(status, m_info->reply->rawHeader("Content-Range"),
                                                       m_info->position, m_info->size, m_info->file->size());
         if (m_info->action == TransferRules::ReplyAction::Restart && m_info->position > 0) {
@@ -322,13 +314,11 @@ void DownloadTask::onReadReady()
         endRun(Fail);
         return;
     }
-    if (m_info->reply->bytesAvailable() < kWriteChunk)
-        return; // the drain timer or a later piece takes it
     if (!drain())
         endRun(Fail);
 }
 
-void DownloadTask::onError(QNetworkReply::NetworkError error)
+void DownloadTask::onError(TransferReply::Error error)
 {
     Q_UNUSED(error)
     if (!m_info || !m_info->reply)
@@ -351,7 +341,7 @@ void DownloadTask::onFinished()
         return;
     }
     const bool complete = m_info->action == TransferRules::ReplyAction::Complete;
-    if (!complete && m_info->reply->error() != QNetworkReply::NoError) {
+    if (!complete && m_info->reply->error() != TransferReply::NoError) {
         endRun(Fail);
         return;
     }

@@ -2,7 +2,8 @@
 
 #include "cloud/DownloadState.h"
 
-#include <QNetworkReply>
+#include "cloud/TransferReply.h"
+
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -19,14 +20,8 @@ class DownloadTask final : public QThread
     Q_DISABLE_COPY_MOVE(DownloadTask)
 public:
     static constexpr int kProgressIntervalMs = 500;
-    // The reply holds at most kReadBufferSize that the disk has not taken; the rest waits in the
-    // socket, so memory does not grow with the file. Each read of a bounded reply costs a round
-    // trip to the network thread, so the bytes go to the file kWriteChunk at a time, and whatever
-    // has come at least every kDrainIntervalMs.
-    static constexpr qint64 kReadBufferSize = 32 * 1024 * 1024;
-    static constexpr qint64 kWriteChunk = 8 * 1024 * 1024;
+    // Each notification of the reply moves what the socket holds to the file, a piece at a time.
     static constexpr int kWritePiece = 1024 * 1024;
-    static constexpr int kDrainIntervalMs = 100;
 
     explicit DownloadTask(QObject *parent = nullptr);
     ~DownloadTask() override;
@@ -69,7 +64,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void onFinished();
     void onReadReady();
-    void onError(QNetworkReply::NetworkError error);
+    void onError(TransferReply::Error error);
     void onThreadStarted() {}
     void onThreadFinished();
 

@@ -2,12 +2,11 @@
 
 #include "cloud/TransferRules.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 
 class QFile;
-class QNetworkReply;
+class TransferReply;
 
 // What one download run needs; it lives in the worker thread for the length of the run.
 class DownloadTaskInfo final : public QObject
@@ -24,8 +23,7 @@ public:
     QString name;
     QString path;
     QFile *file = nullptr;
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = nullptr;
+    TransferReply *reply = nullptr; // a child of this object
     // The reply's status is judged once, on the first thing the reply reports.
     bool checked = false;
     TransferRules::ReplyAction action = TransferRules::ReplyAction::Fail;

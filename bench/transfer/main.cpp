@@ -1,6 +1,6 @@
 // Transfer throughput against lumora-cloud over HTTPS on loopback, beside curl in the same run:
 // a 1 GiB download (DownloadTask vs curl -o) and a 200 MiB chunked upload (UploaderTask vs curl
-// posting the same parts and the merge on one connection), best of 2 rounds each. Peak memory is
+// posting the same parts and the merge on one connection), best of 3 rounds each. Peak memory is
 // the process's VmHWM, reset before each transfer, for a small and a large file: flat means the
 // two are alike.
 //
@@ -34,11 +34,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kWaitMs = 600000;
+constexpr int kRounds = 3;
 
 qint64 statusKiB(const char *key)
 {
@@ -173,8 +175,16 @@ QJsonObject post(const Cloud &cloud, const QString &path, const QJsonObject &bod
     return out;
 }
 
+// Dirty pages of the previous run are written out first, so that no transfer pays for the
+// write-back of the one before it.
+void settleDisk()
+{
+    ::sync();
+}
+
 qint64 runCurl(const QStringList &args, bool *ok)
 {
+    settleDisk();
     QProcess curl;
     QElapsedTimer t;
     t.start();
@@ -232,7 +242,7 @@ int main(int argc, char **argv)
 
     if (downloadMiB > 0) { // --download-mib 0 times the upload alone
         // --- download ---------------------------------------------------------------------------
-        std::printf("\nDownload over HTTPS (best of 2 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
+        std::printf("\nDownload over HTTPS (best of 3 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
         auto download = [&](const QString &name, qint64 size, qint64 *ms, qint64 *peak) {
             const QString out = work.filePath(QStringLiteral("ours"));
             QDir(out).removeRecursively();
@@ -240,6 +250,7 @@ int main(int argc, char **argv)
             task.setUrl(cloud.gateway() + QStringLiteral("/resDir/") + name);
             task.setFileSize(size);
             task.setSaveDir(out);
+            settleDisk();
             resetPeak();
             int end = -1;
             *ms = runUntilEnd(&task, [&] { task.startTask(); }, &end);
@@ -261,7 +272,7 @@ int main(int argc, char **argv)
         }
         qint64 oursBest = -1, curlBest = -1;
         QString oursPath;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             bool ok = false;
             const qint64 c = runCurl({"-sS", "--cacert", cloud.caFile, "-o", work.filePath("curl.bin"),
                                       cloud.gateway() + "/resDir/big.bin"}, &ok);
@@ -291,13 +302,14 @@ int main(int argc, char **argv)
     }
 
     // --- upload -----------------------------------------------------------------------------
-    std::printf("\nChunked upload over HTTPS, parts of %lld bytes (best of 2 runs each); RSS before: %lld KiB\n", TransferRules::kPartSize,
+    std::printf("\nChunked upload over HTTPS, parts of %lld bytes (best of 3 runs each); RSS before: %lld KiB\n", TransferRules::kPartSize,
                 statusKiB("VmRSS:"));
     auto upload = [&](const QString &path, qint64 *peak) {
         UploaderTask task;
         task.setFilePath(path);
         task.setFolderId(QStringLiteral("0"));
         task.setLoginFlag(6);
+        settleDisk();
         resetPeak();
         int end = -1;
         const qint64 t = runUntilEnd(&task, [&] { task.startNewTask(); }, &end);
@@ -367,10 +379,10 @@ int main(int argc, char **argv)
         return ms;
     };
 
-    // Best of 2 rounds each, taken in turn, as the machine's load comes and goes.
+    // Best of kRounds rounds each, taken in turn, as the machine's load comes and goes.
     qint64 oursUp = -1, curlUp = -1;
     bool curlOk = true;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         bool merged = false;
         const qint64 c = curlUpload(&merged);
         curlOk = curlOk && merged;

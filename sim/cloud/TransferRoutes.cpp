@@ -248,10 +248,13 @@ void serveFile(CloudServer &server, const httplib::Request &req, httplib::Respon
                                             + std::to_string(size));
     }
     auto stream = std::make_shared<std::ifstream>(QFile::encodeName(path).toStdString(), std::ios::binary);
+    // One buffer per response: a fresh 256 KiB string per piece costs an mmap, page faults and a
+    // zero fill each time, which would make the stand-in the slowest part of a transfer.
+    auto buffer = std::make_shared<std::string>(size_t(kChunk), '\0');
     const qint64 limit = cut ? mode.cutAfter : -1;
     res.set_content_provider(
         size_t(length), "application/octet-stream",
-        [&server, stream, offset, length, limit, mode](size_t at, size_t, httplib::DataSink &sink) {
+        [&server, stream, buffer, offset, length, limit, mode](size_t at, size_t, httplib::DataSink &sink) {
             if (limit >= 0 && qint64(at) >= limit)
                 return false; // the connection drops mid-body
             qint64 n = qMin<qint64>(kChunk, length - qint64(at));
@@ -262,12 +265,12 @@ void serveFile(CloudServer &server, const httplib::Request &req, httplib::Respon
                 if (!server.pause(int(n * 1000 / mode.throttle)))
                     return false;
             }
-            std::string buf(size_t(n), '\0');
-            stream->seekg(offset + qint64(at));
-            stream->read(&buf[0], n);
+            if (stream->tellg() != std::streampos(offset + qint64(at)))
+                stream->seekg(offset + qint64(at));
+            stream->read(&(*buffer)[0], n);
             if (stream->gcount() != n)
                 return false;
-            return sink.write(buf.data(), buf.size());
+            return sink.write(buffer->data(), size_t(n));
         });
 }
 
