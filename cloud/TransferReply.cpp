@@ -11,10 +11,13 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr qint64 kMaxHead = 64 * 1024;
 constexpr int kRawPiece = 64 * 1024;
+constexpr int kBodyPiece = 256 * 1024;
 
 bool wouldBlock()
 {
@@ -87,12 +91,89 @@ BIO_METHOD *socketMethod()
     return method;
 }
 
+// One client context per CA file for the whole program: making one loads the trust store and
+// costs far more than a handshake. It also keeps the last session each server gave, so the next
+// connection to it resumes without a new certificate exchange. Keyed by scheme, host and port;
+// a change of the CA file drops them all.
+std::mutex g_tlsMutex;
+SSL_CTX *g_context = nullptr;
+QString g_contextCa;
+std::map<QByteArray, SSL_SESSION *> g_sessions;
+
+int endpointIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void dropSessions()
+{
+    for (auto &entry : g_sessions)
+        SSL_SESSION_free(entry.second);
+    g_sessions.clear();
+}
+
+int keepSession(SSL *ssl, SSL_SESSION *session)
+{
+    const auto *endpoint = static_cast<const QByteArray *>(SSL_get_ex_data(ssl, endpointIndex()));
+    if (!endpoint || endpoint->isEmpty())
+        return 0;
+    std::lock_guard<std::mutex> guard(g_tlsMutex);
+    SSL_SESSION *&slot = g_sessions[*endpoint];
+    if (slot)
+        SSL_SESSION_free(slot);
+    slot = session;
+    return 1; // the reference is ours now
+}
+
+void resumeSession(SSL *ssl, const QByteArray &endpoint)
+{
+    std::lock_guard<std::mutex> guard(g_tlsMutex);
+    const auto it = g_sessions.find(endpoint);
+    if (it != g_sessions.end())
+        SSL_set_session(ssl, it->second);
+}
+
+// A referenced context, released with SSL_CTX_free.
+SSL_CTX *clientContext(const QString &caFile)
+{
+    std::lock_guard<std::mutex> guard(g_tlsMutex);
+    if (!g_context || g_contextCa != caFile) {
+        SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx)
+            return nullptr;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_default_verify_paths(ctx);
+        if (!caFile.isEmpty())
+            SSL_CTX_load_verify_locations(ctx, QFile::encodeName(caFile).constData(), nullptr);
+        SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+        SSL_CTX_sess_set_new_cb(ctx, keepSession);
+        if (g_context)
+            SSL_CTX_free(g_context);
+        dropSessions();
+        g_context = ctx;
+        g_contextCa = caFile;
+    }
+    SSL_CTX_up_ref(g_context);
+    return g_context;
+}
+
 } // namespace
 
 TransferReply::TransferReply(const QUrl &url, const Headers &headers, QObject *parent)
+    : TransferReply("GET", url, headers, Body(), nullptr, parent)
+{
+}
+
+TransferReply::TransferReply(const QByteArray &method, const QUrl &url, const Headers &headers, const Body &body,
+                             TransferLink *link, QObject *parent)
     : QObject(parent)
     , m_url(url)
+    , m_method(method)
     , m_requestHeaders(headers)
+    , m_body(body)
+    , m_link(link ? link : &m_own)
 {
     // Activity only stamps a clock; a coarse timer looks at it, so a busy connection costs no
     // timer restart per read.
@@ -105,7 +186,9 @@ TransferReply::TransferReply(const QUrl &url, const Headers &headers, QObject *p
 
 TransferReply::~TransferReply()
 {
-    closeConnection();
+    dropNotifiers();
+    if (!m_ended)
+        m_link->close(); // in the middle of a request: the connection is of no further use
 }
 
 void TransferReply::start()
@@ -125,21 +208,111 @@ void TransferReply::start()
         host = '[' + host + ']';
     if (m_url.port() != -1)
         host += ':' + QByteArray::number(m_url.port());
-    m_out = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    const bool hasBody = m_method != "GET";
+    m_out = m_method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     for (const auto &h : m_requestHeaders)
         m_out += h.first + ": " + h.second + "\r\n";
-    m_out += "Connection: close\r\n\r\n";
+    if (hasBody) {
+        const qint64 length = m_body.prefix.size() + m_body.fileLength + m_body.suffix.size();
+        m_out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
+    m_out += m_link == &m_own ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    m_out += m_body.prefix;
+    m_head = m_out;
+    if (m_body.fileLength > 0) {
+        m_source = new QFile(m_body.filePath, this);
+        if (!m_source->open(QIODevice::ReadOnly)) {
+            fail(SourceError);
+            return;
+        }
+    }
+    if (!rewindRequest()) {
+        fail(SourceError);
+        return;
+    }
+    m_endpoint = (m_tls ? "https://" : "http://") + host;
 
     m_timeoutMs = CloudSettings::transferTimeoutMs();
     if (m_timeoutMs > 0)
         m_idle.start(qBound(10, m_timeoutMs / 10, 1000));
     touch();
+    if (reuseLink()) {
+        m_reused = true;
+        m_phase = Phase::SendHead;
+        watch(false, true);
+        return;
+    }
+    m_link->close();
     if (!openSocket()) {
         fail(ConnectError);
         return;
     }
+    m_link->m_endpoint = m_endpoint;
     m_phase = Phase::Connecting;
     watch(false, true);
+}
+
+// A kept connection to the same server is used when the server has neither closed it nor sent
+// anything since the last answer.
+bool TransferReply::reuseLink()
+{
+    if (!m_link->isOpen() || m_link->m_endpoint != m_endpoint)
+        return false;
+    pollfd p{m_link->m_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    return ready == 0 && !(m_link->m_ssl && SSL_pending(m_link->m_ssl) > 0);
+}
+
+// The request from its first byte: the head, then the body from the start of its file run.
+bool TransferReply::rewindRequest()
+{
+    m_out = m_head;
+    m_outAt = 0;
+    m_bodyStep = m_method == "GET" ? 2 : 0;
+    m_sourceLeft = m_body.fileLength;
+    return !m_source || m_source->seek(m_body.fileOffset);
+}
+
+// A kept connection the server closed just as the request went out: the request goes again,
+// once, on a new connection, as nothing of an answer has come.
+bool TransferReply::retryFresh()
+{
+    if (!m_reused || m_retried || m_status != 0)
+        return false;
+    m_retried = true;
+    m_reused = false;
+    dropNotifiers();
+    m_link->close();
+    if (!rewindRequest() || !openSocket())
+        return false;
+    m_link->m_endpoint = m_endpoint;
+    m_phase = Phase::Connecting;
+    watch(false, true);
+    return true;
+}
+
+// Moves the next piece of the body into the send buffer; false when the file cannot be read.
+bool TransferReply::nextBodyPiece()
+{
+    m_out.resize(0); // keeps a reserved buffer
+    m_outAt = 0;
+    if (m_bodyStep == 0 && m_sourceLeft > 0) {
+        const int n = int(qMin<qint64>(m_sourceLeft, kBodyPiece));
+        if (m_out.capacity() < kBodyPiece)
+            m_out.reserve(kBodyPiece); // kept from piece to piece
+        m_out.resize(n);
+        if (m_source->read(m_out.data(), n) != n)
+            return false;
+        m_sourceLeft -= n;
+        if (m_sourceLeft == 0)
+            m_bodyStep = 1;
+        return true;
+    }
+    if (m_bodyStep <= 1) {
+        m_out.append(m_body.suffix);
+        m_bodyStep = 2;
+    }
+    return true;
 }
 
 bool TransferReply::openSocket()
@@ -153,8 +326,8 @@ bool TransferReply::openSocket()
     if (getaddrinfo(m_url.host().toUtf8().constData(), port.constData(), &hints, &found) != 0)
         return false;
     // IPv4 first: a name that also has an IPv6 address often serves on IPv4 alone.
-    for (int pass = 0; pass < 2 && m_fd < 0; ++pass) {
-        for (addrinfo *a = found; a && m_fd < 0; a = a->ai_next) {
+    for (int pass = 0; pass < 2 && m_link->m_fd < 0; ++pass) {
+        for (addrinfo *a = found; a && m_link->m_fd < 0; a = a->ai_next) {
             if ((pass == 0) != (a->ai_family == AF_INET))
                 continue;
             const int fd = ::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -163,22 +336,22 @@ bool TransferReply::openSocket()
             const int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
             if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || errno == EINPROGRESS)
-                m_fd = fd;
+                m_link->m_fd = fd;
             else
                 ::close(fd);
         }
     }
     freeaddrinfo(found);
-    return m_fd >= 0;
+    return m_link->m_fd >= 0;
 }
 
 void TransferReply::watch(bool read, bool write)
 {
-    if (m_fd < 0)
+    if (m_link->m_fd < 0)
         return;
     if (!m_readNotifier) {
-        m_readNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
-        m_writeNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Write, this);
+        m_readNotifier = new QSocketNotifier(qintptr(m_link->m_fd), QSocketNotifier::Read, this);
+        m_writeNotifier = new QSocketNotifier(qintptr(m_link->m_fd), QSocketNotifier::Write, this);
         connect(m_readNotifier, &QSocketNotifier::activated, this, &TransferReply::pump);
         connect(m_writeNotifier, &QSocketNotifier::activated, this, &TransferReply::pump);
     }
@@ -190,8 +363,8 @@ TransferReply::Io TransferReply::rawRead(char *data, qint64 maxSize, qint64 *got
 {
     *got = 0;
     const int size = int(qMin<qint64>(maxSize, 1 << 30));
-    if (!m_ssl) {
-        const ssize_t n = ::recv(m_fd, data, size_t(size), 0);
+    if (!m_link->m_ssl) {
+        const ssize_t n = ::recv(m_link->m_fd, data, size_t(size), 0);
         if (n > 0) {
             *got = n;
             return Io::Done;
@@ -202,12 +375,12 @@ TransferReply::Io TransferReply::rawRead(char *data, qint64 maxSize, qint64 *got
         return wouldBlock() ? Io::Wait : Io::Error;
     }
     ERR_clear_error();
-    const int n = SSL_read(m_ssl, data, size);
+    const int n = SSL_read(m_link->m_ssl, data, size);
     if (n > 0) {
         *got = n;
         return Io::Done;
     }
-    switch (SSL_get_error(m_ssl, n)) {
+    switch (SSL_get_error(m_link->m_ssl, n)) {
     case SSL_ERROR_WANT_READ:
         m_wantWrite = false;
         return Io::Wait;
@@ -219,7 +392,7 @@ TransferReply::Io TransferReply::rawRead(char *data, qint64 maxSize, qint64 *got
     default:
         // A close without TLS's own goodbye: the end of the stream all the same; the body's
         // length tells whether anything is missing.
-        return static_cast<BioSocket *>(BIO_get_data(SSL_get_rbio(m_ssl)))->eof ? Io::End : Io::Error;
+        return static_cast<BioSocket *>(BIO_get_data(SSL_get_rbio(m_link->m_ssl)))->eof ? Io::End : Io::Error;
     }
 }
 
@@ -227,8 +400,8 @@ TransferReply::Io TransferReply::rawWrite(const char *data, qint64 size, qint64 
 {
     *put = 0;
     const int n0 = int(qMin<qint64>(size, 1 << 30));
-    if (!m_ssl) {
-        const ssize_t n = ::send(m_fd, data, size_t(n0), MSG_NOSIGNAL);
+    if (!m_link->m_ssl) {
+        const ssize_t n = ::send(m_link->m_fd, data, size_t(n0), MSG_NOSIGNAL);
         if (n >= 0) {
             *put = n;
             return Io::Done;
@@ -237,12 +410,12 @@ TransferReply::Io TransferReply::rawWrite(const char *data, qint64 size, qint64 
         return wouldBlock() ? Io::Wait : Io::Error;
     }
     ERR_clear_error();
-    const int n = SSL_write(m_ssl, data, n0);
+    const int n = SSL_write(m_link->m_ssl, data, n0);
     if (n > 0) {
         *put = n;
         return Io::Done;
     }
-    switch (SSL_get_error(m_ssl, n)) {
+    switch (SSL_get_error(m_link->m_ssl, n)) {
     case SSL_ERROR_WANT_READ:
         m_wantWrite = false;
         return Io::Wait;
@@ -263,7 +436,7 @@ void TransferReply::pump()
         case Phase::Connecting: {
             int error = 0;
             socklen_t len = sizeof(error);
-            if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+            if (getsockopt(m_link->m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
                 fail(ConnectError);
                 return;
             }
@@ -272,51 +445,48 @@ void TransferReply::pump()
                 m_phase = Phase::SendHead;
                 continue;
             }
-            m_ctx = SSL_CTX_new(TLS_client_method());
-            if (!m_ctx) {
+            m_link->m_ctx = clientContext(CloudSettings::caFile());
+            if (!m_link->m_ctx) {
                 fail(TlsError);
                 return;
             }
-            SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
-            SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
-            SSL_CTX_set_default_verify_paths(m_ctx);
-            const QString caFile = CloudSettings::caFile();
-            if (!caFile.isEmpty())
-                SSL_CTX_load_verify_locations(m_ctx, QFile::encodeName(caFile).constData(), nullptr);
-            m_ssl = SSL_new(m_ctx);
+            m_link->m_ssl = SSL_new(m_link->m_ctx);
             auto *bioSocket = new BioSocket;
-            bioSocket->fd = m_fd;
+            bioSocket->fd = m_link->m_fd;
             BIO *bio = BIO_new(socketMethod());
-            if (!m_ssl || !bio) {
+            if (!m_link->m_ssl || !bio) {
                 delete bioSocket;
                 BIO_free(bio);
                 fail(TlsError);
                 return;
             }
             BIO_set_data(bio, bioSocket);
-            SSL_set_bio(m_ssl, bio, bio);
-            SSL_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            m_link->m_socket = bioSocket;
+            SSL_set_bio(m_link->m_ssl, bio, bio);
+            SSL_set_mode(m_link->m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
             const QString host = m_url.host();
             const QByteArray hostBytes = host.toUtf8();
             if (!QHostAddress(host).isNull()) {
-                X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), hostBytes.constData());
+                X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_link->m_ssl), hostBytes.constData());
             } else {
-                SSL_set_tlsext_host_name(m_ssl, hostBytes.constData());
-                SSL_set1_host(m_ssl, hostBytes.constData());
+                SSL_set_tlsext_host_name(m_link->m_ssl, hostBytes.constData());
+                SSL_set1_host(m_link->m_ssl, hostBytes.constData());
             }
-            SSL_set_connect_state(m_ssl);
+            SSL_set_ex_data(m_link->m_ssl, endpointIndex(), &m_link->m_endpoint);
+            resumeSession(m_link->m_ssl, m_link->m_endpoint);
+            SSL_set_connect_state(m_link->m_ssl);
             m_phase = Phase::Handshake;
             continue;
         }
         case Phase::Handshake: {
             ERR_clear_error();
-            const int r = SSL_do_handshake(m_ssl);
+            const int r = SSL_do_handshake(m_link->m_ssl);
             if (r == 1) {
                 touch();
                 m_phase = Phase::SendHead;
                 continue;
             }
-            const int e = SSL_get_error(m_ssl, r);
+            const int e = SSL_get_error(m_link->m_ssl, r);
             if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
                 watch(e == SSL_ERROR_WANT_READ, e == SSL_ERROR_WANT_WRITE);
                 return;
@@ -330,9 +500,17 @@ void TransferReply::pump()
             if (io == Io::Done) {
                 touch();
                 m_outAt += put;
-                if (m_outAt == m_out.size()) {
-                    m_out.clear();
-                    m_phase = Phase::ReadHead;
+                while (m_outAt == m_out.size()) {
+                    if (m_bodyStep == 2) {
+                        m_out.clear();
+                        m_outAt = 0;
+                        m_phase = Phase::ReadHead;
+                        break;
+                    }
+                    if (!nextBodyPiece()) {
+                        fail(SourceError);
+                        return;
+                    }
                 }
                 continue;
             }
@@ -340,6 +518,8 @@ void TransferReply::pump()
                 watch(!m_wantWrite, m_wantWrite);
                 return;
             }
+            if (retryFresh())
+                return;
             fail(ConnectError);
             return;
         }
@@ -367,6 +547,8 @@ void TransferReply::pump()
                 watch(!m_wantWrite, m_wantWrite);
                 return;
             }
+            if (m_in.isEmpty() && retryFresh())
+                return;
             fail(io == Io::End ? ClosedError : ConnectError);
             return;
         }
@@ -404,6 +586,7 @@ bool TransferReply::parseHead(qint64 headEnd)
     if (status < 200)
         return true; // an interim answer: the real head follows
     m_status = status;
+    m_http11 = statusLine.startsWith("HTTP/1.1");
     m_headers = headers;
     m_inAt = 0;
     if (rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
@@ -492,7 +675,7 @@ qint64 TransferReply::bytesAvailable() const
         return 0;
     if (m_chunked)
         return m_decoded.size();
-    return (m_in.size() - m_inAt) + (m_ssl ? SSL_pending(m_ssl) : 0);
+    return (m_in.size() - m_inAt) + (m_link->m_ssl ? SSL_pending(m_link->m_ssl) : 0);
 }
 
 qint64 TransferReply::readBody(char *data, qint64 maxSize)
@@ -610,18 +793,28 @@ void TransferReply::abort()
     closeConnection();
 }
 
-void TransferReply::closeConnection()
+void TransferReply::dropNotifiers()
 {
     delete m_readNotifier;
     m_readNotifier = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+}
+
+void TransferReply::closeConnection()
+{
+    dropNotifiers();
+    m_link->close();
+}
+
+void TransferLink::close()
+{
     if (m_ssl) {
-        auto *bioSocket = static_cast<BioSocket *>(BIO_get_data(SSL_get_rbio(m_ssl)));
         SSL_free(m_ssl); // and its socket layer
-        delete bioSocket;
         m_ssl = nullptr;
     }
+    delete static_cast<BioSocket *>(m_socket);
+    m_socket = nullptr;
     if (m_ctx) {
         SSL_CTX_free(m_ctx);
         m_ctx = nullptr;
@@ -630,6 +823,7 @@ void TransferReply::closeConnection()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_endpoint.clear();
 }
 
 void TransferReply::fail(Error error)
@@ -639,7 +833,7 @@ void TransferReply::fail(Error error)
     m_ended = true;
     m_error = error;
     m_idle.stop();
-    watch(false, false);
+    closeConnection(); // what came is in m_in; nothing more is read
     Q_EMIT errorOccurred(error);
     Q_EMIT finished();
 }
@@ -650,7 +844,12 @@ void TransferReply::finish()
         return;
     m_ended = true;
     m_idle.stop();
-    closeConnection();
+    // A kept link stays open only where the server keeps it and the answer ended by its length.
+    const bool keep = m_link != &m_own && m_http11 && m_bodyDone && (m_chunked || m_left == 0)
+        && rawHeader("Connection").toLower() != "close";
+    dropNotifiers();
+    if (!keep)
+        m_link->close();
     Q_EMIT finished();
 }
 

@@ -8,12 +8,35 @@
 #include <QTimer>
 #include <QUrl>
 
+class QFile;
 class QSocketNotifier;
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
-// One GET over HTTP/1.1 on a connection of its own, driven by the event loop of the thread that
-// makes it. The body is decrypted straight into the reader's buffer: no copy through a socket
+// A connection that can outlive the reply that opened it, so the next request of a chain goes
+// out on it without a new handshake. It holds no Qt object, so the runs of a worker thread that
+// is started again for each request can pass it on; one thread uses it at a time.
+class TransferLink
+{
+    Q_DISABLE_COPY_MOVE(TransferLink)
+public:
+    TransferLink() = default;
+    ~TransferLink() { close(); }
+    bool isOpen() const { return m_fd >= 0; }
+    void close();
+
+private:
+    friend class TransferReply;
+    int m_fd = -1;
+    SSL_CTX *m_ctx = nullptr;
+    SSL *m_ssl = nullptr;
+    void *m_socket = nullptr; // the TLS layer's view of the socket
+    QByteArray m_endpoint;    // scheme://host:port it is connected to
+};
+
+// One request over HTTP/1.1, driven by the event loop of the thread that makes it: a GET on a
+// connection of its own, or a request whose body is streamed from a file between two byte runs,
+// optionally on a kept link. The body is decrypted straight into the reader's buffer: no copy through a socket
 // buffer and no hand-off to another thread, so a download moves each byte as few times as curl
 // does; and since only the reading thread takes data from the kernel, a slow disk holds it back
 // there (TCP flow control) rather than in memory.
@@ -29,12 +52,26 @@ class TransferReply final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransferReply)
 public:
-    enum Error { NoError, ConnectError, TlsError, TimeoutError, ProtocolError, ClosedError, AbortedError };
+    enum Error { NoError, ConnectError, TlsError, TimeoutError, ProtocolError, ClosedError, AbortedError, SourceError };
     Q_ENUM(Error)
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    // Starts once control is back in the event loop, so signals connected right after reach.
+    // A body sent as prefix, then fileLength bytes of the file from fileOffset, then suffix.
+    struct Body
+    {
+        QByteArray prefix;
+        QString filePath;
+        qint64 fileOffset = 0;
+        qint64 fileLength = 0;
+        QByteArray suffix;
+    };
+
+    // Both start once control is back in the event loop, so signals connected right after reach.
     TransferReply(const QUrl &url, const Headers &headers, QObject *parent = nullptr);
+    // With a link, an open connection to the same server is used again and one the server keeps
+    // open is left in it for the next request; without, the connection closes with the reply.
+    TransferReply(const QByteArray &method, const QUrl &url, const Headers &headers, const Body &body,
+                  TransferLink *link, QObject *parent = nullptr);
     ~TransferReply() override;
 
     int statusCode() const { return m_status; } // 0 until the head has come
@@ -59,6 +96,11 @@ private:
 
     void start();
     bool openSocket();
+    bool reuseLink();
+    bool rewindRequest();
+    bool retryFresh();
+    bool nextBodyPiece();
+    void dropNotifiers();
     void pump();
     void watch(bool read, bool write);
     Io rawRead(char *data, qint64 maxSize, qint64 *got);
@@ -75,11 +117,18 @@ private:
     void closeConnection();
 
     QUrl m_url;
+    QByteArray m_method = "GET";
     Headers m_requestHeaders;
+    Body m_body;
+    QFile *m_source = nullptr;
+    qint64 m_sourceLeft = 0;
+    int m_bodyStep = 0; // 0 file, 1 suffix, 2 sent
     bool m_tls = false;
-    int m_fd = -1;
-    SSL_CTX *m_ctx = nullptr;
-    SSL *m_ssl = nullptr;
+    TransferLink m_own;
+    TransferLink *m_link = &m_own;
+    bool m_reused = false;   // the request went out on a kept connection
+    bool m_retried = false;
+    bool m_http11 = false;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     Phase m_phase = Phase::Idle;
@@ -88,7 +137,9 @@ private:
     QElapsedTimer m_activity;
     int m_timeoutMs = 0;
 
-    QByteArray m_out;      // the request head, sent from m_outAt
+    QByteArray m_head;     // the request head and the body's prefix
+    QByteArray m_endpoint;
+    QByteArray m_out;      // what goes out next, sent from m_outAt
     qint64 m_outAt = 0;
     QByteArray m_in;       // head bytes, then body bytes read past the head (from m_inAt)
     qint64 m_inAt = 0;

@@ -7,6 +7,7 @@
 
 class QFile;
 class QNetworkReply;
+class TransferReply;
 
 // The network objects of one upload request; made in the thread that sends it.
 class UploadTaskInfo final : public QObject
@@ -20,4 +21,7 @@ public:
     QNetworkAccessManager manager;
     QNetworkReply *reply = nullptr;
     HttpHelper http;
+    // A part goes over the task's own connection; its JSON answer is gathered here.
+    TransferReply *transfer = nullptr;
+    QByteArray answer;
 };

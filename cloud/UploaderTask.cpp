@@ -1,6 +1,7 @@
 #include "cloud/UploaderTask.h"
 
 #include "cloud/TransferRequest.h"
+#include "cloud/TransferReply.h"
 #include "cloud/TransferRules.h"
 #include "cloud/UploadTaskInfo.h"
 #include "core/ApiReply.h"
@@ -38,71 +39,31 @@ QHttpPart textField(const QByteArray &name, const QByteArray &value)
     return part;
 }
 
-// A form-data body built whole in memory, byte for byte as QHttpMultiPart lays it out: the part is
-// read once from the file, with no temporary copy on disk and no device read per 16 KiB piece.
-class FormBody
+// The form of one part, laid out byte for byte as QHttpMultiPart does: the part's bytes are
+// streamed from the file between a prefix and a suffix, so neither memory nor a temporary file
+// holds them.
+struct PartForm
 {
-public:
-    // The body is built in the given buffer; once the last request is gone its memory is reused.
-    explicit FormBody(QByteArray *buffer)
-        : m_body(*buffer)
+    QByteArray boundary;
+    QByteArray prefix;
+    QByteArray suffix;
+
+    PartForm()
     {
-        m_body.resize(0);
         // 24 random bytes, 32 characters in Base64: the boundary form QHttpMultiPart uses
         quint32 random[6];
         QRandomGenerator::global()->fillRange(random);
-        m_boundary = "boundary_.oOo._"
-            + QByteArray(reinterpret_cast<const char *>(random), int(sizeof(random))).toBase64();
+        boundary = "boundary_.oOo._" + QByteArray(reinterpret_cast<const char *>(random), int(sizeof(random))).toBase64();
     }
 
-    void reserve(qint64 bytes) { m_body.reserve(int(bytes + 1024)); } // also keeps it over resize(0)
-
-    void addField(const QByteArray &headers, const QByteArray &value)
-    {
-        m_body += "--" + m_boundary + "\r\n" + headers + "\r\n";
-        m_body += value;
-        m_body += "\r\n";
-    }
-
-    // A field whose value is read from the file straight into the body, sparing a copy.
-    bool addFileField(const QByteArray &headers, QFile *file, qint64 length)
-    {
-        m_body += "--" + m_boundary + "\r\n" + headers + "\r\n";
-        const int at = m_body.size();
-        m_body.resize(at + int(length));
-        qint64 done = 0;
-        while (done < length) {
-            const qint64 n = file->read(m_body.data() + at + done, length - done);
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        m_body += "\r\n";
-        return true;
-    }
+    QByteArray fieldHead(const QByteArray &headers) const { return "--" + boundary + "\r\n" + headers + "\r\n"; }
 
     void addText(const QByteArray &name, const QByteArray &value)
     {
-        addField("Content-Disposition: form-data; name=\"" + name + "\"\r\n", value);
+        suffix += fieldHead("Content-Disposition: form-data; name=\"" + name + "\"\r\n") + value + "\r\n";
     }
 
-    QByteArray finish()
-    {
-        m_body += "--" + m_boundary + "--\r\n";
-        return m_body;
-    }
-
-    void toRequest(QNetworkRequest *request) const
-    {
-        request->setHeader(QNetworkRequest::ContentTypeHeader,
-                           QByteArray("multipart/form-data; boundary=\"" + m_boundary + '"'));
-        if (!request->hasRawHeader("MIME-Version"))
-            request->setRawHeader("MIME-Version", "1.0");
-    }
-
-private:
-    QByteArray m_boundary;
-    QByteArray &m_body;
+    QByteArray contentType() const { return "multipart/form-data; boundary=\"" + boundary + '"'; }
 };
 
 } // namespace
@@ -119,7 +80,6 @@ UploaderTask::~UploaderTask()
 {
     quit();
     wait();
-    delete m_partManager; // the thread has ended, nothing else touches it
     delete m_initHolder;
 }
 
@@ -289,16 +249,15 @@ QNetworkRequest UploaderTask::multipartRequest(const char *path) const
     return request;
 }
 
-void UploaderTask::dropPartManager()
+void UploaderTask::dropPartLink()
 {
-    delete m_partManager;
-    m_partManager = nullptr;
+    m_partLink.close();
 }
 
 void UploaderTask::run()
 {
     if (m_runKind != RunKind::Part)
-        dropPartManager();
+        dropPartLink();
     if (m_runKind == RunKind::Md5) {
         m_md5 = FileUtils::getFileMd5(m_filePath);
         return;
@@ -323,45 +282,44 @@ void UploaderTask::partRun()
         sendMerge();
     } else {
         m_partCounted = TransferRules::partLength(m_fileSize, processed);
-        const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
-        FormBody form(&m_partBody);
-        form.reserve(m_partCounted);
-        bool ok = false;
-        {
-            QFile source(m_filePath);
-            if (source.open(QIODevice::ReadOnly) && source.seek(processed)) {
-                ok = form.addFileField(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
-                                           + kPartFileName + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n",
-                                       &source, m_partCounted);
-            }
-        }
-        if (!ok || m_state.load() != Processing) {
+        if (!QFileInfo(m_filePath).isReadable() || m_state.load() != Processing) {
             delete holder;
             m_holder = nullptr;
-            dropPartManager();
-            m_partBody = QByteArray();
+            dropPartLink();
             failIfProcessing();
             return;
         }
+        const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
+        PartForm form;
+        TransferReply::Body body;
+        body.prefix = form.fieldHead(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
+                                     + kPartFileName + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n");
+        body.filePath = m_filePath;
+        body.fileOffset = processed;
+        body.fileLength = m_partCounted;
+        form.suffix = "\r\n";
         form.addText("part", QByteArray::number(TransferRules::partNumber(processed)));
         form.addText("uploadId", m_uploadId.toUtf8());
         form.addText("fileName", m_fileName.toUtf8());
-        if (!m_partManager)
-            m_partManager = new QNetworkAccessManager;
-        // Settings and CA file read once a chain of parts; a restart with another token builds it anew.
-        const QByteArray tokenNow = m_token.toLatin1();
-        if (m_partRequest.url().isEmpty() || m_partRequest.rawHeader("access_token") != tokenNow
-            || m_partRequest.url() != QUrl(m_gateway + QLatin1String(kPartPath)))
-            m_partRequest = multipartRequest(kPartPath);
-        QNetworkRequest request = m_partRequest;
-        form.toRequest(&request);
-        holder->reply = m_partManager->post(request, form.finish());
-        connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
-        connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);
-        connect(holder->reply, &QNetworkReply::uploadProgress, this, &UploaderTask::onProgress, Qt::DirectConnection);
-        const QString partUrl = m_gateway + QLatin1String(kPartPath);
-        connect(holder->reply, &QNetworkReply::encrypted, this, [partUrl] { lowDelayToPeer(partUrl); },
-                Qt::DirectConnection);
+        body.suffix = form.suffix + "--" + form.boundary + "--\r\n";
+        // Sent also when empty, as the gateway expects it on every multipart call.
+        const TransferReply::Headers headers{{"device_type", "client"},
+                                             {"access_token", m_token.toLatin1()},
+                                             {"Content-Type", form.contentType()},
+                                             {"MIME-Version", "1.0"}};
+        holder->transfer = new TransferReply("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body,
+                                             &m_partLink, holder);
+        connect(holder->transfer, &TransferReply::readyRead, this, [this] {
+            if (!m_holder || !m_holder->transfer)
+                return;
+            m_holder->answer += m_holder->transfer->readAll();
+            if (m_holder->answer.size() > kMaxAnswer) {
+                m_holder->transfer->abort();
+                failIfProcessing();
+                quit();
+            }
+        }, Qt::DirectConnection);
+        connect(holder->transfer, &TransferReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
     }
     exec();
 
@@ -370,17 +328,18 @@ void UploaderTask::partRun()
         if (m_holder->reply) {
             m_holder->reply->disconnect(this);
             m_holder->reply->abort();
-            if (m_holder->reply->manager() == m_partManager)
-                delete m_holder->reply;
+        }
+        if (m_holder->transfer) {
+            m_holder->transfer->disconnect(this);
+            if (m_holder->transfer->isRunning())
+                m_holder->transfer->abort();
         }
         delete m_holder;
         m_holder = nullptr;
     }
     // Kept only while a next part follows; a paused, failed or finished task holds no connection.
-    if (!m_nextPart.load() || m_state.load() != Processing) {
-        dropPartManager();
-        m_partBody = QByteArray();
-    }
+    if (!m_nextPart.load() || m_state.load() != Processing)
+        dropPartLink();
 }
 
 void UploaderTask::cleanupRun()
@@ -442,14 +401,17 @@ void UploaderTask::onFinished()
         quit();
         return;
     }
-    QNetworkReply *reply = m_holder ? m_holder->reply : nullptr;
+    TransferReply *reply = m_holder ? m_holder->transfer : nullptr;
     if (!reply) {
         failIfProcessing();
         quit();
         return;
     }
-    const ApiReply api = ApiReply::parse(reply->readAll());
-    if (reply->error() != QNetworkReply::NoError || !api.isObject() || !api.isSuccess()) {
+    m_holder->answer += reply->readAll();
+    const ApiReply api = ApiReply::parse(m_holder->answer);
+    const bool transportOk = reply->error() == TransferReply::NoError && reply->statusCode() >= 200
+        && reply->statusCode() < 300;
+    if (!transportOk || !api.isObject() || !api.isSuccess()) {
         failIfProcessing();
         quit();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/DownloadState.h"
+#include "cloud/TransferReply.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -24,6 +25,7 @@ public:
     static constexpr const char *kMergePath = "/basic/oss/merge/oss";
     static constexpr const char *kCleanupPath = "/basic/uploader/del/chunks";
     static constexpr const char *kPartFileName = "image.png";
+    static constexpr int kMaxAnswer = 1024 * 1024; // a part's JSON answer; anything larger is no answer
 
     explicit UploaderTask(QObject *parent = nullptr);
     ~UploaderTask() override;
@@ -90,7 +92,7 @@ private:
     void partRun();
     void cleanupRun();
     void sendMerge();
-    void dropPartManager();
+    void dropPartLink();
     QNetworkRequest multipartRequest(const char *path) const;
     void onInitReply(QNetworkReply *reply);
     void onMergeReply(QNetworkReply *reply);
@@ -115,10 +117,8 @@ private:
     QString m_fileUrl;
     QString m_uploadId;
     UploadTaskInfo *m_holder = nullptr;
-    // Lives in this thread from part to part, so its kept-alive connection carries the next part.
-    QNetworkAccessManager *m_partManager = nullptr;
-    QNetworkRequest m_partRequest;
-    QByteArray m_partBody;
+    // Kept from part to part of a chain, so the next part goes out without a new handshake.
+    TransferLink m_partLink;
 
     UploadTaskInfo *m_initHolder = nullptr; // the upload-id request, in the owner's thread
     RunKind m_runKind = RunKind::Part;
