@@ -793,11 +793,17 @@ void TransferReply::abort()
     closeConnection();
 }
 
+// Called also from inside a notifier's own signal: a disabled notifier watches nothing more, so
+// the descriptor can close at once, and it goes when control is back in the event loop.
 void TransferReply::dropNotifiers()
 {
-    delete m_readNotifier;
+    for (QSocketNotifier *n : {m_readNotifier, m_writeNotifier}) {
+        if (n) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+    }
     m_readNotifier = nullptr;
-    delete m_writeNotifier;
     m_writeNotifier = nullptr;
 }
 
