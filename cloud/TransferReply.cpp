@@ -210,8 +210,10 @@ void TransferReply::start()
         host += ':' + QByteArray::number(m_url.port());
     const bool hasBody = m_method != "GET";
     m_out = m_method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    // CR and LF would end a header line and let a value add lines of its own: they go.
+    const auto oneLine = [](QByteArray text) { return text.replace('\r', QByteArray()).replace('\n', QByteArray()); };
     for (const auto &h : m_requestHeaders)
-        m_out += h.first + ": " + h.second + "\r\n";
+        m_out += oneLine(h.first) + ": " + oneLine(h.second) + "\r\n";
     if (hasBody) {
         const qint64 length = m_body.prefix.size() + m_body.fileLength + m_body.suffix.size();
         m_out += "Content-Length: " + QByteArray::number(length) + "\r\n";
@@ -525,14 +527,14 @@ void TransferReply::pump()
         }
         case Phase::ReadHead: {
             const qint64 headEnd = m_in.indexOf("\r\n\r\n");
+            if (headEnd + 4 > kMaxHead || (headEnd < 0 && m_in.size() > kMaxHead)) {
+                fail(ProtocolError);
+                return;
+            }
             if (headEnd >= 0) {
                 if (!parseHead(headEnd))
                     return;
                 continue; // an interim head was dropped, or the body phase begins
-            }
-            if (m_in.size() > kMaxHead) {
-                fail(ProtocolError);
-                return;
             }
             const int at = m_in.size();
             m_in.resize(at + kRawPiece);
@@ -604,8 +606,10 @@ bool TransferReply::parseHead(qint64 headEnd)
             m_in.truncate(int(m_left)); // nothing may follow a body on this connection
     }
     m_phase = Phase::Body;
-    if (m_chunked && !decodeChunks())
+    if (m_chunked && !decodeChunks()) {
+        fail(ProtocolError);
         return false;
+    }
     if (m_left == 0 || (m_chunked && m_bodyDone && m_decoded.isEmpty())) {
         bodyEnded();
         return false;
@@ -629,27 +633,21 @@ bool TransferReply::decodeChunks()
         }
         const int eol = m_in.indexOf('\n', int(m_inAt));
         if (eol < 0) {
-            if (m_in.size() - m_inAt > kMaxHead) {
-                fail(ProtocolError);
+            if (m_in.size() - m_inAt > kMaxHead)
                 return false;
-            }
             break;
         }
         const QByteArray line = m_in.mid(int(m_inAt), int(eol - m_inAt)).trimmed();
         m_inAt = eol + 1;
         if (m_chunkStep == 2) {
-            if (!line.isEmpty()) {
-                fail(ProtocolError);
+            if (!line.isEmpty())
                 return false;
-            }
             m_chunkStep = 0;
         } else if (m_chunkStep == 0) {
             bool ok = false;
             m_chunkLeft = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
-            if (!ok || m_chunkLeft < 0) {
-                fail(ProtocolError);
+            if (!ok || m_chunkLeft < 0)
                 return false;
-            }
             m_chunkStep = m_chunkLeft == 0 ? 3 : 1;
         } else if (line.isEmpty()) { // the end of the trailer
             m_bodyDone = true;
@@ -735,7 +733,8 @@ qint64 TransferReply::read(char *data, qint64 maxSize)
         const qint64 n = readBody(data, maxSize);
         return n == 0 && (m_bodyDone || m_eof || m_ended) ? -1 : n;
     }
-    // A chunked body: raw pieces are decoded until there is something to hand out.
+    // A chunked body: raw pieces are decoded until there is something to hand out. Every end
+    // met here is reported from the event loop, never from inside the reader's call.
     while (m_decoded.isEmpty() && !m_bodyDone && !m_eof && !m_ended) {
         const int at = m_in.size();
         m_in.resize(at + kRawPiece);
@@ -752,18 +751,25 @@ qint64 TransferReply::read(char *data, qint64 maxSize)
             break;
         }
         touch();
-        if (!decodeChunks())
+        if (!decodeChunks()) {
+            m_eof = true;
+            QMetaObject::invokeMethod(this, [this] { fail(ProtocolError); }, Qt::QueuedConnection);
             break;
+        }
     }
     const qint64 n = qMin<qint64>(maxSize, m_decoded.size());
-    if (n <= 0)
-        return m_bodyDone || m_eof || m_ended ? -1 : 0;
-    memcpy(data, m_decoded.constData(), size_t(n));
-    m_decoded.remove(0, int(n));
-    if (m_bodyDone && m_decoded.isEmpty())
+    if (n > 0) {
+        memcpy(data, m_decoded.constData(), size_t(n));
+        m_decoded.remove(0, int(n));
+    }
+    if (m_bodyDone && m_decoded.isEmpty()) {
         bodyEnded();
-    else if (!m_decoded.isEmpty())
-        announceLater();
+        return n > 0 ? n : -1;
+    }
+    if (n <= 0)
+        return m_eof || m_ended ? -1 : 0;
+    // The socket may not be watched now: the next announcement makes the reader come back.
+    announceLater();
     return n;
 }
 

@@ -349,7 +349,6 @@ private Q_SLOTS:
         reader.attach(reply.get());
         QTRY_COMPARE_WITH_TIMEOUT(reader.count('f'), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(server.peerClosed || server.connections == 0, kWaitMs);
-        QEXPECT_FAIL("", "header values go out as given, CR LF included", Abort);
         QVERIFY2(!server.request.contains("\r\nX-Injected: 1\r\n"), server.request.constData());
     }
 
@@ -442,8 +441,6 @@ private Q_SLOTS:
         reader.attach(reply.get());
 
         QTRY_COMPARE_WITH_TIMEOUT(reader.count('f'), 1, kWaitMs);
-        QEXPECT_FAIL("chunked, last chunk alone", "the end of a chunked body read on its own never finishes the reply", Abort);
-        QEXPECT_FAIL("chunked, small reads", "a read that empties the decoded chunks watches the socket no more", Abort);
         QCOMPARE(reply->error(), TransferReply::NoError);
         QCOMPARE(reader.body.size(), body.size());
         QCOMPARE(reader.body, body);
@@ -553,7 +550,6 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(reader.count('f'), 1, kWaitMs);
         QTest::qWait(50); // a second signal would come now
-        QEXPECT_FAIL("head over 64 KiB, complete", "a head whose end comes in the read that crosses 64 KiB is taken", Abort);
         QCOMPARE(reader.errors, QList<TransferReply::Error>{error});
         QCOMPARE(reply->error(), error);
         QCOMPARE(reader.count('f'), 1);
@@ -562,8 +558,6 @@ private Q_SLOTS:
         QCOMPARE(reply->statusCode(), status);
         QCOMPARE(reader.readAtEnd, qint64(-1));
         QVERIFY(!reply->isRunning());
-        QEXPECT_FAIL("chunk data without its CRLF, met while reading",
-                     "a bad chunk met inside read() emits errorOccurred and finished from within it", Abort);
         QVERIFY(!reader.signalInsideRead);
     }
 
