@@ -377,9 +377,14 @@ TransferReply::Io TransferReply::rawRead(char *data, qint64 maxSize, qint64 *got
         return wouldBlock() ? Io::Wait : Io::Error;
     }
     ERR_clear_error();
-    const int n = SSL_read(m_link->m_ssl, data, size);
+    return tlsResult(SSL_read(m_link->m_ssl, data, size), got, true);
+}
+
+// What an SSL_read or SSL_write returned, and which way the socket must be watched for a retry.
+TransferReply::Io TransferReply::tlsResult(int n, qint64 *count, bool reading)
+{
     if (n > 0) {
-        *got = n;
+        *count = n;
         return Io::Done;
     }
     switch (SSL_get_error(m_link->m_ssl, n)) {
@@ -390,11 +395,12 @@ TransferReply::Io TransferReply::rawRead(char *data, qint64 maxSize, qint64 *got
         m_wantWrite = true;
         return Io::Wait;
     case SSL_ERROR_ZERO_RETURN:
-        return Io::End;
+        return reading ? Io::End : Io::Error;
     default:
-        // A close without TLS's own goodbye: the end of the stream all the same; the body's
+        // A close without TLS's own goodbye is the end of the stream all the same; the body's
         // length tells whether anything is missing.
-        return static_cast<BioSocket *>(BIO_get_data(SSL_get_rbio(m_link->m_ssl)))->eof ? Io::End : Io::Error;
+        return reading && static_cast<BioSocket *>(BIO_get_data(SSL_get_rbio(m_link->m_ssl)))->eof ? Io::End
+                                                                                                     : Io::Error;
     }
 }
 
@@ -412,21 +418,7 @@ TransferReply::Io TransferReply::rawWrite(const char *data, qint64 size, qint64 
         return wouldBlock() ? Io::Wait : Io::Error;
     }
     ERR_clear_error();
-    const int n = SSL_write(m_link->m_ssl, data, n0);
-    if (n > 0) {
-        *put = n;
-        return Io::Done;
-    }
-    switch (SSL_get_error(m_link->m_ssl, n)) {
-    case SSL_ERROR_WANT_READ:
-        m_wantWrite = false;
-        return Io::Wait;
-    case SSL_ERROR_WANT_WRITE:
-        m_wantWrite = true;
-        return Io::Wait;
-    default:
-        return Io::Error;
-    }
+    return tlsResult(SSL_write(m_link->m_ssl, data, n0), put, false);
 }
 
 void TransferReply::pump()

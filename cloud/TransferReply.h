@@ -105,6 +105,7 @@ private:
     void watch(bool read, bool write);
     Io rawRead(char *data, qint64 maxSize, qint64 *got);
     Io rawWrite(const char *data, qint64 size, qint64 *put);
+    Io tlsResult(int n, qint64 *count, bool reading);
     bool parseHead(qint64 headEnd);
     bool decodeChunks();
     qint64 readBody(char *data, qint64 maxSize);

@@ -297,7 +297,7 @@ void UploaderTask::partRun()
         body.filePath = m_filePath;
         body.fileOffset = processed;
         body.fileLength = m_partCounted;
-        form.suffix = "\r\n";
+        form.suffix = "\r\n"; // ends the file field; the text fields follow
         form.addText("part", QByteArray::number(TransferRules::partNumber(processed)));
         form.addText("uploadId", m_uploadId.toUtf8());
         form.addText("fileName", m_fileName.toUtf8());
