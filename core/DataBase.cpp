@@ -32,6 +32,21 @@ QVariant text(const QString &s)
     return s.isNull() ? QVariant(QString::fromLatin1("")) : QVariant(s);
 }
 
+// Prepares the statement, binds the values in order and runs it; the query keeps any result.
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    q.prepare(sql);
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    return q.exec();
+}
+
+bool execBound(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    return execBound(q, sql, values);
+}
+
 QByteArray encodePicture(const QPixmap &picture, const char *format)
 {
     QByteArray bytes;
@@ -79,9 +94,9 @@ void bindSettingValues(QSqlQuery &q, const SettingInfo *setting)
 bool hasSequenceTable(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"));
-    q.addBindValue(QStringLiteral("sqlite_sequence"));
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    return execBound(q, QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"),
+                     {QStringLiteral("sqlite_sequence")})
+        && q.next() && q.value(0).toInt() > 0;
 }
 
 // Takes the connection of that name when this thread already has one, else adds it.
@@ -263,25 +278,13 @@ bool DataBase::insertDesktopItem(const QString &uid, DesktopItemInfo *item)
 {
     if (!usable() || !item)
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("insert into desktop(id,uid,hashcode,x,y,width,height,page,type,name,path,icon,"
-                             "updatetime,url,fileid) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(item->getId());
-    q.addBindValue(text(uid));
-    q.addBindValue(PublicUtils::hashCode(uid));
-    q.addBindValue(item->getX());
-    q.addBindValue(item->getY());
-    q.addBindValue(item->getWidth());
-    q.addBindValue(item->getHeight());
-    q.addBindValue(item->getPage());
-    q.addBindValue(item->getType());
-    q.addBindValue(text(item->getName()));
-    q.addBindValue(text(item->getPath()));
-    q.addBindValue(encodePicture(item->getIcon(), "png"));
-    q.addBindValue(now());
-    q.addBindValue(text(item->getUrl()));
-    q.addBindValue(text(item->getFileId()));
-    return q.exec();
+    return execBound(m_userDb,
+                     QStringLiteral("insert into desktop(id,uid,hashcode,x,y,width,height,page,type,name,path,icon,"
+                                    "updatetime,url,fileid) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                     {item->getId(), text(uid), PublicUtils::hashCode(uid), item->getX(), item->getY(),
+                      item->getWidth(), item->getHeight(), item->getPage(), item->getType(), text(item->getName()),
+                      text(item->getPath()), encodePicture(item->getIcon(), "png"), now(), text(item->getUrl()),
+                      text(item->getFileId())});
 }
 
 bool DataBase::selectDesktopItems(const QString &uid, QList<DesktopItemInfo *> *out, QObject *parent)
@@ -321,10 +324,9 @@ int DataBase::countDesktopItemsOfPage(const QString &uid, int page)
     if (!usable())
         return 0;
     QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("select count(*) from desktop where hashcode=? and page=?"));
-    q.addBindValue(PublicUtils::hashCode(uid));
-    q.addBindValue(page);
-    if (!q.exec() || !q.next())
+    if (!execBound(q, QStringLiteral("select count(*) from desktop where hashcode=? and page=?"),
+                   {PublicUtils::hashCode(uid), page})
+        || !q.next())
         return 0;
     return q.value(0).toInt();
 }
@@ -333,14 +335,8 @@ bool DataBase::updateDesktopItemPosition(qint64 id, int x, int y, int page)
 {
     if (!usable())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("update desktop set x=?,y=?,page=?,updatetime=? where id=?"));
-    q.addBindValue(x);
-    q.addBindValue(y);
-    q.addBindValue(page);
-    q.addBindValue(now());
-    q.addBindValue(id);
-    q.exec();
+    execBound(m_userDb, QStringLiteral("update desktop set x=?,y=?,page=?,updatetime=? where id=?"),
+              {x, y, page, now(), id});
     return true;
 }
 
@@ -348,24 +344,14 @@ bool DataBase::updateDesktopItemUpload(qint64 id, const QString &url, const QStr
 {
     if (!usable())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("update desktop set url=?,updatetime=?,fileid=? where id=?"));
-    q.addBindValue(text(url));
-    q.addBindValue(now());
-    q.addBindValue(text(fileId));
-    q.addBindValue(id);
-    q.exec();
+    execBound(m_userDb, QStringLiteral("update desktop set url=?,updatetime=?,fileid=? where id=?"),
+              {text(url), now(), text(fileId), id});
     return true;
 }
 
 bool DataBase::deleteDesktopItem(qint64 id)
 {
-    if (!usable())
-        return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("delete from desktop where id=?"));
-    q.addBindValue(id);
-    if (!q.exec())
+    if (!usable() || !execBound(m_userDb, QStringLiteral("delete from desktop where id=?"), {id}))
         return false;
     compact();
     return true;
@@ -375,12 +361,8 @@ bool DataBase::insertEditInfo(const QString &uid)
 {
     if (!usable() || uid.isEmpty())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("insert into editInfo(hashcode,uid,updatetime) values(?,?,?)"));
-    q.addBindValue(PublicUtils::hashCode(uid));
-    q.addBindValue(uid);
-    q.addBindValue(now());
-    return q.exec();
+    return execBound(m_userDb, QStringLiteral("insert into editInfo(hashcode,uid,updatetime) values(?,?,?)"),
+                     {PublicUtils::hashCode(uid), uid, now()});
 }
 
 qint64 DataBase::selectEditInfo(const QString &uid)
@@ -388,9 +370,8 @@ qint64 DataBase::selectEditInfo(const QString &uid)
     if (!usable())
         return 0;
     QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("select updatetime from editInfo where hashcode=?"));
-    q.addBindValue(PublicUtils::hashCode(uid));
-    if (!q.exec() || !q.next())
+    if (!execBound(q, QStringLiteral("select updatetime from editInfo where hashcode=?"), {PublicUtils::hashCode(uid)})
+        || !q.next())
         return 0;
     return q.value(0).toLongLong();
 }
@@ -399,11 +380,7 @@ bool DataBase::insertPage(qint64 id, const QString &pageName)
 {
     if (!usable())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("insert into pageInfo(id,pageName) values(?,?)"));
-    q.addBindValue(id);
-    q.addBindValue(text(pageName));
-    return q.exec();
+    return execBound(m_userDb, QStringLiteral("insert into pageInfo(id,pageName) values(?,?)"), {id, text(pageName)});
 }
 
 bool DataBase::selectPages(QList<qint64> *ids, QStringList *names)
@@ -425,23 +402,14 @@ bool DataBase::renamePage(qint64 id, const QString &pageName)
     QMutexLocker lock(&m_mutex);
     if (!usable())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("update pageInfo set pageName=? where id=?"));
-    q.addBindValue(text(pageName));
-    q.addBindValue(id);
-    q.exec();
+    execBound(m_userDb, QStringLiteral("update pageInfo set pageName=? where id=?"), {text(pageName), id});
     return true;
 }
 
 bool DataBase::deletePage(qint64 id)
 {
     QMutexLocker lock(&m_mutex);
-    if (!usable())
-        return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("delete from pageInfo where id=?"));
-    q.addBindValue(id);
-    return q.exec();
+    return usable() && execBound(m_userDb, QStringLiteral("delete from pageInfo where id=?"), {id});
 }
 
 bool DataBase::clearPages()
@@ -558,12 +526,8 @@ bool DataBase::updateSettingBackground(int hashcode, const QString &background)
     QMutexLocker lock(&m_mutex);
     if (!usable())
         return false;
-    QSqlQuery q(m_userDb);
-    q.prepare(QStringLiteral("update settingInfo set updatetime=?,backgroud=? where hashcode=?"));
-    q.addBindValue(now());
-    q.addBindValue(text(background));
-    q.addBindValue(hashcode);
-    if (q.exec())
+    if (execBound(m_userDb, QStringLiteral("update settingInfo set updatetime=?,backgroud=? where hashcode=?"),
+                  {now(), text(background), hashcode}))
         compact();
     return true;
 }
@@ -573,29 +537,16 @@ bool DataBase::insertTask(TaskInfo *task)
     QMutexLocker lock(&m_mutex);
     if (!usable() || !task)
         return false;
-    QSqlQuery q(m_taskDb);
-    q.prepare(QStringLiteral("insert into taskinfo(id,taskid,uid,type,fileName,fileUrl,fileSize,processSize,percent,"
-                             "speed,status,currentPartCount,currentChunkSize,folderid,loginFlag,filePath,updateTime,"
-                             "uploadId) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(PublicUtils::hashCode(task->getTaskId()));
-    q.addBindValue(text(task->getTaskId()));
-    q.addBindValue(text(task->getUid()));
-    q.addBindValue(task->getType());
-    q.addBindValue(text(task->getFileName()));
-    q.addBindValue(text(task->getFileUrl()));
-    q.addBindValue(task->getFileSize());
-    q.addBindValue(task->getProcessSize());
-    q.addBindValue(task->getPercent());
-    q.addBindValue(text(task->getSpeed()));
-    q.addBindValue(text(task->getStatus()));
-    q.addBindValue(task->getCurrentPartCount());
-    q.addBindValue(task->getCurrentChunkSize());
-    q.addBindValue(text(task->getFolderId()));
-    q.addBindValue(task->getLoginFlag());
-    q.addBindValue(text(task->getFilePath()));
-    q.addBindValue(text(task->getUpdateTime()));
-    q.addBindValue(text(task->getUploadId()));
-    return q.exec();
+    return execBound(m_taskDb,
+                     QStringLiteral("insert into taskinfo(id,taskid,uid,type,fileName,fileUrl,fileSize,processSize,"
+                                    "percent,speed,status,currentPartCount,currentChunkSize,folderid,loginFlag,"
+                                    "filePath,updateTime,uploadId) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                     {PublicUtils::hashCode(task->getTaskId()), text(task->getTaskId()), text(task->getUid()),
+                      task->getType(), text(task->getFileName()), text(task->getFileUrl()), task->getFileSize(),
+                      task->getProcessSize(), task->getPercent(), text(task->getSpeed()), text(task->getStatus()),
+                      task->getCurrentPartCount(), task->getCurrentChunkSize(), text(task->getFolderId()),
+                      task->getLoginFlag(), text(task->getFilePath()), text(task->getUpdateTime()),
+                      text(task->getUploadId())});
 }
 
 bool DataBase::selectTasks(const QString &uid, int type, QList<TaskInfo *> *out)
@@ -642,55 +593,35 @@ bool DataBase::updateTaskProgress(TaskInfo *task)
     QMutexLocker lock(&m_mutex);
     if (!usable() || !task)
         return false;
-    QSqlQuery q(m_taskDb);
-    q.prepare(QStringLiteral("update taskinfo set processSize=?,percent=?,speed=?,status=?,currentPartCount=?,"
-                             "currentChunkSize=?,updateTime=? where id=? and taskid=?"));
-    q.addBindValue(task->getProcessSize());
-    q.addBindValue(task->getPercent());
-    q.addBindValue(text(task->getSpeed()));
-    q.addBindValue(text(task->getStatus()));
-    q.addBindValue(task->getCurrentPartCount());
-    q.addBindValue(task->getCurrentChunkSize());
-    q.addBindValue(text(task->getUpdateTime()));
-    q.addBindValue(PublicUtils::hashCode(task->getTaskId()));
-    q.addBindValue(text(task->getTaskId()));
-    q.exec();
+    execBound(m_taskDb,
+              QStringLiteral("update taskinfo set processSize=?,percent=?,speed=?,status=?,currentPartCount=?,"
+                             "currentChunkSize=?,updateTime=? where id=? and taskid=?"),
+              {task->getProcessSize(), task->getPercent(), text(task->getSpeed()), text(task->getStatus()),
+               task->getCurrentPartCount(), task->getCurrentChunkSize(), text(task->getUpdateTime()),
+               PublicUtils::hashCode(task->getTaskId()), text(task->getTaskId())});
     return true;
 }
 
 bool DataBase::updateTaskUploadId(const QString &taskId, const QString &uploadId)
 {
     QMutexLocker lock(&m_mutex);
-    if (!usable())
-        return false;
-    QSqlQuery q(m_taskDb);
-    q.prepare(QStringLiteral("update taskinfo set uploadId=? where id=? and taskid=?"));
-    q.addBindValue(text(uploadId));
-    q.addBindValue(PublicUtils::hashCode(taskId));
-    q.addBindValue(text(taskId));
-    return q.exec();
+    return usable()
+        && execBound(m_taskDb, QStringLiteral("update taskinfo set uploadId=? where id=? and taskid=?"),
+                     {text(uploadId), PublicUtils::hashCode(taskId), text(taskId)});
 }
 
 bool DataBase::deleteTask(const QString &taskId)
 {
     QMutexLocker lock(&m_mutex);
-    if (!usable())
-        return false;
-    QSqlQuery q(m_taskDb);
-    q.prepare(QStringLiteral("delete from taskinfo where id=? and taskid=?"));
-    q.addBindValue(PublicUtils::hashCode(taskId));
-    q.addBindValue(text(taskId));
-    return q.exec();
+    return usable()
+        && execBound(m_taskDb, QStringLiteral("delete from taskinfo where id=? and taskid=?"),
+                     {PublicUtils::hashCode(taskId), text(taskId)});
 }
 
 bool DataBase::deleteTasksByStatus(const QString &uid)
 {
     QMutexLocker lock(&m_mutex);
-    if (!usable())
-        return false;
-    QSqlQuery q(m_taskDb);
-    q.prepare(QStringLiteral("delete from taskinfo where uid=? and status=?"));
-    q.addBindValue(text(uid));
-    q.addBindValue(QStringLiteral("success"));
-    return q.exec();
+    return usable()
+        && execBound(m_taskDb, QStringLiteral("delete from taskinfo where uid=? and status=?"),
+                     {text(uid), QStringLiteral("success")});
 }
