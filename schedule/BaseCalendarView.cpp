@@ -16,6 +16,14 @@ const QSize kBadgeSize(72, 27);
 constexpr int kBadgeFontPx = 18;
 const char *const kBadgeColor = "#FFFFFF";
 
+// A list whose cells fill its width exactly: the icon layout wraps a row as soon as its last cell
+// reaches the viewport's last pixel, so the viewport reaches one pixel past the list.
+class CellList final : public QListWidget
+{
+public:
+    explicit CellList(QWidget *parent) : QListWidget(parent) { setViewportMargins(0, 0, -1, -1); }
+};
+
 void prepareList(QListWidget *list)
 {
     list->setViewMode(QListView::IconMode);
@@ -54,11 +62,11 @@ void BaseCalendarView::setupUi()
     setObjectName(QStringLiteral("BaseCalendarView"));
     setWindowTitle(QStringLiteral("Form"));
     resize(560, 465);
-    listWeekView = new QListWidget(this);
+    listWeekView = new CellList(this);
     listWeekView->setObjectName(QStringLiteral("listWeekView"));
     listWeekView->setGeometry(0, 0, 560, 46);
     listWeekView->setStyleSheet(QStringLiteral("background:#086A74;"));
-    listDateView = new QListWidget(this);
+    listDateView = new CellList(this);
     listDateView->setObjectName(QStringLiteral("listDateView"));
     listDateView->setGeometry(0, 46, 560, 419);
     listDateView->setStyleSheet(QStringLiteral("background:#3F0874;"));
@@ -298,4 +306,6 @@ void BaseCalendarView::restyleLists()
         listWeekView->item(row)->setSizeHint(week);
     for (int row = 0; row < listDateView->count(); ++row)
         listDateView->item(row)->setSizeHint(day);
+    listWeekView->doItemsLayout();
+    listDateView->doItemsLayout();
 }
