@@ -58,7 +58,8 @@ void CalendarWidgets::setupUi()
     lbDate = makeLabel(gbGroup, "lbDate", {104, 55, 167, 45}, 32, "#FFFFFF");
     lbDay = makeLabel(gbGroup, "lbDay", {98, 97, 173, 196}, 140, "#FFFFFF");
     lbDay->setAlignment(Qt::AlignCenter);
-    lbWeek = makeLabel(gbGroup, "lbWeek", {57, 304, 249, 50}, 36, "#FFFFFF");
+    // Wide enough for the longest text (a leap month's day and the weekday) up to the month grid.
+    lbWeek = makeLabel(gbGroup, "lbWeek", {57, 304, 330, 50}, 36, "#FFFFFF");
     lbDays = makeLabel(gbGroup, "lbDays", {57, 359, 245, 45}, 32, "#EFEFEF");
     lbDays->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     wdCalendar = new BaseCalendarView(gbGroup);

@@ -14,7 +14,7 @@ face() { # name top-colour bottom-colour extra-draw-args...
         -compose CopyOpacity -composite "$@" "PNG32:$out/$name.png"
 }
 face clock_bg_icon "#FFFFFF" "#EEF1F6" \
-    -fill none -stroke "#D35555" -strokewidth 6 -draw "line 64,300 882,300" -stroke none
+    -fill none -stroke "#D35555" -strokewidth 6 -draw "line 64,340 882,340" -stroke none
 face calendar_bg_icon "#E86A6A" "#B83C3C" \
     -fill "#FFFFFF26" -draw "roundrectangle 380,16 930,480 28,28"
 face famous_bg_icon "#FCF4E6" "#F1DCBC" \
