@@ -36,6 +36,12 @@ void writeWeatherValue(const char *key, const QString &value)
     PublicUtils::writeIniValue(kGroup, QLatin1String(key), value);
 }
 
+QString &cityTreeFile()
+{
+    static QString path;
+    return path;
+}
+
 QString borderImage(const QString &path)
 {
     return QStringLiteral("border-image: url(:%1);").arg(path);
@@ -49,7 +55,7 @@ WeatherView::WeatherView(QWidget *parent, DesktopItemInfo *info) : BaseItemView(
     province = city = area = QStringLiteral("北京");
     setupUi();
 
-    QFile file(QStringLiteral(":/res/json/city.json"));
+    QFile file(cityTreeFile().isEmpty() ? QStringLiteral(":/res/json/city.json") : cityTreeFile());
     if (file.open(QIODevice::ReadOnly)) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
@@ -76,6 +82,11 @@ WeatherView::WeatherView(QWidget *parent, DesktopItemInfo *info) : BaseItemView(
     QMetaObject::connectSlotsByName(this);
     applyStyles();
     loadWeather();
+}
+
+void WeatherView::setCityTreeFile(const QString &path)
+{
+    cityTreeFile() = path;
 }
 
 WeatherView::~WeatherView()

@@ -38,6 +38,9 @@ public:
     QString placeArea() const { return area; }
     bool isLoaded() const { return loaded; }
 
+    // The city tree tiles made after this call read; empty restores ":/res/json/city.json".
+    static void setCityTreeFile(const QString &path);
+
 public Q_SLOTS:
     void onNetworkReplyResponse(QNetworkReply *mIpReply);
     void on_btnPlaceText_clicked();

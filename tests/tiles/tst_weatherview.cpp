@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -329,6 +330,56 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(tile.get(), "btnPlaceText")->text(), QString("北京"));
         QCOMPARE(weatherValue("addressCode"), QString("101010100"));
         QCOMPARE(weatherValue("addressProvince"), QString("北京"));
+    }
+
+    // Without a readable city tree there is no code to ask for: the place is shown, no forecast
+    // is requested and the design pictures stay.
+    void unreadableTreeAsksNoForecast_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"name\": \"china\", \"zone\": [");
+    }
+
+    void unreadableTreeAsksNoForecast()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_tmp.filePath("city.json");
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        WeatherView::setCityTreeFile(path);
+        auto tile = makeTile();
+        WeatherView::setCityTreeFile(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(tile.get(), "btnPlaceText")->text(), QString("肥西县"), 10000);
+        QCOMPARE(weatherValue("addressCode"), QString());
+        QCOMPARE(m_cloud.requests(m_weatherPath).size(), 0);
+        QVERIFY(!tile->isLoaded());
+        QCOMPARE(child<QLabel>(tile.get(), "imgWeather")->styleSheet(),
+                 QString("border-image: url(:/res/image/weather/weather_sun.png);"));
+        QVERIFY(child<QWidget>(tile.get(), "gbBackground")->styleSheet().contains(":/res/image/weather/bg_sun.png"));
+    }
+
+    // The day list lets presses through, so the tile can be picked up by it too.
+    void dayListPassesPressesToTile()
+    {
+        int drags = 0;
+        BaseItemView::setDragRunner([&drags](QDrag *) { ++drags; });
+        auto tile = makeTile();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(tile->isLoaded(), 10000);
+        QWidget *list = child<QWidget>(tile.get(), "weekWeaListView");
+        const QPoint inList = list->mapTo(tile.get(), list->rect().center());
+        QVERIFY(tile->childAt(inList) != list && !list->isAncestorOf(tile->childAt(inList)));
+        QWindow *window = tile->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inList);
+        QTest::mouseMove(window, inList + QPoint(80, 60));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inList + QPoint(80, 60));
+        BaseItemView::setDragRunner(nullptr);
+        QCOMPARE(drags, 1);
     }
 
     void closeDeletesPicker()
