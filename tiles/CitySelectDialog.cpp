@@ -90,9 +90,10 @@ void CitySelectDialog::applyStyles()
     gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{background: #4D000000; border: none;}"));
     gbPage->setStyleSheet(
         QStringLiteral("QGroupBox#gbPage{background: #FFFFFF; border: none; border-radius: %1px;}").arg(scaler.sy(16)));
-    tlTittle->setStyleSheet(QStringLiteral("QLabel{font-size: %1px; color: #DE6F6F; background: #00000000; border: none;"
-                                           " border-radius: 0px;}")
-                                .arg(scaler.sy(36)));
+    tlTittle->setStyleSheet(
+        QStringLiteral("QLabel{font-size: %1px; color: #DE6F6F; background: #00000000; border: none;"
+                       " border-radius: 0px;}")
+            .arg(scaler.sy(36)));
     btnCloseCityDialog->setStyleSheet(
         QStringLiteral("QPushButton{border-image: url(:/res/image/btn_close_dialog.png); background: transparent;"
                        " border: none;}"));

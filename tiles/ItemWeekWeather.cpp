@@ -13,7 +13,8 @@ ItemWeekWeather::ItemWeekWeather(QWidget *parent) : QWidget(parent)
     gbBackground = new QGroupBox(this);
     gbBackground->setObjectName(QStringLiteral("gbBackground"));
     gbBackground->setGeometry(0, 0, 300, 60);
-    gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{background: #00000000; border: none; border-image: none;}"));
+    gbBackground->setStyleSheet(
+        QStringLiteral("QGroupBox#gbBackground{background: #00000000; border: none; border-image: none;}"));
     tlTemper = new QLabel(gbBackground);
     tlTemper->setObjectName(QStringLiteral("tlTemper"));
     tlTemper->setGeometry(183, 13, 115, 33);

@@ -104,7 +104,8 @@ void WeatherView::setupUi()
     gpFather = new QGroupBox(gbBackground);
     gpFather->setObjectName(QStringLiteral("gpFather"));
     gpFather->setGeometry(23, 23, 900, 450);
-    gpFather->setStyleSheet(QStringLiteral("QGroupBox#gpFather{background: #00000000; border: none; border-image: none;}"));
+    gpFather->setStyleSheet(
+        QStringLiteral("QGroupBox#gpFather{background: #00000000; border: none; border-image: none;}"));
 
     imgWeather = new QLabel(gpFather);
     imgWeather->setObjectName(QStringLiteral("imgWeather"));
@@ -154,8 +155,8 @@ void WeatherView::setupUi()
     for (QLabel *label : {tlWeatherStr, tlTemperStr, tvWindLevel})
         label->setTextFormat(Qt::PlainText);
 
-    gbBackground->setStyleSheet(
-        QStringLiteral("QGroupBox#gbBackground{border: none; %1}").arg(borderImage(QStringLiteral("/res/image/weather/bg_sun.png"))));
+    gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{border: none; %1}")
+                                    .arg(borderImage(QStringLiteral("/res/image/weather/bg_sun.png"))));
     imgWeather->setStyleSheet(borderImage(QStringLiteral("/res/image/weather/weather_sun.png")));
     imgIconWind->setStyleSheet(borderImage(QStringLiteral("/res/image/weather/icon_wind.png")));
     btnPlaceIcon->setStyleSheet(QStringLiteral("QPushButton{%1 background: transparent; border: none;}")
@@ -174,11 +175,12 @@ void WeatherView::applyStyles()
                                                " background: transparent; border: none;}")
                                     .arg(px(32, yScale)));
     const QSize cell(px(300, xScale), px(60, yScale));
-    weekWeaListView->setStyleSheet(QStringLiteral("QListWidget{background: transparent; border: none; outline: none;}"
-                                                  "QListWidget::item{width: %1px; height: %2px; background: transparent;}"
-                                                  "QListWidget::item:focus{background: #00FFFFFF;}")
-                                       .arg(cell.width())
-                                       .arg(cell.height()));
+    weekWeaListView->setStyleSheet(
+        QStringLiteral("QListWidget{background: transparent; border: none; outline: none;}"
+                       "QListWidget::item{width: %1px; height: %2px; background: transparent;}"
+                       "QListWidget::item:focus{background: #00FFFFFF;}")
+            .arg(cell.width())
+            .arg(cell.height()));
     for (int i = 0; i < weekWeaListView->count(); ++i) {
         QListWidgetItem *item = weekWeaListView->item(i);
         item->setSizeHint(cell);
@@ -293,7 +295,8 @@ void WeatherView::handleGatewayReply(const QByteArray &body, const QString &url)
     tlTemperStr->setText(today.value(QLatin1String("temperature")).toString());
     tvWindLevel->setText(today.value(QLatin1String("windDirection")).toString() + QLatin1Char(' ') +
                          today.value(QLatin1String("windPower")).toString());
-    gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{border: none; %1}").arg(borderImage(images.at(0))));
+    gbBackground->setStyleSheet(
+        QStringLiteral("QGroupBox#gbBackground{border: none; %1}").arg(borderImage(images.at(0))));
     imgWeather->setStyleSheet(borderImage(images.at(1)));
 
     QList<WeatherEntity *> list;

@@ -7,7 +7,8 @@
 #include <QSqlQuery>
 
 // The public-IP page, the place of an address and the forecast of a weather code.
-namespace {
+namespace
+{
 
 // The demo desktop asks from 127.0.0.1; it gets a place of the built-in city tree.
 const char *const kDemoIp = "127.0.0.1";
@@ -51,9 +52,9 @@ QString seedPlaces(CloudServer &server, const QJsonValue &value)
             continue;
         }
         if (!server.exec(QStringLiteral("INSERT OR REPLACE INTO weather_places (ip, province, city, district)"
-                                         " VALUES (?, ?, ?, ?)"),
-                         {ip, o.value(QStringLiteral("province")).toString(), o.value(QStringLiteral("city")).toString(),
-                          o.value(QStringLiteral("district")).toString()},
+                                        " VALUES (?, ?, ?, ?)"),
+                         {ip, o.value(QStringLiteral("province")).toString(),
+                          o.value(QStringLiteral("city")).toString(), o.value(QStringLiteral("district")).toString()},
                          &error))
             return error;
     }
@@ -93,7 +94,8 @@ QString seedIpPage(CloudServer &server, const QJsonValue &value)
     QString error;
     if (!server.exec(QStringLiteral("DELETE FROM weather_ip_page"), {}, &error))
         return error;
-    if (!address.isEmpty() && !server.exec(QStringLiteral("INSERT INTO weather_ip_page (address) VALUES (?)"), {address}, &error))
+    if (!address.isEmpty() &&
+        !server.exec(QStringLiteral("INSERT INTO weather_ip_page (address) VALUES (?)"), {address}, &error))
         return error;
     return QString();
 }
@@ -129,12 +131,11 @@ void registerWeatherRoutes(CloudServer &server)
     server.registerSeeder(QStringLiteral("forecasts"), seedForecasts);
     server.registerSeeder(QStringLiteral("ipPage"), seedIpPage);
     if (server.isDemo()) {
-        server.seed(QJsonObject{
-            {"places", QJsonArray{QJsonObject{{"ip", QLatin1String(kDemoIp)},
-                                              {"province", QStringLiteral("安徽")},
-                                              {"city", QStringLiteral("合肥市")},
-                                              {"district", QStringLiteral("肥西县")}}}},
-            {"forecasts", QJsonArray{demoForecast()}}});
+        server.seed(QJsonObject{{"places", QJsonArray{QJsonObject{{"ip", QLatin1String(kDemoIp)},
+                                                                  {"province", QStringLiteral("安徽")},
+                                                                  {"city", QStringLiteral("合肥市")},
+                                                                  {"district", QStringLiteral("肥西县")}}}},
+                                {"forecasts", QJsonArray{demoForecast()}}});
     }
 
     // The public-IP page: plain text, no gateway headers; the year stands in for the host name's.

@@ -52,7 +52,8 @@ private Q_SLOTS:
     void forecasts()
     {
         QVERIFY(m_cloud.seedForecast("101220101", {QJsonObject{{"sky", "阴"}, {"temperature", "15℃"}}},
-                                     {QJsonObject{{"sky", "阴"}}, QJsonObject{{"sky", "晴"}, {"date", "03月29日（星期五）"}},
+                                     {QJsonObject{{"sky", "阴"}},
+                                      QJsonObject{{"sky", "晴"}, {"date", "03月29日（星期五）"}},
                                       QJsonObject{{"sky", "小雨"}}}));
         const QJsonObject reply = m_cloud.api("GET", m_weather + "?cityCode=101220101");
         QCOMPARE(reply.value("code").toInt(), 200);
@@ -64,7 +65,8 @@ private Q_SLOTS:
         QCOMPARE(days.at(2).toObject().value("date").toString(),
                  later.toString("MM月dd日") + "（星期" + weekdays.at(later.dayOfWeek() - 1) + "）");
         QCOMPARE(days.at(1).toObject().value("date").toString(), QString("03月29日（星期五）"));
-        QCOMPARE(reply.value("data").toObject().value("1d").toArray().at(0).toObject().value("sky").toString(), QString("阴"));
+        QCOMPARE(reply.value("data").toObject().value("1d").toArray().at(0).toObject().value("sky").toString(),
+                 QString("阴"));
 
         QVERIFY(m_cloud.seed({{"forecasts", QJsonArray{QJsonObject{{"cityCode", "101220101"}}}}}));
         QVERIFY(m_cloud.api("GET", m_weather + "?cityCode=101220101").value("code").toInt() != 200);
@@ -80,7 +82,15 @@ private Q_SLOTS:
         const QJsonObject report = m_cloud.api("GET", m_weather + "?cityCode=101220104");
         QCOMPARE(report.value("code").toInt(), 200);
         QCOMPARE(report.value("data").toObject().value("7d").toArray().size(), 7);
-        QVERIFY(!report.value("data").toObject().value("1d").toArray().at(0).toObject().value("temperature").toString().isEmpty());
+        QVERIFY(!report.value("data")
+                     .toObject()
+                     .value("1d")
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value("temperature")
+                     .toString()
+                     .isEmpty());
     }
 };
 

@@ -35,11 +35,13 @@ QJsonArray names(std::initializer_list<const char *> list)
 QJsonObject fixtureTree()
 {
     return {{"name", "china"},
-            {"zone", QJsonArray{node("北京", {node("北京", names({"北京"}))}),
-                                node("安徽", {node("合肥", names({"合肥", "肥西", "长丰"})), node("芜湖", names({"芜湖", "繁昌"}))}),
-                                node("江苏", {node("南京", names({"南京", "江宁"})), node("苏州", names({"苏州", "昆山"}))}),
-                                node("上海", {node("上海", names({"上海", "闵行"}))}),
-                                node("浙江", {node("杭州", names({"杭州", "萧山"}))})}}};
+            {"zone",
+             QJsonArray{
+                 node("北京", {node("北京", names({"北京"}))}),
+                 node("安徽", {node("合肥", names({"合肥", "肥西", "长丰"})), node("芜湖", names({"芜湖", "繁昌"}))}),
+                 node("江苏", {node("南京", names({"南京", "江宁"})), node("苏州", names({"苏州", "昆山"}))}),
+                 node("上海", {node("上海", names({"上海", "闵行"}))}),
+                 node("浙江", {node("杭州", names({"杭州", "萧山"}))})}}};
 }
 
 void send(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -106,13 +108,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("tree names") << QStringList{"安徽", "合肥", "肥西"} << "安徽-合肥-肥西" << QStringList{"安徽", "合肥", "肥西"};
+        QTest::newRow("tree names") << QStringList{"安徽", "合肥", "肥西"} << "安徽-合肥-肥西"
+                                    << QStringList{"安徽", "合肥", "肥西"};
         QTest::newRow("suffixed texts keep the city")
             << QStringList{"安徽省", "合肥市", "蜀山区"} << "安徽-合肥-合肥" << QStringList{"安徽", "合肥", "合肥"};
         QTest::newRow("suffixed area") << QStringList{"安徽省", "合肥市", "肥西县"} << "安徽-合肥-肥西"
                                        << QStringList{"安徽", "合肥", "肥西"};
-        QTest::newRow("unknown place: first entries") << QStringList{"火星", "某市", "某区"} << "北京-北京-北京"
-                                                      << QStringList{"北京", "北京", "北京"};
+        QTest::newRow("unknown place: first entries")
+            << QStringList{"火星", "某市", "某区"} << "北京-北京-北京" << QStringList{"北京", "北京", "北京"};
     }
 
     void preselection()
@@ -273,7 +276,8 @@ private Q_SLOTS:
     {
         open(fixtureTree(), "北京", "北京", "北京");
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        QCOMPARE(dialog->size(), QSize(int(3840 * (screen.width() / 3840.0f)), int(2160 * (screen.height() / 2160.0f))));
+        QCOMPARE(dialog->size(),
+                 QSize(int(3840 * (screen.width() / 3840.0f)), int(2160 * (screen.height() / 2160.0f))));
         QCOMPARE(provinces->height(), int(285 * (screen.height() / 2160.0f)));
     }
 };

@@ -27,14 +27,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address");
-        QTest::newRow("last brackets win") << "[x] a [1.2.3.4] b <p>您的IP是：[203.0.113.7] 来自：某地</p>" << "203.0.113.7";
-        QTest::newRow("open bracket only") << "ip [203.0.113.7" << "203.0.113.7";
-        QTest::newRow("ip= up to &") << "ip=203.0.113.7&x=1" << "203.0.113.7";
-        QTest::newRow("ip= at the end") << "cip=198.51.100.2" << "198.51.100.2";
-        QTest::newRow("& before ip=") << "a&ip=198.51.100.2" << "198.51.100.2";
-        QTest::newRow("ip= inside brackets") << "x [ip=192.0.2.1&t=9] y" << "192.0.2.1";
-        QTest::newRow("no marker") << "  192.0.2.44\n" << "  192.0.2.44\n";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("last brackets win") << "[x] a [1.2.3.4] b <p>您的IP是：[203.0.113.7] 来自：某地</p>"
+                                           << "203.0.113.7";
+        QTest::newRow("open bracket only") << "ip [203.0.113.7"
+                                           << "203.0.113.7";
+        QTest::newRow("ip= up to &") << "ip=203.0.113.7&x=1"
+                                     << "203.0.113.7";
+        QTest::newRow("ip= at the end") << "cip=198.51.100.2"
+                                        << "198.51.100.2";
+        QTest::newRow("& before ip=") << "a&ip=198.51.100.2"
+                                      << "198.51.100.2";
+        QTest::newRow("ip= inside brackets") << "x [ip=192.0.2.1&t=9] y"
+                                             << "192.0.2.1";
+        QTest::newRow("no marker") << "  192.0.2.44\n"
+                                   << "  192.0.2.44\n";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void parseIpPage()
@@ -55,8 +63,10 @@ private Q_SLOTS:
         QTest::newRow("exactly seven days") << "203.0.113.7" << at(604800) << true;
         QTest::newRow("one second more") << "203.0.113.7" << at(604801) << false;
         QTest::newRow("in the future") << "203.0.113.7" << at(-60) << false;
-        QTest::newRow("not a time") << "203.0.113.7" << "29/03/2026 10:00" << false;
-        QTest::newRow("no time") << "203.0.113.7" << "" << false;
+        QTest::newRow("not a time") << "203.0.113.7"
+                                    << "29/03/2026 10:00" << false;
+        QTest::newRow("no time") << "203.0.113.7"
+                                 << "" << false;
         QTest::newRow("no address") << "" << at(10) << false;
     }
 
@@ -75,14 +85,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("area");
         QTest::addColumn<QString>("code");
-        QTest::newRow("tree names") << "安徽" << "合肥" << "肥西" << "101220104";
-        QTest::newRow("suffixed city and area") << "安徽" << "合肥市" << "肥西县" << "101220104";
-        QTest::newRow("unknown area: first of the city") << "安徽" << "合肥市" << "蜀山区" << "101220101";
-        QTest::newRow("suffixed province") << "安徽省" << "合肥市" << "肥西县" << "101220104";
-        QTest::newRow("suffixed province, unknown area") << "安徽省" << "合肥市" << "蜀山区" << "101220101";
-        QTest::newRow("unknown province: the first") << "火星" << "合肥市" << "肥西县" << "101010100";
-        QTest::newRow("default place") << "北京" << "北京" << "北京" << "101010100";
-        QTest::newRow("empty texts") << "" << "" << "" << "101010100";
+        QTest::newRow("tree names") << "安徽"
+                                    << "合肥"
+                                    << "肥西"
+                                    << "101220104";
+        QTest::newRow("suffixed city and area") << "安徽"
+                                                << "合肥市"
+                                                << "肥西县"
+                                                << "101220104";
+        QTest::newRow("unknown area: first of the city") << "安徽"
+                                                         << "合肥市"
+                                                         << "蜀山区"
+                                                         << "101220101";
+        QTest::newRow("suffixed province") << "安徽省"
+                                           << "合肥市"
+                                           << "肥西县"
+                                           << "101220104";
+        QTest::newRow("suffixed province, unknown area") << "安徽省"
+                                                         << "合肥市"
+                                                         << "蜀山区"
+                                                         << "101220101";
+        QTest::newRow("unknown province: the first") << "火星"
+                                                     << "合肥市"
+                                                     << "肥西县"
+                                                     << "101010100";
+        QTest::newRow("default place") << "北京"
+                                       << "北京"
+                                       << "北京"
+                                       << "101010100";
+        QTest::newRow("empty texts") << ""
+                                     << ""
+                                     << ""
+                                     << "101010100";
     }
 
     void cityCode()
@@ -159,7 +193,8 @@ private Q_SLOTS:
         QFETCH(QString, background);
         QFETCH(QString, icon);
         const QStringList images = WeatherRules::matchWeatherImages(sky);
-        QCOMPARE(images, QStringList({"/res/image/weather/" + background + ".png", "/res/image/weather/" + icon + ".png"}));
+        QCOMPARE(images,
+                 QStringList({"/res/image/weather/" + background + ".png", "/res/image/weather/" + icon + ".png"}));
         // Every picture a rule names is in the resources, the three the first picture set lacked too.
         for (const QString &path : images)
             QVERIFY2(!QImage(":" + path).isNull(), qPrintable(path));
@@ -169,10 +204,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("day");
-        QTest::newRow("weekday in brackets") << "03月29日（星期五）" << "星期五";
-        QTest::newRow("no closing bracket") << "03月29日（星期五" << "星期五";
-        QTest::newRow("no bracket") << "03月29日" << "03月29日";
-        QTest::newRow("ascii brackets are text") << "03-29(Fri)" << "03-29(Fri)";
+        QTest::newRow("weekday in brackets") << "03月29日（星期五）"
+                                             << "星期五";
+        QTest::newRow("no closing bracket") << "03月29日（星期五"
+                                            << "星期五";
+        QTest::newRow("no bracket") << "03月29日"
+                                    << "03月29日";
+        QTest::newRow("ascii brackets are text") << "03-29(Fri)"
+                                                 << "03-29(Fri)";
     }
 
     void dayRowTexts()

@@ -81,7 +81,8 @@ private:
         auto tile = std::make_unique<WeatherView>(nullptr, new DesktopItemInfo);
         auto *http = tile->findChild<HttpHelper *>();
         if (http)
-            connect(http, &HttpHelper::signalNetworkReply, this, [this](QNetworkReply *r) { m_replies << r->url().toString(); });
+            connect(http, &HttpHelper::signalNetworkReply, this,
+                    [this](QNetworkReply *r) { m_replies << r->url().toString(); });
         tile->resize(WeatherView::DesignSize);
         tile->show();
         return tile;
@@ -151,8 +152,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("province");
         QTest::addColumn<QString>("code");
-        QTest::newRow("tree name") << "安徽" << "101220104";
-        QTest::newRow("suffixed province") << "安徽省" << "101220104";
+        QTest::newRow("tree name") << "安徽"
+                                   << "101220104";
+        QTest::newRow("suffixed province") << "安徽省"
+                                           << "101220104";
     }
 
     void forecastFromPublicAddress()
@@ -179,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(text(first, "tlDay"), QString("星期五"));
         QCOMPARE(text(first, "tlTemper"), QString("3/13℃"));
-        QCOMPARE(child<QLabel>(first, "imgWeather")->styleSheet(), QString("border-image: url(:/res/image/weather/weather_rain.png);"));
+        QCOMPARE(child<QLabel>(first, "imgWeather")->styleSheet(),
+                 QString("border-image: url(:/res/image/weather/weather_rain.png);"));
         auto *second = qobject_cast<ItemWeekWeather *>(list->itemWidget(list->item(1)));
         QCOMPARE(text(second, "tlTemper"), QString("4/14℃"));
         QVERIFY(text(second, "tlDay").startsWith("星期"));
@@ -187,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(list->visualItemRect(list->item(2)).top(), list->visualItemRect(list->item(0)).top());
 
         QCOMPARE(weatherValue("onlineIp"), QString("203.0.113.7"));
-        QVERIFY(qAbs(QDateTime::fromString(weatherValue("getIpTime"), "yyyy-MM-dd hh:mm:ss").secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(qAbs(QDateTime::fromString(weatherValue("getIpTime"), "yyyy-MM-dd hh:mm:ss")
+                         .secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(weatherValue("addressProvince"), province);
         QCOMPARE(weatherValue("addressArea"), QString("肥西县"));
         QCOMPARE(weatherValue("addressCode"), code);
@@ -199,7 +204,8 @@ private Q_SLOTS:
         const QJsonArray address = m_cloud.requests(m_addressPath);
         QVERIFY(!address.isEmpty());
         QCOMPARE(address.at(0).toObject().value("target").toString(), m_addressPath + "?ip=203.0.113.7");
-        QCOMPARE(address.at(0).toObject().value("headers").toObject().value("device_type").toString(), QString("client"));
+        QCOMPARE(address.at(0).toObject().value("headers").toObject().value("device_type").toString(),
+                 QString("client"));
         QVERIFY(!address.at(0).toObject().value("headers").toObject().contains("access_token"));
         QVERIFY(targets(m_weatherPath).contains(m_weatherPath + "?cityCode=" + code));
     }
@@ -244,12 +250,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("place");
         const QString ip = ipPath();
         const QString address = QStringLiteral("/gateway/basic/weather/hero/getAddress");
-        QTest::newRow("page down") << ip << QJsonObject{{"status", 503}} << true << "阴" << "合肥";
-        QTest::newRow("page cut off") << ip << QJsonObject{{"drop", true}} << true << "阴" << "合肥";
-        QTest::newRow("page without address") << ip << QJsonObject{{"body", "<p>服务繁忙 [稍后再试]</p>"}} << true << "阴" << "合肥";
-        QTest::newRow("page down, nothing stored") << ip << QJsonObject{{"status", 503}} << false << "晴" << "北京";
-        QTest::newRow("getAddress refused") << address << QJsonObject{{"code", 500}, {"msg", "busy"}} << true << "阴" << "合肥";
-        QTest::newRow("getAddress refused, nothing stored") << address << QJsonObject{{"code", 500}, {"msg", "busy"}} << false << "晴" << "北京";
+        QTest::newRow("page down") << ip << QJsonObject{{"status", 503}} << true << "阴"
+                                   << "合肥";
+        QTest::newRow("page cut off") << ip << QJsonObject{{"drop", true}} << true << "阴"
+                                      << "合肥";
+        QTest::newRow("page without address")
+            << ip << QJsonObject{{"body", "<p>服务繁忙 [稍后再试]</p>"}} << true << "阴"
+            << "合肥";
+        QTest::newRow("page down, nothing stored") << ip << QJsonObject{{"status", 503}} << false << "晴"
+                                                   << "北京";
+        QTest::newRow("getAddress refused") << address << QJsonObject{{"code", 500}, {"msg", "busy"}} << true << "阴"
+                                            << "合肥";
+        QTest::newRow("getAddress refused, nothing stored")
+            << address << QJsonObject{{"code", 500}, {"msg", "busy"}} << false << "晴"
+            << "北京";
     }
 
     void fallbackToStoredPlace()

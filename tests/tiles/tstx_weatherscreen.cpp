@@ -80,6 +80,10 @@ private Q_SLOTS:
         auto *areas = picker->findChild<CitySelectWidget *>("areaSelectView");
         QCOMPARE(areas->geometry(), QRect(342, 69, 162, 142));
         save(picker, "weather-picker.png");
+        const QString dir = qEnvironmentVariable("LUMORA_SHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath("weather-picker-screen.png")));
         QTest::mouseClick(picker->findChild<QPushButton *>("btnCloseCityDialog"), Qt::LeftButton);
         QTRY_VERIFY(!openPicker());
     }
