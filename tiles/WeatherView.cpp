@@ -234,7 +234,7 @@ void WeatherView::onNetworkReplyResponse(QNetworkReply *mIpReply)
     const QUrl url = mIpReply->url();
     const bool failed = mIpReply->error() != QNetworkReply::NoError;
     if (!ipPageAddress.isEmpty() && url == QUrl(ipPageAddress)) {
-        // Only the latest page request counts; a repeated one may still be on its way.
+        // The first answer decides; a repeat of the same request (the PC came online meanwhile) is ignored.
         ipPageAddress.clear();
         if (failed) {
             useStoredAddress();

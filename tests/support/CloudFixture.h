@@ -59,7 +59,7 @@ public:
     QString webRoot() const;     // https://127.0.0.1:<port>
     QString gatewayBase() const; // webRoot() + "/gateway"
 
-    // Writes the Cloud group of a Lumora2.ini: the gateway, the CA file (unless trustCa is false)
+    // Writes the Cloud group of a Lumora2.ini: the gateway, the public-IP page, the CA file (unless trustCa is false)
     // and, when timeoutMs > 0, the transfer timeout.
     void writeSettings(const QString &iniPath, int timeoutMs = 0, bool trustCa = true) const;
 
