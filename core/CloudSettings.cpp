@@ -29,6 +29,12 @@ int CloudSettings::transferTimeoutMs()
     return ok && ms > 0 ? ms : kDefaultTimeoutMs;
 }
 
+QString CloudSettings::ipPageUrl()
+{
+    const QString url = read(kIpPageKey);
+    return url.isEmpty() ? QString::fromLatin1(kDefaultIpPage) : url;
+}
+
 QString CloudSettings::serviceRoot(const QString &gatewayBase)
 {
     QString root = gatewayBase;

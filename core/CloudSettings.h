@@ -11,9 +11,12 @@ public:
     static constexpr const char *kGatewayKey = "gatewayBase";
     static constexpr const char *kCaFileKey = "caFile";
     static constexpr const char *kTimeoutKey = "transferTimeoutMs";
+    static constexpr const char *kIpPageKey = "ipPageUrl";
 
     static constexpr const char *kDefaultGateway = "https://127.0.0.1:18443/gateway";
     static constexpr int kDefaultTimeoutMs = 30000;
+    // The stand-in answers the public-IP page under a path holding the year.
+    static constexpr const char *kDefaultIpPage = "https://127.0.0.1:18443/ip/%1";
 
     // The gateway base address, without a trailing "/".
     static QString gatewayBase();
@@ -21,6 +24,8 @@ public:
     static QString caFile();
     // Transfer timeout of every cloud request; a value of 0 or below falls back to the default.
     static int transferTimeoutMs();
+    // The public-IP page: a URL template in which "%1" stands for the current year.
+    static QString ipPageUrl();
 
     // The service root: the gateway base with every "/gateway" removed.
     static QString serviceRoot(const QString &gatewayBase);

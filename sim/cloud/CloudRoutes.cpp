@@ -8,6 +8,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerAccountRoutes,
         registerUpdateRoutes,
         registerTransferRoutes,
+        registerWeatherRoutes,
     };
     return registrars;
 }

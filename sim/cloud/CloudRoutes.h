@@ -13,5 +13,6 @@ void registerControlRoutes(CloudServer &server); // ControlRoutes.cpp: "/__stand
 void registerAccountRoutes(CloudServer &server); // AccountRoutes.cpp: sign-in, QR, password reset
 void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroom/v1/appmanager/getupdate"
 void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files with Range, parts, merge
+void registerWeatherRoutes(CloudServer &server);  // WeatherRoutes.cpp: public-IP page, place, forecast
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

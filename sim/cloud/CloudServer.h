@@ -102,6 +102,7 @@ public:
     int port() const { return m_port; }
     QString caFile() const;
     QString dataDir() const { return m_options.dataDir; }
+    bool isDemo() const { return m_options.demo; }
 
     // Route registration (pattern is a regex on the decoded path, e.g. "/gateway/user/user/login").
     void api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags = ApiFlag::None);

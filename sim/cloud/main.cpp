@@ -29,7 +29,9 @@ int main(int argc, char **argv)
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
-        "sms?phone=, qr/confirm, tokens/invalidate, ping)."));
+        "sms?phone=, qr/confirm, tokens/invalidate, ping). Seed keys of the weather: \"places\" [{\"ip\",\n"
+        "\"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\", \"1d\", \"7d\"}] (days without\n"
+        "\"date\" get today's onwards) and \"ipPage\" {\"address\"}; the public-IP page is GET /ip/<year>."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
                                                     "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}]}."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
-                                    QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile)."),
+                                    QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),
                                     QStringLiteral("FILE"));
     parser.addOptions({dataOpt, portOpt, demoOpt, seedOpt, iniOpt});
     parser.process(app);
@@ -80,6 +82,8 @@ int main(int argc, char **argv)
         QSettings ini(parser.value(iniOpt), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Cloud/gatewayBase"), QStringLiteral("https://%1:%2/gateway").arg(QLatin1String(CloudServer::kHost)).arg(server.port()));
         ini.setValue(QStringLiteral("Cloud/caFile"), server.caFile());
+        ini.setValue(QStringLiteral("Cloud/ipPageUrl"),
+                     QStringLiteral("https://%1:%2/ip/").arg(QLatin1String(CloudServer::kHost)).arg(server.port()) + QStringLiteral("%1"));
         ini.sync();
     }
     std::printf("CA %s\n", qPrintable(server.caFile()));

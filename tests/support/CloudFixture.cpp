@@ -108,6 +108,7 @@ void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool tru
     ini.beginGroup(QLatin1String(CloudSettings::kGroup));
     ini.setValue(QLatin1String(CloudSettings::kGatewayKey), gatewayBase());
     ini.setValue(QLatin1String(CloudSettings::kCaFileKey), trustCa ? m_caFile : QString());
+    ini.setValue(QLatin1String(CloudSettings::kIpPageKey), ipPageUrl());
     if (timeoutMs > 0)
         ini.setValue(QLatin1String(CloudSettings::kTimeoutKey), QString::number(timeoutMs));
     else
@@ -207,4 +208,24 @@ bool CloudFixture::confirmQr(const QString &qrCodeId, const QString &username) c
 bool CloudFixture::invalidateTokens(const QString &username) const
 {
     return control("POST", QStringLiteral("/__standin/tokens/invalidate"), {{"username", username}});
+}
+
+QString CloudFixture::ipPageUrl() const
+{
+    return webRoot() + QStringLiteral("/ip/%1");
+}
+
+bool CloudFixture::seedPlace(const QString &ip, const QString &province, const QString &city, const QString &district) const
+{
+    return seed({{"places", QJsonArray{QJsonObject{{"ip", ip}, {"province", province}, {"city", city}, {"district", district}}}}});
+}
+
+bool CloudFixture::seedForecast(const QString &cityCode, const QJsonArray &today, const QJsonArray &days) const
+{
+    return seed({{"forecasts", QJsonArray{QJsonObject{{"cityCode", cityCode}, {"1d", today}, {"7d", days}}}}});
+}
+
+bool CloudFixture::setIpPageAddress(const QString &address) const
+{
+    return seed({{"ipPage", QJsonObject{{"address", address}}}});
 }

@@ -59,7 +59,7 @@ public:
     QString webRoot() const;     // https://127.0.0.1:<port>
     QString gatewayBase() const; // webRoot() + "/gateway"
 
-    // Writes the Cloud group of a Lumora2.ini: the gateway, the CA file (unless trustCa is false)
+    // Writes the Cloud group of a Lumora2.ini: the gateway, the public-IP page, the CA file (unless trustCa is false)
     // and, when timeoutMs > 0, the transfer timeout.
     void writeSettings(const QString &iniPath, int timeoutMs = 0, bool trustCa = true) const;
 
@@ -80,6 +80,14 @@ public:
     QString lastSmsCode(const QString &phone) const;
     bool confirmQr(const QString &qrCodeId, const QString &username) const;
     bool invalidateTokens(const QString &username) const;
+
+    // Weather: the public-IP page's template (webRoot() + "/ip/%1", written by writeSettings),
+    // the place of an address, the forecast of a weather code and the address the page reports
+    // (empty: the caller's own, 127.0.0.1).
+    QString ipPageUrl() const;
+    bool seedPlace(const QString &ip, const QString &province, const QString &city, const QString &district) const;
+    bool seedForecast(const QString &cityCode, const QJsonArray &today, const QJsonArray &days) const;
+    bool setIpPageAddress(const QString &address) const;
 
 private:
     bool control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data = nullptr) const;
