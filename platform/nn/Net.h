@@ -54,6 +54,9 @@ class Net;
 class Extractor
 {
 public:
+    // Both are kept for callers written against the format's own runtime. OpenCV frees
+    // intermediate blobs itself, and its thread pool is one for the whole process: resizing it
+    // around every pass cost more than the pass gained, so the count is not applied.
     void set_light_mode(bool on) { m_lightMode = on; }
     void set_num_threads(int n) { m_threads = n; }
     // 0 on success, -1 when the net has no such input blob.

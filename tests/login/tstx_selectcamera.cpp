@@ -59,7 +59,7 @@ private Q_SLOTS:
         // Filled again, the list passes through row 0 before it reaches the current camera.
         d.setCameraList({"Front", "Side"}, {"/dev/video0", "/dev/video2"}, current);
         QCOMPARE(combo(d)->count(), 2);
-        QCOMPARE(combo(d)->currentIndex(), row == 1 ? 1 : 0);
+        QCOMPARE(combo(d)->currentIndex(), row);
         d.setCameraList({"Front", "Side", "Document"}, cameras(), current);
         QCOMPARE(combo(d)->currentIndex(), row);
         QCOMPARE(chosen.count(), 0);
