@@ -2,6 +2,7 @@
 #include "login/DevCamera.h"
 #include "login/FrameSource.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,15 +208,18 @@ private Q_SLOTS:
         int readsWhenTaken = 0;
         receiver.onFrame = [&] {
             if (receiver.shown.size() == 1) {
-                QThread::msleep(300); // the GUI thread busy with the first frame
+                // The GUI thread stays busy with the first frame while the camera reads on.
+                QDeadlineTimer deadline(10000);
+                while (m_bench.reads < receiver.shown[0].readNumber + 4 && !deadline.hasExpired())
+                    QThread::msleep(5);
                 readsWhenTaken = m_bench.reads;
             }
         };
         camera->setCameraName(QStringLiteral("/dev/video3"));
         camera->start();
         QTRY_VERIFY(receiver.shown.size() >= 2);
-        // Frames went on being read meanwhile, and were dropped.
-        QVERIFY(readsWhenTaken > receiver.shown[0].readNumber + 2);
+        QVERIFY(readsWhenTaken >= receiver.shown[0].readNumber + 4);
+        // The frames read meanwhile were dropped, not queued behind the first.
         QVERIFY2(receiver.shown[1].readNumber >= readsWhenTaken,
                  qPrintable(QStringLiteral("%1 < %2").arg(receiver.shown[1].readNumber).arg(readsWhenTaken)));
         stop(*camera);
