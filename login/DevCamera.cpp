@@ -90,7 +90,8 @@ void DevCamera::emitFrame(const cv::Mat &shown, const QList<QRect> &faces)
     const QImage image = QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), QImage::Format_RGB888).copy();
     Q_EMIT signalShowCamera(image, faces);
     // Posted after the receivers' own queued calls, so it runs once they have taken the frame.
-    QMetaObject::invokeMethod(this, [this] { frame_in_flight = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { frame_in_flight = false; }, Qt::QueuedConnection);
 }
 
 void DevCamera::run()

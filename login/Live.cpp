@@ -99,8 +99,8 @@ float Live::scoreOne(size_t i, const cv::Mat &frame, const LiveFaceBox &box)
             return 0.0f;
         cv::resize(frame(crop), resized, cv::Size(config.width, config.height), 0, 0, cv::INTER_LINEAR);
     }
-    const nn::Mat in = nn::Mat::from_pixels(resized.data, nn::Mat::PIXEL_BGR, resized.cols, resized.rows,
-                                            int(resized.step[0]));
+    const nn::Mat in =
+        nn::Mat::from_pixels(resized.data, nn::Mat::PIXEL_BGR, resized.cols, resized.rows, int(resized.step[0]));
     nn::Extractor ex = nets[i]->create_extractor();
     ex.set_light_mode(true);
     ex.set_num_threads(thread_count);

@@ -12,7 +12,7 @@ struct ModelConfig {
     float shift_y = 0.0f; // and of its height
     int height = 0;       // model input size in pixels
     int width = 0;
-    QByteArray name; // file stem under "live/"
+    QByteArray name;         // file stem under "live/"
     bool org_resize = false; // the whole frame is resized instead of a crop
 
     // The configs of a JSON array of model objects, in file order; none for anything else.

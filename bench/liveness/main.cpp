@@ -38,8 +38,8 @@ QString fixtureDir(int argc, char **argv)
     if (!source.isEmpty())
         return source + QStringLiteral("/tests/fixtures/nn/");
     // bin/ of a build folder inside the source tree
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures/nn")).absolutePath()
-           + QLatin1Char('/');
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures/nn")).absolutePath() +
+           QLatin1Char('/');
 }
 
 cv::Mat blob(const std::vector<float> &v, const std::vector<int> &shape)
@@ -137,8 +137,8 @@ private:
     int bn(int in, int c)
     {
         std::vector<float> slope, mean, var, bias;
-        m_ok = m_ok && m_weights.read(size_t(c), false, &slope) && m_weights.read(size_t(c), false, &mean)
-               && m_weights.read(size_t(c), false, &var) && m_weights.read(size_t(c), false, &bias);
+        m_ok = m_ok && m_weights.read(size_t(c), false, &slope) && m_weights.read(size_t(c), false, &mean) &&
+               m_weights.read(size_t(c), false, &var) && m_weights.read(size_t(c), false, &bias);
         cv::dnn::LayerParams lp;
         lp.set("eps", 1e-5f);
         lp.set("has_weight", true);
@@ -186,9 +186,9 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         nn::Net a, b;
-        const bool ok = a.load_param(file("tiny_a.param").c_str()) == 0 && a.load_model(file("tiny_a.bin").c_str()) == 0
-                        && b.load_param(file("tiny_b.param").c_str()) == 0
-                        && b.load_model(file("tiny_b.bin").c_str()) == 0;
+        const bool ok =
+            a.load_param(file("tiny_a.param").c_str()) == 0 && a.load_model(file("tiny_a.bin").c_str()) == 0 &&
+            b.load_param(file("tiny_b.param").c_str()) == 0 && b.load_model(file("tiny_b.bin").c_str()) == 0;
         loads.push_back(double(t.nsecsElapsed()) / 1e6);
         if (!ok) {
             std::fprintf(stderr, "loading the tiny networks failed: %s %s\n", a.error().c_str(), b.error().c_str());
@@ -208,7 +208,8 @@ int main(int argc, char **argv)
     }
 
     nn::Net reader;
-    if (reader.load_param(file("bench_net.param").c_str()) != 0 || reader.load_model(file("bench_net.bin").c_str()) != 0) {
+    if (reader.load_param(file("bench_net.param").c_str()) != 0 ||
+        reader.load_model(file("bench_net.bin").c_str()) != 0) {
         std::fprintf(stderr, "reader: %s\n", reader.error().c_str());
         return 1;
     }
@@ -221,7 +222,8 @@ int main(int argc, char **argv)
     cv::Mat frame(kInput, kInput, CV_8UC3);
     cv::randu(frame, 0, 256);
     const auto runReader = [&] {
-        const nn::Mat in = nn::Mat::from_pixels(frame.data, nn::Mat::PIXEL_BGR, frame.cols, frame.rows, int(frame.step[0]));
+        const nn::Mat in =
+            nn::Mat::from_pixels(frame.data, nn::Mat::PIXEL_BGR, frame.cols, frame.rows, int(frame.step[0]));
         nn::Extractor ex = reader.create_extractor();
         ex.set_light_mode(true);
         ex.set_num_threads(2);
@@ -264,12 +266,13 @@ int main(int argc, char **argv)
 
     std::printf("network: bench_net, %dx%d input, %d frames, OpenCV threads %d\n", kInput, kInput, kFrames,
                 cv::getNumThreads());
-    std::printf("outputs: reader %.6f %.6f, direct %.6f %.6f, largest difference %.2e\n", a[0], a[1],
-                b.ptr<float>()[0], b.ptr<float>()[1], diff);
+    std::printf("outputs: reader %.6f %.6f, direct %.6f %.6f, largest difference %.2e\n", a[0], a[1], b.ptr<float>()[0],
+                b.ptr<float>()[1], diff);
     std::printf("per frame (median): reader %.1f us, direct OpenCV dnn %.1f us, ratio %.3f (target <= 1.1)\n", r, d,
                 r / d);
-    std::printf("loading tiny_a + tiny_b: best %.2f ms, first %.2f ms (target < 50 ms); with the first pass of each %.2f ms\n",
-                load, loads.front(), firstUse);
+    std::printf(
+        "loading tiny_a + tiny_b: best %.2f ms, first %.2f ms (target < 50 ms); with the first pass of each %.2f ms\n",
+        load, loads.front(), firstUse);
     const bool pass = r / d <= 1.1 && loads.front() < 50.0 && diff < 1e-5;
     std::printf("%s\n", pass ? "targets met" : "TARGET MISSED");
     return pass ? 0 : 2;

@@ -20,7 +20,8 @@ SelectCameraDialog::SelectCameraDialog(QWidget *parent) : QDialog(parent)
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
     groupBox->setGeometry(0, 0, 689, 369);
-    groupBox->setStyleSheet(QStringLiteral("QGroupBox#groupBox{background: #FFFFFF; border: none; border-radius: 16px;}"));
+    groupBox->setStyleSheet(
+        QStringLiteral("QGroupBox#groupBox{background: #FFFFFF; border: none; border-radius: 16px;}"));
     gbGroup = new QGroupBox(groupBox);
     gbGroup->setObjectName(QStringLiteral("gbGroup"));
     gbGroup->setGeometry(0, 0, 689, 369);
@@ -44,9 +45,9 @@ SelectCameraDialog::SelectCameraDialog(QWidget *parent) : QDialog(parent)
     comboBox->setGeometry(197, 180, 360, 80);
     comboBox->setView(new QListView(this));
 
-    for (QWidget *w : {static_cast<QWidget *>(gbGroup), static_cast<QWidget *>(lbTitle),
-                       static_cast<QWidget *>(btnClose), static_cast<QWidget *>(comboBox),
-                       static_cast<QWidget *>(groupBox), static_cast<QWidget *>(lbCamera)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(gbGroup), static_cast<QWidget *>(lbTitle), static_cast<QWidget *>(btnClose),
+          static_cast<QWidget *>(comboBox), static_cast<QWidget *>(groupBox), static_cast<QWidget *>(lbCamera)}) {
         scaled_widgets.append(w);
         design_rects.append(w->geometry());
     }
@@ -65,7 +66,8 @@ void SelectCameraDialog::setScaledPosition(int x, int y, float widthRatio, float
                                        int(r.height() * heightRatio));
     }
     const auto px = [widthRatio](int v) { return int(v * widthRatio); };
-    const QString label = QStringLiteral("QLabel{font-size: %1px; color: #333333; background: transparent; border: none;}");
+    const QString label =
+        QStringLiteral("QLabel{font-size: %1px; color: #333333; background: transparent; border: none;}");
     lbTitle->setStyleSheet(label.arg(px(36)));
     lbCamera->setStyleSheet(label.arg(px(34)));
     comboBox->setStyleSheet(

@@ -18,14 +18,44 @@ namespace
 // Parameter ids of the format, per layer type.
 namespace Conv
 {
-enum { NumOutput = 0, KernelW = 1, DilationW = 2, StrideW = 3, PadLeft = 4, BiasTerm = 5, WeightSize = 6,
-       Group = 7, Int8 = 8, Activation = 9, ActivationParams = 10, KernelH = 11, DilationH = 12,
-       StrideH = 13, PadTop = 14, PadRight = 15, PadBottom = 16, PadValue = 18 };
+enum {
+    NumOutput = 0,
+    KernelW = 1,
+    DilationW = 2,
+    StrideW = 3,
+    PadLeft = 4,
+    BiasTerm = 5,
+    WeightSize = 6,
+    Group = 7,
+    Int8 = 8,
+    Activation = 9,
+    ActivationParams = 10,
+    KernelH = 11,
+    DilationH = 12,
+    StrideH = 13,
+    PadTop = 14,
+    PadRight = 15,
+    PadBottom = 16,
+    PadValue = 18
+};
 }
 namespace Pool
 {
-enum { Type = 0, KernelW = 1, StrideW = 2, PadLeft = 3, Global = 4, PadMode = 5, IncludePad = 6,
-       Adaptive = 7, KernelH = 11, StrideH = 12, PadTop = 13, PadRight = 14, PadBottom = 15 };
+enum {
+    Type = 0,
+    KernelW = 1,
+    StrideW = 2,
+    PadLeft = 3,
+    Global = 4,
+    PadMode = 5,
+    IncludePad = 6,
+    Adaptive = 7,
+    KernelH = 11,
+    StrideH = 12,
+    PadTop = 13,
+    PadRight = 14,
+    PadBottom = 15
+};
 }
 namespace Fc
 {
@@ -40,10 +70,12 @@ constexpr int NotSet = -233;
 
 const std::set<std::string> &knownTypes()
 {
-    static const std::set<std::string> types{
-        "Input",   "Convolution", "ConvolutionDepthWise", "BatchNorm", "Scale",   "ReLU",   "PReLU",
-        "Pooling", "InnerProduct", "Flatten",             "Reshape",   "Split",   "Eltwise", "BinaryOp",
-        "Softmax", "Dropout"};
+    static const std::set<std::string> types{"Input",     "Convolution", "ConvolutionDepthWise",
+                                             "BatchNorm", "Scale",       "ReLU",
+                                             "PReLU",     "Pooling",     "InnerProduct",
+                                             "Flatten",   "Reshape",     "Split",
+                                             "Eltwise",   "BinaryOp",    "Softmax",
+                                             "Dropout"};
     return types;
 }
 
@@ -72,12 +104,11 @@ std::string unsupported(const LayerDesc &l)
         const int size = p.getInt(Conv::WeightSize, 0);
         const int group = l.type == "Convolution" ? 1 : p.getInt(Conv::Group, 1);
         const int pl = p.getInt(Conv::PadLeft, 0);
-        if (!needs(1) || out <= 0 || kw <= 0 || kh <= 0 || size <= 0 || group <= 0 || out % group
-            || size % (out * kw * kh) || p.getInt(Conv::Int8, 0) || p.getFloat(Conv::PadValue, 0.f) != 0.f)
+        if (!needs(1) || out <= 0 || kw <= 0 || kh <= 0 || size <= 0 || group <= 0 || out % group ||
+            size % (out * kw * kh) || p.getInt(Conv::Int8, 0) || p.getFloat(Conv::PadValue, 0.f) != 0.f)
             return "unsupported convolution in " + l.name;
-        if (pl != SamePadUpper
-            && (pl < 0 || p.getInt(Conv::PadRight, pl) < 0 || p.getInt(Conv::PadTop, pl) < 0
-                || p.getInt(Conv::PadBottom, p.getInt(Conv::PadTop, pl)) < 0))
+        if (pl != SamePadUpper && (pl < 0 || p.getInt(Conv::PadRight, pl) < 0 || p.getInt(Conv::PadTop, pl) < 0 ||
+                                   p.getInt(Conv::PadBottom, p.getInt(Conv::PadTop, pl)) < 0))
             return "unsupported convolution padding in " + l.name;
         return activationOk(p, Conv::Activation, Conv::ActivationParams) ? "" : "unsupported activation in " + l.name;
     }
@@ -91,8 +122,8 @@ std::string unsupported(const LayerDesc &l)
     if (l.type == "Pooling") {
         const int mode = p.getInt(Pool::PadMode, 0);
         const int type = p.getInt(Pool::Type, 0);
-        if (!needs(1) || (type != 0 && type != 1) || mode < 0 || mode > 2 || p.getInt(Pool::Adaptive, 0)
-            || (!p.getInt(Pool::Global, 0) && p.getInt(Pool::KernelW, 0) <= 0))
+        if (!needs(1) || (type != 0 && type != 1) || mode < 0 || mode > 2 || p.getInt(Pool::Adaptive, 0) ||
+            (!p.getInt(Pool::Global, 0) && p.getInt(Pool::KernelW, 0) <= 0))
             return "unsupported pooling in " + l.name;
         return "";
     }
@@ -108,13 +139,14 @@ std::string unsupported(const LayerDesc &l)
         return needs(1) && !p.getInt(3, 0) ? "" : "unsupported reshape in " + l.name;
     if (l.type == "Eltwise") {
         const int op = p.getInt(0, 0);
-        return l.bottoms.size() >= 2 && l.tops.size() == 1 && op >= 0 && op <= 2 ? "" : "unsupported eltwise in " + l.name;
+        return l.bottoms.size() >= 2 && l.tops.size() == 1 && op >= 0 && op <= 2 ? ""
+                                                                                 : "unsupported eltwise in " + l.name;
     }
     if (l.type == "BinaryOp") {
         const int op = p.getInt(0, 0);
         if (p.getInt(1, 0)) {
-            const bool ok = op == Binary::Add || op == Binary::Sub || op == Binary::Mul || op == Binary::Div
-                            || op == Binary::RSub;
+            const bool ok =
+                op == Binary::Add || op == Binary::Sub || op == Binary::Mul || op == Binary::Div || op == Binary::RSub;
             return needs(1) && ok ? "" : "unsupported scalar operation in " + l.name;
         }
         const bool ok = op == Binary::Add || op == Binary::Sub || op == Binary::Mul || op == Binary::Max;
@@ -314,7 +346,7 @@ bool Net::build(WeightFile &weights)
         return true;
     };
     // Adds one OpenCV layer fed by the given sources; returns its id.
-    const auto add = [&](const LayerDesc &l, const std::string &type, cv::dnn::LayerParams lp,
+    const auto add = [&](const std::string &type, cv::dnn::LayerParams lp,
                          const std::vector<std::pair<int, int>> &sources) {
         const std::string name = "n" + std::to_string(serial++);
         lp.name = name;
@@ -322,23 +354,22 @@ bool Net::build(WeightFile &weights)
         const int id = m_dnn.addLayer(name, type, lp);
         for (size_t i = 0; i < sources.size(); ++i)
             m_dnn.connect(sources[i].first, sources[i].second, id, int(i));
-        (void)l;
         return id;
     };
-    const auto activation = [&](const LayerDesc &l, int id, int act, const std::vector<float> &params) {
+    const auto activation = [&](int id, int act, const std::vector<float> &params) {
         cv::dnn::LayerParams lp;
         switch (act) {
         case 1:
-            return add(l, "ReLU", lp, {{id, 0}});
+            return add("ReLU", lp, {{id, 0}});
         case 2:
             lp.set("negative_slope", params[0]);
-            return add(l, "ReLU", lp, {{id, 0}});
+            return add("ReLU", lp, {{id, 0}});
         case 3:
             lp.set("min_value", params[0]);
             lp.set("max_value", params[1]);
-            return add(l, "ReLU6", lp, {{id, 0}});
+            return add("ReLU6", lp, {{id, 0}});
         case 4:
-            return add(l, "Sigmoid", lp, {{id, 0}});
+            return add("Sigmoid", lp, {{id, 0}});
         default:
             return id;
         }
@@ -398,7 +429,7 @@ bool Net::build(WeightFile &weights)
                 cv::dnn::LayerParams pad;
                 pad.set("paddings", cv::dnn::DictValue::arrayInt(borders, 8));
                 pad.set("value", 0.f);
-                sources = {{add(l, "Padding", pad, sources), 0}};
+                sources = {{add("Padding", pad, sources), 0}};
                 lp.set("pad_w", 0);
                 lp.set("pad_h", 0);
             }
@@ -407,8 +438,8 @@ bool Net::build(WeightFile &weights)
             lp.blobs.push_back(blobOf(a, {out, size / (out * kw * kh), kh, kw}));
             if (bias)
                 lp.blobs.push_back(row(b));
-            id = add(l, "Convolution", lp, sources);
-            id = activation(l, id, p.getInt(Conv::Activation, 0), p.getFloatArray(Conv::ActivationParams));
+            id = add("Convolution", lp, sources);
+            id = activation(id, p.getInt(Conv::Activation, 0), p.getFloatArray(Conv::ActivationParams));
         } else if (l.type == "InnerProduct") {
             const int out = p.getInt(Fc::NumOutput, 0);
             const int size = p.getInt(Fc::WeightSize, 0);
@@ -421,8 +452,8 @@ bool Net::build(WeightFile &weights)
             lp.blobs.push_back(blobOf(a, {out, size / out}));
             if (bias)
                 lp.blobs.push_back(row(b));
-            id = add(l, "InnerProduct", lp, sources);
-            id = activation(l, id, p.getInt(Fc::Activation, 0), p.getFloatArray(Fc::ActivationParams));
+            id = add("InnerProduct", lp, sources);
+            id = activation(id, p.getInt(Fc::Activation, 0), p.getFloatArray(Fc::ActivationParams));
         } else if (l.type == "BatchNorm") {
             const size_t n = size_t(p.getInt(0, 0));
             if (!read(n, false, &a) || !read(n, false, &b) || !read(n, false, &c) || !read(n, false, &d))
@@ -432,7 +463,7 @@ bool Net::build(WeightFile &weights)
             lp.set("has_weight", true);
             lp.set("has_bias", true);
             lp.blobs = {row(b), row(c), row(a), row(d)};
-            id = add(l, "BatchNorm", lp, sources);
+            id = add("BatchNorm", lp, sources);
         } else if (l.type == "Scale") {
             const int size = p.getInt(0, 0);
             lp.set("axis", 1);
@@ -447,19 +478,19 @@ bool Net::build(WeightFile &weights)
                 if (bias)
                     lp.blobs.push_back(row(b));
             }
-            id = add(l, "Scale", lp, sources);
+            id = add("Scale", lp, sources);
         } else if (l.type == "ReLU") {
             lp.set("negative_slope", p.getFloat(0, 0.f));
-            id = add(l, "ReLU", lp, sources);
+            id = add("ReLU", lp, sources);
         } else if (l.type == "PReLU") {
             if (!read(size_t(p.getInt(0, 0)), false, &a))
                 return false;
             if (a.size() == 1) {
                 lp.set("negative_slope", a[0]);
-                id = add(l, "ReLU", lp, sources);
+                id = add("ReLU", lp, sources);
             } else {
                 lp.blobs.push_back(row(a));
-                id = add(l, "ChannelsPReLU", lp, sources);
+                id = add("ChannelsPReLU", lp, sources);
             }
         } else if (l.type == "Pooling") {
             lp.set("pool", p.getInt(Pool::Type, 0) == 0 ? "max" : "ave");
@@ -487,10 +518,10 @@ bool Net::build(WeightFile &weights)
                 }
                 lp.set("ave_pool_padded_area", p.getInt(Pool::IncludePad, 0) != 0);
             }
-            id = add(l, "Pooling", lp, sources);
+            id = add("Pooling", lp, sources);
         } else if (l.type == "Flatten") {
             lp.set("axis", 1);
-            id = add(l, "Flatten", lp, sources);
+            id = add("Flatten", lp, sources);
         } else if (l.type == "Reshape") {
             const int w = p.getInt(0, NotSet);
             const int h = p.getInt(1, NotSet);
@@ -503,7 +534,7 @@ bool Net::build(WeightFile &weights)
             else
                 dims.insert(dims.end(), {ch, h, w});
             lp.set("dim", cv::dnn::DictValue::arrayInt(dims.data(), int(dims.size())));
-            id = add(l, "Reshape", lp, sources);
+            id = add("Reshape", lp, sources);
         } else if (l.type == "Eltwise") {
             static const char *ops[] = {"prod", "sum", "max"};
             lp.set("operation", ops[p.getInt(0, 0)]);
@@ -515,23 +546,34 @@ bool Net::build(WeightFile &weights)
                 }
                 lp.set("coeff", cv::dnn::DictValue::arrayReal(coeffs.data(), int(coeffs.size())));
             }
-            id = add(l, "Eltwise", lp, sources);
+            id = add("Eltwise", lp, sources);
         } else if (l.type == "BinaryOp") {
             const int op = p.getInt(0, 0);
             if (p.getInt(1, 0)) {
                 const float s = p.getFloat(2, 0.f);
                 float scale = 1.f, shift = 0.f;
                 switch (op) {
-                case Binary::Add: shift = s; break;
-                case Binary::Sub: shift = -s; break;
-                case Binary::Mul: scale = s; break;
-                case Binary::Div: scale = 1.f / s; break;
-                case Binary::RSub: scale = -1.f; shift = s; break;
+                case Binary::Add:
+                    shift = s;
+                    break;
+                case Binary::Sub:
+                    shift = -s;
+                    break;
+                case Binary::Mul:
+                    scale = s;
+                    break;
+                case Binary::Div:
+                    scale = 1.f / s;
+                    break;
+                case Binary::RSub:
+                    scale = -1.f;
+                    shift = s;
+                    break;
                 }
                 lp.set("power", 1.f);
                 lp.set("scale", scale);
                 lp.set("shift", shift);
-                id = add(l, "Power", lp, sources);
+                id = add("Power", lp, sources);
             } else {
                 if (op == Binary::Sub) {
                     const float coeffs[] = {1.f, -1.f};
@@ -540,17 +582,17 @@ bool Net::build(WeightFile &weights)
                 } else {
                     lp.set("operation", op == Binary::Add ? "sum" : op == Binary::Mul ? "prod" : "max");
                 }
-                id = add(l, "Eltwise", lp, sources);
+                id = add("Eltwise", lp, sources);
             }
         } else if (l.type == "Softmax") {
             // The format counts axes without the batch axis.
             lp.set("axis", p.getInt(0, 0) + 1);
-            id = add(l, "Softmax", lp, sources);
+            id = add("Softmax", lp, sources);
         } else if (l.type == "Dropout") {
             lp.set("power", 1.f);
             lp.set("scale", p.getFloat(0, 1.f));
             lp.set("shift", 0.f);
-            id = add(l, "Power", lp, sources);
+            id = add("Power", lp, sources);
         }
         m_blobs[l.tops[0]] = {id, 0};
     }

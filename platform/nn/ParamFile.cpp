@@ -81,8 +81,8 @@ bool ParamFile::parse(const std::string &text, std::string *error)
     if (!(in >> magic) || magic != Magic)
         return fail(error, "not a structure file");
     int layerCount = 0;
-    if (!(in >> layerCount >> blobCount) || layerCount <= 0 || layerCount > MaxLayers || blobCount <= 0
-        || blobCount > MaxLayers * 4)
+    if (!(in >> layerCount >> blobCount) || layerCount <= 0 || layerCount > MaxLayers || blobCount <= 0 ||
+        blobCount > MaxLayers * 4)
         return fail(error, "bad layer or blob count");
 
     std::string line;
@@ -94,8 +94,8 @@ bool ParamFile::parse(const std::string &text, std::string *error)
             continue; // blank line
         int bottomCount = -1;
         int topCount = -1;
-        if (!(ls >> layer.name >> bottomCount >> topCount) || bottomCount < 0 || topCount < 0
-            || bottomCount > MaxBlobsPerLayer || topCount > MaxBlobsPerLayer)
+        if (!(ls >> layer.name >> bottomCount >> topCount) || bottomCount < 0 || topCount < 0 ||
+            bottomCount > MaxBlobsPerLayer || topCount > MaxBlobsPerLayer)
             return fail(error, "bad layer line: " + line);
         layer.bottoms.resize(size_t(bottomCount));
         layer.tops.resize(size_t(topCount));
@@ -120,8 +120,8 @@ bool ParamFile::parse(const std::string &text, std::string *error)
                 while (std::getline(vs, item, ','))
                     items.push_back(item);
                 double n = 0;
-                if (items.empty() || !toNumber(items.front(), &n) || isFloatText(items.front())
-                    || int(n) != int(items.size()) - 1)
+                if (items.empty() || !toNumber(items.front(), &n) || isFloatText(items.front()) ||
+                    int(n) != int(items.size()) - 1)
                     return fail(error, "bad array parameter in layer " + layer.name);
                 items.erase(items.begin());
                 layer.params.setArray(ArrayKeyBase - id, std::move(items));

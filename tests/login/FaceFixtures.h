@@ -53,9 +53,9 @@ struct ModelEntry {
 
 inline QJsonObject toJson(const ModelEntry &m)
 {
-    return QJsonObject{{QStringLiteral("name"), m.name},         {QStringLiteral("width"), m.width},
-                       {QStringLiteral("height"), m.height},     {QStringLiteral("scale"), m.scale},
-                       {QStringLiteral("shift_x"), 0.0},         {QStringLiteral("shift_y"), 0.0},
+    return QJsonObject{{QStringLiteral("name"), m.name},           {QStringLiteral("width"), m.width},
+                       {QStringLiteral("height"), m.height},       {QStringLiteral("scale"), m.scale},
+                       {QStringLiteral("shift_x"), 0.0},           {QStringLiteral("shift_y"), 0.0},
                        {QStringLiteral("org_resize"), m.orgResize}};
 }
 

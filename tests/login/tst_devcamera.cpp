@@ -73,7 +73,8 @@ public:
     explicit Receiver(DevCamera *camera)
     {
         connect(camera, &DevCamera::signalShowCamera, this, &Receiver::onShow, Qt::QueuedConnection);
-        connect(camera, &DevCamera::signalShowCameraFail, this, [this] { ++fails; }, Qt::QueuedConnection);
+        connect(
+            camera, &DevCamera::signalShowCameraFail, this, [this] { ++fails; }, Qt::QueuedConnection);
     }
     void onShow(const QImage &image, const QList<QRect> &faces)
     {
@@ -184,8 +185,9 @@ private Q_SLOTS:
         QCOMPARE(m_bench.releases.load(), 1);
         QCOMPARE(m_bench.lastIndex.load(), 5);
         const int switched = receiver.shown.size();
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.shown.size() > switched && !receiver.shown.last().faces.isEmpty()
-                                     && receiver.shown.last().readNumber >= DevCamera::FramesBeforeFaces, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.shown.size() > switched && !receiver.shown.last().faces.isEmpty() &&
+                                     receiver.shown.last().readNumber >= DevCamera::FramesBeforeFaces,
+                                 15000);
         // Frames of the new camera count from 1 again; none of its first 29 has faces.
         bool sawRestart = false;
         for (int i = switched; i < receiver.shown.size(); ++i) {

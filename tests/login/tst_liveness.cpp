@@ -58,8 +58,8 @@ private Q_SLOTS:
         QTest::newRow("bottom edge") << 2.7f << 0.f << 0.f << QRect(QPoint(270, 379), QPoint(370, 479)) << vga
                                      << cv::Rect(184, 207, 272, 272) << cv::Rect(184, 207, 272, 272);
         // (H - 1) / bh = 480 / 400 is the smallest factor: the crop shrinks to 1.2 times the box.
-        QTest::newRow("oversize box") << 2.7f << 0.f << 0.f << QRect(QPoint(0, 0), QPoint(399, 399))
-                                      << QSize(640, 481) << cv::Rect(0, 0, 480, 480) << cv::Rect(0, 0, 480, 480);
+        QTest::newRow("oversize box") << 2.7f << 0.f << 0.f << QRect(QPoint(0, 0), QPoint(399, 399)) << QSize(640, 481)
+                                      << cv::Rect(0, 0, 480, 480) << cv::Rect(0, 0, 480, 480);
         QTest::newRow("shifted") << 2.7f << 0.2f << -0.1f << QRect(QPoint(270, 190), QPoint(370, 290)) << vga
                                  << cv::Rect(204, 94, 272, 272) << cv::Rect(204, 94, 272, 272);
         // A config without "scale" gives a crop of no size, which OpenCV cannot resize.
@@ -133,10 +133,7 @@ private Q_SLOTS:
         }
     }
 
-    void missingConfigFile()
-    {
-        QVERIFY(DevCamera::loadLiveConfig(QStringLiteral("/nonexistent/config.json")).empty());
-    }
+    void missingConfigFile() { QVERIFY(DevCamera::loadLiveConfig(QStringLiteral("/nonexistent/config.json")).empty()); }
 
     // Load codes: -(2i + 1) for the structure of model i, -(2i + 2) for its weights.
     void loadCodes_data()
@@ -156,7 +153,8 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, loaded);
         QTemporaryDir dir;
-        const QString data = FaceFixtures::layOut(dir.path(), {{QStringLiteral("tiny_a"), 24, 20}, {QStringLiteral("live_99")}});
+        const QString data =
+            FaceFixtures::layOut(dir.path(), {{QStringLiteral("tiny_a"), 24, 20}, {QStringLiteral("live_99")}});
         if (!remove.isEmpty())
             QVERIFY(QFile::remove(data + QStringLiteral("live/") + remove));
         OwnedConfigs configs{DevCamera::loadLiveConfig(data + QStringLiteral("live/config.json"))};
@@ -175,7 +173,8 @@ private Q_SLOTS:
     void unknownLayerStopsLoading()
     {
         QTemporaryDir dir;
-        const QString data = FaceFixtures::layOut(dir.path(), {{QStringLiteral("live_99")}, {QStringLiteral("live_96")}});
+        const QString data =
+            FaceFixtures::layOut(dir.path(), {{QStringLiteral("live_99")}, {QStringLiteral("live_96")}});
         QFile f(data + QStringLiteral("live/live_96.param"));
         QVERIFY(f.open(QIODevice::Append));
         f.write("Mystery mystery 1 1 softmax other\n");
@@ -228,7 +227,8 @@ private Q_SLOTS:
             QVERIFY2(std::abs(got - score) < 1e-5, qPrintable(QString::number(got)));
 
         // The same models decide whether the face step keeps the face it finds.
-        FaceRecognition recognition(nullptr, QStringLiteral("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"));
+        FaceRecognition recognition(nullptr,
+                                    QStringLiteral("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"));
         QVERIFY(recognition.hasCascade());
         const cv::Mat out = recognition.processFrame(picture, &scorer);
         QCOMPARE(out.data, picture.data);
@@ -246,13 +246,18 @@ private Q_SLOTS:
         OwnedConfigs configs{DevCamera::loadLiveConfig(data + QStringLiteral("live/config.json"))};
         Live scorer;
         QCOMPARE(scorer.loadModels(data, configs.list), 0);
-        FaceRecognition recognition(nullptr, QStringLiteral("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"));
+        FaceRecognition recognition(nullptr,
+                                    QStringLiteral("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml"));
         QVERIFY(recognition.isDetecting());
         recognition.processFrame(picture, &scorer);
         const QList<QRect> faces = recognition.faceRects();
         QCOMPARE(faces.size(), 1);
         // Where the face is in the doubled picture, give or take the cascade's steps.
-        QVERIFY2(QRect(470, 110, 200, 200).contains(faces[0]), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(faces[0].x()).arg(faces[0].y()).arg(faces[0].width()).arg(faces[0].height())));
+        QVERIFY2(QRect(470, 110, 200, 200).contains(faces[0]), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                              .arg(faces[0].x())
+                                                                              .arg(faces[0].y())
+                                                                              .arg(faces[0].width())
+                                                                              .arg(faces[0].height())));
         QVERIFY(faces[0].width() >= 100 && faces[0].width() <= 300);
 
         // While detection is off the faces stay as they were; the next period finds none here.

@@ -1,9 +1,9 @@
 #include "login/ui/SelectCameraDialog.h"
 
+#include <QAbstractItemView>
 #include <QCameraInfo>
 #include <QComboBox>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -21,7 +21,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
     }
 
-    static QStringList cameras() { return {QStringLiteral("/dev/video0"), QStringLiteral("/dev/video2"), QStringLiteral("/dev/video4")}; }
+    static QStringList cameras()
+    {
+        return {QStringLiteral("/dev/video0"), QStringLiteral("/dev/video2"), QStringLiteral("/dev/video4")};
+    }
 
 private Q_SLOTS:
     void placesAndScales()
@@ -33,8 +36,10 @@ private Q_SLOTS:
         QCOMPARE(combo(d)->geometry(), QRect(98, 90, 180, 40));
         QCOMPARE(d.findChild<QPushButton *>(QStringLiteral("btnClose"))->geometry(), QRect(314, 12, 19, 19));
         QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lbTitle"))->geometry(), QRect(123, 30, 90, 25));
-        QVERIFY(d.findChild<QLabel *>(QStringLiteral("lbTitle"))->styleSheet().contains(QLatin1String("font-size: 18px")));
-        QVERIFY(d.findChild<QLabel *>(QStringLiteral("lbCamera"))->styleSheet().contains(QLatin1String("font-size: 17px")));
+        QVERIFY(
+            d.findChild<QLabel *>(QStringLiteral("lbTitle"))->styleSheet().contains(QLatin1String("font-size: 18px")));
+        QVERIFY(
+            d.findChild<QLabel *>(QStringLiteral("lbCamera"))->styleSheet().contains(QLatin1String("font-size: 17px")));
         QVERIFY(combo(d)->styleSheet().contains(QLatin1String("padding: 1px 9px 1px 14px")));
         QVERIFY(d.windowFlags().testFlag(Qt::Popup));
     }
@@ -146,13 +151,15 @@ private Q_SLOTS:
         d.setCameraList(descriptions, names, names.value(0));
         QTest::qWait(50);
         QVERIFY(d.grab().save(dir + QStringLiteral("/select-camera-empty.png")));
-        d.setCameraList({"USB Camera", "Document Camera"}, {"/dev/video0", "/dev/video2"}, QStringLiteral("/dev/video0"));
+        d.setCameraList({"USB Camera", "Document Camera"}, {"/dev/video0", "/dev/video2"},
+                        QStringLiteral("/dev/video0"));
         QTest::qWait(50);
         QVERIFY(d.grab().save(dir + QStringLiteral("/select-camera.png")));
         combo(d)->showPopup();
         QTest::qWait(100);
         const QRect area = d.geometry().united(combo(d)->view()->window()->geometry());
-        QVERIFY(d.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        QVERIFY(d.screen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                     .save(dir + QStringLiteral("/select-camera-open.png")));
         combo(d)->hidePopup();
     }

@@ -57,14 +57,15 @@ private Q_SLOTS:
         QCOMPARE(int(out.total()), e.softmax.size());
         for (int i = 0; i < e.softmax.size(); ++i)
             QVERIFY2(std::abs(out[size_t(i)] - e.softmax[i]) < 1e-5,
-                     qPrintable(QStringLiteral("element %1: %2 instead of %3").arg(i).arg(out[size_t(i)]).arg(e.softmax[i])));
+                     qPrintable(
+                         QStringLiteral("element %1: %2 instead of %3").arg(i).arg(out[size_t(i)]).arg(e.softmax[i])));
     }
 
     // The pixels become three float planes B, G, R with their raw 0-255 values.
     void fromPixelsKeepsRawBgrPlanes()
     {
-        const unsigned char pixels[] = {10, 20, 30, 40, 50, 60, /* row padding */ 0, 0,
-                                        70, 80, 90, 100, 110, 120, 0, 0};
+        const unsigned char pixels[] = {10, 20,  30,  40,  50, 60, /* row padding */ 0, 0, 70, 80,
+                                        90, 100, 110, 120, 0,  0};
         const nn::Mat m = nn::Mat::from_pixels(pixels, nn::Mat::PIXEL_BGR, 2, 2, 8);
         QCOMPARE(m.w, 2);
         QCOMPARE(m.h, 2);
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("wrong magic") << QByteArray("7767518\n1 1\n" + input) << "not a structure file";
         QTest::newRow("empty") << QByteArray() << "not a structure file";
         QTest::newRow("fewer layers") << QByteArray("7767517\n2 2\n" + input) << "fewer layers";
-        QTest::newRow("unknown type")
-            << QByteArray("7767517\n2 2\n" + input + "Frobnicate f 1 1 data out\n") << "unknown layer type";
+        QTest::newRow("unknown type") << QByteArray("7767517\n2 2\n" + input + "Frobnicate f 1 1 data out\n")
+                                      << "unknown layer type";
         QTest::newRow("missing top") << QByteArray("7767517\n1 1\nInput data 0 1\n") << "missing top";
         QTest::newRow("bad pair") << QByteArray("7767517\n1 1\nInput data 0 1 data 0:8\n") << "bad parameter";
         QTest::newRow("array count") << QByteArray("7767517\n1 1\nInput data 0 1 data -23301=3,1.0,2.0\n")
@@ -95,12 +96,11 @@ private Q_SLOTS:
             << QByteArray("7767517\n2 2\n" + input + "Convolution c 1 1 data out 0=2 1=3 6=7\n")
             << "unsupported convolution";
         QTest::newRow("lower same padding")
-            << QByteArray("7767517\n2 2\n" + input + "Convolution c 1 1 data out 0=2 1=1 4=-234 6=6\n")
-            << "padding";
+            << QByteArray("7767517\n2 2\n" + input + "Convolution c 1 1 data out 0=2 1=1 4=-234 6=6\n") << "padding";
         QTest::newRow("adaptive pooling")
             << QByteArray("7767517\n2 2\n" + input + "Pooling p 1 1 data out 1=2 7=1\n") << "unsupported pooling";
-        QTest::newRow("binary pow")
-            << QByteArray("7767517\n2 2\n" + input + "BinaryOp b 1 1 data out 0=6 1=1 2=2.0\n") << "unsupported";
+        QTest::newRow("binary pow") << QByteArray("7767517\n2 2\n" + input + "BinaryOp b 1 1 data out 0=6 1=1 2=2.0\n")
+                                    << "unsupported";
     }
     void structureErrors()
     {
