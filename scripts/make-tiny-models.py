@@ -3,8 +3,9 @@
 they must give, computed here with numpy from the format's documented layer semantics.
 
 The tests and the liveness benchmark read the files this writes into tests/fixtures/nn/; they
-are committed, so running the tests needs no numpy. Run again after changing a model:
-    python3 scripts/make-tiny-models.py
+are committed, so running the tests needs no numpy. Run again after changing a model (needs
+Debian's python3-numpy):
+    scripts/make-tiny-models.py
 """
 
 import json
