@@ -241,6 +241,57 @@ def tiny_b(rng):
     return m
 
 
+def same_pads(size, k, stride):
+    """Zero or -inf borders of "same" padding: the odd one goes after, at the end."""
+    out = -(-size // stride)
+    total = max((out - 1) * stride + k - size, 0)
+    return total // 2, total - total // 2
+
+
+def max_pool_same(x, k, stride):
+    c, h, w = x.shape
+    pt, pb = same_pads(h, k, stride)
+    pl, pr = same_pads(w, k, stride)
+    x = np.pad(x, ((0, 0), (pt, pb), (pl, pr)), constant_values=-np.inf)
+    oh, ow = (h + pt + pb - k) // stride + 1, (w + pl + pr - k) // stride + 1
+    return np.array([[[x[ch, i * stride:i * stride + k, j * stride:j * stride + k].max() for j in range(ow)]
+                      for i in range(oh)] for ch in range(c)])
+
+
+def tiny_c(rng):
+    """The remaining layer forms: same padding, clip and sigmoid activations, a scale by a second
+    input, two-input subtraction, maximum and product, scalar reverse subtraction, division and
+    addition, one shared PReLU slope and a three-axis reshape."""
+    m = Model("tiny_c", 12, 12)
+    pl, pr = same_pads(12, 3, 2)
+    wt = rng.normal(0, 2 / 255 / math.sqrt(27), (4, 3, 3, 3))
+    w = m.tagged(wt).reshape(wt.shape)
+    b = m.raw(rng.normal(1.5, 0.5, 4))
+    m.layer("Convolution", "conv1", ["data"], ["c1"], {0: 4, 1: 3, 3: 2, 4: -233, 5: 1, 6: wt.size, 9: 3,
+                                                        10: [0.0, 6.0]},
+            lambda x: np.clip(conv2d(x, w, b, 2, (pl, pr, pl, pr), 1, 1), 0, 6))
+    m.layer("Split", "split1", ["c1"], ["a", "b", "e"], {}, lambda x: x)
+    m.pool("gap", "a", "g", 1, glob=True)
+    m.conv("se", "g", "s", 4, 4, 1, act=4, rng=rng)
+    m.layer("Scale", "scale1", ["b", "s"], ["sc"], {0: -233}, lambda x, s: x * s)
+    m.layer("BinaryOp", "sub1", ["e", "sc"], ["d"], {0: 1}, lambda x, y: x - y)
+    m.layer("BinaryOp", "rsub1", ["d"], ["r"], {0: 7, 1: 1, 2: 0.25}, lambda x: 0.25 - x)
+    slope = m.raw([0.25])
+    m.layer("PReLU", "prelu1", ["r"], ["p"], {0: 1}, lambda x: np.where(x > 0, x, x * slope[0]))
+    m.layer("Pooling", "pool1", ["p"], ["q"], {0: 0, 1: 3, 2: 2, 5: 2}, lambda x: max_pool_same(x, 3, 2))
+    m.layer("Split", "split2", ["q"], ["x1", "x2", "x3"], {}, lambda x: x)
+    m.layer("BinaryOp", "div1", ["x1"], ["h"], {0: 3, 1: 1, 2: 2.0}, lambda x: x / 2.0)
+    m.layer("BinaryOp", "max1", ["h", "x2"], ["mx"], {0: 4}, np.maximum)
+    m.layer("BinaryOp", "mul1", ["mx", "x3"], ["pr"], {0: 2}, lambda x, y: x * y)
+    m.layer("BinaryOp", "add1", ["pr"], ["ad"], {0: 0, 1: 1, 2: 0.5}, lambda x: x + 0.5)
+    m.layer("Reshape", "reshape1", ["ad"], ["rs"], {0: 3, 1: 3, 2: 4}, lambda x: x.reshape(4, 3, 3))
+    m.layer("Eltwise", "prod1", ["rs", "rs"], ["sq"], {0: 0}, lambda x, y: x * y)
+    m.layer("Flatten", "flat1", ["sq"], ["f"], {}, lambda x: x.ravel())
+    m.fc("fc1", "f", "fc", 36, 2, rng, gain=0.5)
+    m.layer("Softmax", "softmax", ["fc"], ["softmax"], {0: 0}, softmax)
+    return m
+
+
 def constant(name, score):
     """Scores every picture the same: the liveness averaging and threshold tests use these."""
     m = Model(name, 8, 8)
@@ -295,7 +346,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     rng = np.random.default_rng(20240601)
     models = [tiny_a(rng), tiny_b(rng), constant("live_99", 0.99), constant("live_96", 0.96), bright(),
-              bench_net(rng)]
+              bench_net(rng), tiny_c(np.random.default_rng(7))]
     expected = {}
     for m in models:
         m.write()

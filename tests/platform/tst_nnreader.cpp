@@ -34,7 +34,7 @@ private Q_SLOTS:
     void knownSoftmax_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *n : {"tiny_a", "tiny_b", "live_99", "live_96", "bright", "bench_net"})
+        for (const char *n : {"tiny_a", "tiny_b", "tiny_c", "live_99", "live_96", "bright", "bench_net"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void knownSoftmax()
