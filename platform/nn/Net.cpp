@@ -105,7 +105,7 @@ std::string unsupported(const LayerDesc &l)
         const int group = l.type == "Convolution" ? 1 : p.getInt(Conv::Group, 1);
         const int pl = p.getInt(Conv::PadLeft, 0);
         if (!needs(1) || out <= 0 || kw <= 0 || kh <= 0 || size <= 0 || group <= 0 || out % group ||
-            size % (out * kw * kh) || p.getInt(Conv::Int8, 0) || p.getFloat(Conv::PadValue, 0.f) != 0.f)
+            size % (int64_t(out) * kw * kh) || p.getInt(Conv::Int8, 0) || p.getFloat(Conv::PadValue, 0.f) != 0.f)
             return "unsupported convolution in " + l.name;
         if (pl != SamePadUpper && (pl < 0 || p.getInt(Conv::PadRight, pl) < 0 || p.getInt(Conv::PadTop, pl) < 0 ||
                                    p.getInt(Conv::PadBottom, p.getInt(Conv::PadTop, pl)) < 0))

@@ -53,17 +53,18 @@ bool WeightFile::read(size_t count, bool tagged, std::vector<float> *out)
             return false;
         tag = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
-    out->resize(count);
+    // The size is checked against the file before anything is allocated for it.
     if (tag == TagFloat32) {
-        if (count > (SIZE_MAX / 4) || !take(count * 4, &p))
+        if (count > SIZE_MAX / 4 || !take(count * 4, &p))
             return false;
+        out->resize(count);
         std::memcpy(out->data(), p, count * 4);
         return true;
     }
     if (tag == TagFloat16) {
-        const size_t bytes = (count * 2 + 3) / 4 * 4;
-        if (count > (SIZE_MAX / 4) || !take(bytes, &p))
+        if (count > SIZE_MAX / 4 || !take((count * 2 + 3) / 4 * 4, &p))
             return false;
+        out->resize(count);
         for (size_t i = 0; i < count; ++i)
             (*out)[i] = halfToFloat(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
         return true;

@@ -151,6 +151,23 @@ private Q_SLOTS:
         QCOMPARE(ex.extract("softmax", out), -1);
     }
 
+    // A structure that announces far more weights than the file holds fails to load; nothing
+    // of that size is allocated.
+    void hugeWeightCount()
+    {
+        QTemporaryDir dir;
+        const QString param = dir.filePath(QStringLiteral("m.param"));
+        const QString bin = dir.filePath(QStringLiteral("m.bin"));
+        QVERIFY(writeFile(param, "7767517\n3 3\nInput data 0 1 data\n"
+                                 "InnerProduct fc 1 1 data fc 0=2 1=1 2=2000000000\n"
+                                 "BatchNorm bn 1 1 fc out 0=1500000000\n"));
+        QVERIFY(writeFile(bin, QByteArray(64, '\0')));
+        nn::Net net;
+        QCOMPARE(net.load_param(param.toLatin1().constData()), 0);
+        QCOMPARE(net.load_model(bin.toLatin1().constData()), -1);
+        QVERIFY2(QString::fromStdString(net.error()).contains(QLatin1String("ends early")), net.error().c_str());
+    }
+
     void extractorErrors()
     {
         nn::Net net;
