@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the weather tile's pictures and the picker's close button from the SVG drawings in
+# Renders the weather tile's pictures from the SVG drawings in
 # tools/weather/ (needs rsvg-convert from librsvg2-bin). Run from anywhere; writes into res/.
 # Each drawing is at least as large as its widget on the 3840-wide design canvas.
 set -euo pipefail
@@ -9,6 +9,5 @@ mkdir -p "$res/image/weather"
 for svg in "$src"/*.svg; do
     name="$(basename "$svg" .svg)"
     out="$res/image/weather/$name.png"
-    [[ $name == btn_close_dialog ]] && out="$res/image/$name.png"
     rsvg-convert --format=png --output="$out" "$svg"
 done
