@@ -28,7 +28,10 @@ void LogoutDialog::setScaledPosition(int x, int y, float xs, float ys)
     yScale = ys;
     setFixedSize(int(DesignSize.width() * xScale), int(DesignSize.height() * yScale));
     move(int(50 * xScale) + x, int(1783 * yScale) + y);
-    btnLogout->setGeometry(TileLayout::scaledChildRect(scaled.rects().at(0), xScale, yScale));
+    // Truncated like the popup's own size, so the button fills it exactly.
+    const QRect design = scaled.rects().at(0);
+    btnLogout->setGeometry(int(design.x() * xScale), int(design.y() * yScale), int(design.width() * xScale),
+                           int(design.height() * yScale));
     btnLogout->setStyleSheet(QStringLiteral("background: #cc000000;border-radius: %1px;font-size: %2px;color: #FFFFFF;")
                                  .arg(int(10 * yScale))
                                  .arg(int(32 * yScale)));
