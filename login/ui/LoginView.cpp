@@ -127,13 +127,14 @@ void LoginView::setupUi()
     resize(DesignSize);
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
-    groupBox->setGeometry(600, 100, 1200, 1330);
+    groupBox->setGeometry(600, 100, 1200, 1200);
 
     tabLogin = new QTabWidget(this);
     tabLogin->setObjectName(QStringLiteral("tabLogin"));
-    tabLogin->setGeometry(700, 0, 1000, 1430);
+    tabLogin->setGeometry(700, 0, 1000, 1300);
     tabLogin->setDocumentMode(true);
     tabLogin->tabBar()->setExpanding(false);
+    tabLogin->tabBar()->setDrawBase(false);
     tabLogin->tabBar()->setFocusPolicy(Qt::NoFocus);
     tabAccount = new QWidget;
     tabAccount->setObjectName(QStringLiteral("tabAccount"));

@@ -438,10 +438,10 @@ private Q_SLOTS:
     void scalesWithThePage()
     {
         m_view->resize(2400, 1530);
-        QCOMPARE(child<QWidget>("tabLogin")->geometry(), QRect(700, 0, 1000, 1430));
+        QCOMPARE(child<QWidget>("tabLogin")->geometry(), QRect(700, 0, 1000, 1300));
         m_view->resize(1200, 810);
         const QRect scaled = child<QWidget>("tabLogin")->geometry();
-        QCOMPARE(scaled, QRect(350, 0, 500, int(std::ceil(1430 * (810.0f / 1530.0f)))));
+        QCOMPARE(scaled, QRect(350, 0, 500, int(std::ceil(1300 * (810.0f / 1530.0f)))));
         QVERIFY(loginButton()->styleSheet().contains(QStringLiteral("font-size: 20px")));
         const QRect area = m_view->toastArea();
         QCOMPARE(area.width(), child<QWidget>("groupBox")->width());
