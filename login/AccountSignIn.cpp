@@ -57,8 +57,8 @@ void AccountSignIn::handleAccountLogin(const ApiReply &reply)
     const QJsonObject data = reply.dataObject();
     const QJsonObject user = data.value(QStringLiteral("user")).toObject();
     // The nickname sits beside the user record, not inside it.
-    requestPersonalInfo(member(data, "app_token"), member(user, "uuid"), member(user, "name"),
-                        member(data, "nickname"), m_password, false);
+    requestPersonalInfo(member(data, "app_token"), member(user, "uuid"), member(user, "name"), member(data, "nickname"),
+                        m_password, false);
 }
 
 void AccountSignIn::requestPersonalInfo(const QString &token, const QString &uuid, const QString &name,
@@ -81,9 +81,8 @@ void AccountSignIn::handlePersonalInfo(const ApiReply &reply)
     }
     const QJsonObject data = reply.dataObject();
     const QString headPath = LoginRules::fullHeadPath(member(data, "headPath"), m_http.gatewayBase());
-    PublicUtils::getInstance()->setUserInfo(m_token, m_uuid, m_name, member(data, "username"), m_password,
-                                            m_nickname, member(data, "email"), member(data, "sex"), headPath,
-                                            m_pendingScan);
+    PublicUtils::getInstance()->setUserInfo(m_token, m_uuid, m_name, member(data, "username"), m_password, m_nickname,
+                                            member(data, "email"), member(data, "sex"), headPath, m_pendingScan);
     // The password has reached the signed-in user; the chain needs it no longer.
     m_password.clear();
     requestMenu(m_token);

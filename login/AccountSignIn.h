@@ -30,8 +30,8 @@ public:
     void clear();
 
     // The personal-info step, entered by the account and organisation chains.
-    void requestPersonalInfo(const QString &token, const QString &uuid, const QString &name,
-                             const QString &nickname, const QString &password, bool scanLogin);
+    void requestPersonalInfo(const QString &token, const QString &uuid, const QString &name, const QString &nickname,
+                             const QString &password, bool scanLogin);
     // The closing menu step of every chain.
     void requestMenu(const QString &token);
 

@@ -27,8 +27,7 @@ const QString &networkErrorText()
 Route routeOf(const QString &url, const QString &gatewayBase, const QString &menuPath,
               const QString &ticketCheckAddress)
 {
-    struct Rule
-    {
+    struct Rule {
         const char *path;
         Route route;
     };

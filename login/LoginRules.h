@@ -11,13 +11,12 @@ constexpr int kPhoneLength = 11;
 constexpr int kPasswordMin = 6;
 constexpr int kPasswordMax = 16;
 
-const QString &wrongAccountText();  // "账号或密码错误"
+const QString &wrongAccountText();   // "账号或密码错误"
 const QString &unknownAccountText(); // "账号不存在"
-const QString &networkErrorText();  // "网络异常，请检查网络状态"
+const QString &networkErrorText();   // "网络异常，请检查网络状态"
 
 // Which of the page's calls a reply answers, in the order the page tries them.
-enum class Route
-{
+enum class Route {
     None,
     DeviceCheck,
     AccountLogin,

@@ -56,10 +56,10 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent), http(this)
     loading = new LoadingDialog(this);
     toast = new Toast(this);
     // Tab pages follow their tab widget; every other form widget keeps a design rectangle.
-    for (QWidget *w : QList<QWidget *>{groupBox, tabLogin, editPhone, btnPhoneClear, editPwd, btnEye, btnPwdClear,
-                                       btnForget, btnLogin, btnRegisterWeb, btnRegisterWebArrow, lbQrCodeTips, gbCode,
-                                       wdCodeWidget, refreshWidget, btnRefresh, ivMechansim, lbMechanism, btnArrow,
-                                       lbOne, btnMechanism})
+    for (QWidget *w : QList<QWidget *>{
+             groupBox,      tabLogin,   editPhone,      btnPhoneClear,       editPwd,      btnEye, btnPwdClear,
+             btnForget,     btnLogin,   btnRegisterWeb, btnRegisterWebArrow, lbQrCodeTips, gbCode, wdCodeWidget,
+             refreshWidget, btnRefresh, ivMechansim,    lbMechanism,         btnArrow,     lbOne,  btnMechanism})
         scaled.record(w);
     editPwd->setEchoMode(QLineEdit::Password);
     m_signIn = new AccountSignIn(http, this);
@@ -165,7 +165,8 @@ void LoginView::setupUi()
     btnRegisterWeb->setText(QStringLiteral("账号注册"));
     btnRegisterWebArrow = boxButton(tabAccount, "btnRegisterWebArrow", QRect(575, 750, 40, 40));
 
-    lbQrCodeTips = label(tabQrCode, "lbQrCodeTips", QStringLiteral("请使用禾朗学堂APP扫码登录"), QRect(280, 763, 450, 50));
+    lbQrCodeTips =
+        label(tabQrCode, "lbQrCodeTips", QStringLiteral("请使用禾朗学堂APP扫码登录"), QRect(280, 763, 450, 50));
     lbQrCodeTips->setAlignment(Qt::AlignCenter);
     gbCode = new QGroupBox(tabQrCode);
     gbCode->setObjectName(QStringLiteral("gbCode"));
@@ -217,15 +218,16 @@ void LoginView::applyStyles()
                                 .arg(qMax(1, px(6))));
     for (QWidget *tab : {tabAccount, tabQrCode, tabMechanism})
         tab->setStyleSheet(QStringLiteral("background: transparent;"));
-    const QString edit = QStringLiteral("QLineEdit{font-size: %1px; color: #FFFFFF; background: rgba(255, 255, 255, 0.12);"
-                                        " border: %2px solid rgba(255, 255, 255, 0.45); border-radius: %3px;"
-                                        " padding-left: %4px; padding-right: %5px;}"
-                                        "QLineEdit:focus{border-color: #FFFFFF;}")
-                             .arg(px(40))
-                             .arg(qMax(1, px(2)))
-                             .arg(px(60))
-                             .arg(px(40))
-                             .arg(px(180));
+    const QString edit =
+        QStringLiteral("QLineEdit{font-size: %1px; color: #FFFFFF; background: rgba(255, 255, 255, 0.12);"
+                       " border: %2px solid rgba(255, 255, 255, 0.45); border-radius: %3px;"
+                       " padding-left: %4px; padding-right: %5px;}"
+                       "QLineEdit:focus{border-color: #FFFFFF;}")
+            .arg(px(40))
+            .arg(qMax(1, px(2)))
+            .arg(px(60))
+            .arg(px(40))
+            .arg(px(180));
     editPhone->setStyleSheet(edit);
     editPwd->setStyleSheet(edit);
     const QString clear = QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_input_clear.png);"
@@ -242,22 +244,24 @@ void LoginView::applyStyles()
                                         " border: none;}");
     btnForget->setStyleSheet(link.arg(px(32)));
     btnRegisterWeb->setStyleSheet(link.arg(px(36)));
-    btnRegisterWebArrow->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_register_arrow.png);"
-                                                      "background: transparent; border: none;}"));
+    btnRegisterWebArrow->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_register_arrow.png);"
+                       "background: transparent; border: none;}"));
     lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));
-    gbCode->setStyleSheet(QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
+    gbCode->setStyleSheet(
+        QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
     const QString text = QStringLiteral("font-size: %1px; color: #FFFFFF; background: transparent;");
     lbMechanism->setStyleSheet(text.arg(px(40)));
     lbOne->setStyleSheet(text.arg(px(36)));
-    btnMechanism->setStyleSheet(QStringLiteral("font-size: %1px; color: #F5A3A3; background: transparent;").arg(px(36)));
+    btnMechanism->setStyleSheet(
+        QStringLiteral("font-size: %1px; color: #F5A3A3; background: transparent;").arg(px(36)));
     updateEyeLook();
 }
 
 void LoginView::updateEyeLook()
 {
-    btnEye->setStyleSheet(QString::fromLatin1(kEyeStyle)
-                              .arg(passwordShown ? QStringLiteral("btn_phone_eye_open")
-                                                 : QStringLiteral("btn_phone_eye_close")));
+    btnEye->setStyleSheet(QString::fromLatin1(kEyeStyle).arg(passwordShown ? QStringLiteral("btn_phone_eye_open")
+                                                                           : QStringLiteral("btn_phone_eye_close")));
 }
 
 void LoginView::resizeEvent(QResizeEvent *event)

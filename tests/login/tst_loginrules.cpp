@@ -72,10 +72,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("11 and 6") << "13800000000" << "123456" << true;
+        QTest::newRow("11 and 6") << "13800000000"
+                                  << "123456" << true;
         QTest::newRow("11 and 16") << "13800000000" << QString(16, 'a') << true;
-        QTest::newRow("10 digits") << "1380000000" << "123456" << false;
-        QTest::newRow("5 characters") << "13800000000" << "12345" << false;
+        QTest::newRow("10 digits") << "1380000000"
+                                   << "123456" << false;
+        QTest::newRow("5 characters") << "13800000000"
+                                      << "12345" << false;
         QTest::newRow("17 characters") << "13800000000" << QString(17, 'a') << false;
     }
 
@@ -114,7 +117,8 @@ private Q_SLOTS:
         QTest::newRow("no live child") << QByteArray(R"([{"menuName":"课程","children":[{"menuName":"互动课程"}]}])")
                                        << false;
         QTest::newRow("only a later course entry has it")
-            << QByteArray(R"([{"menuName":"课程","children":[]},{"menuName":"课程","children":[{"menuName":"直播课程"}]}])")
+            << QByteArray(
+                   R"([{"menuName":"课程","children":[]},{"menuName":"课程","children":[{"menuName":"直播课程"}]}])")
             << false;
         QTest::newRow("live under another entry")
             << QByteArray(R"([{"menuName":"资源","children":[{"menuName":"直播课程"}]}])") << false;

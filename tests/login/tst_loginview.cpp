@@ -84,8 +84,8 @@ private:
     // Waits until the page has given up its overlay and shown its verdict.
     bool waitForToast(const QString &text)
     {
-        return QTest::qWaitFor([&] { return m_view->toastWidget()->isVisible() && m_view->toastWidget()->text() == text; },
-                               10000);
+        return QTest::qWaitFor(
+            [&] { return m_view->toastWidget()->isVisible() && m_view->toastWidget()->text() == text; }, 10000);
     }
 
     // Posts each path through the page's client and waits for every answer; the page's own slot has
@@ -108,15 +108,15 @@ private Q_SLOTS:
         const QString ini = m_tmp.filePath(QStringLiteral("Lumora2.ini"));
         m_cloud.writeSettings(ini, 5000);
         AppSettings::setSettingsFilePath(ini);
-        QVERIFY(m_cloud.seed(QJsonObject{
-            {"users", QJsonArray{QJsonObject{{"username", kPlainPhone},
-                                             {"password", kPlainPassword},
-                                             {"name", QStringLiteral("普通老师")},
-                                             {"nickname", QStringLiteral("小普")},
-                                             {"email", QStringLiteral("p@example.org")},
-                                             {"sex", QStringLiteral("1")},
-                                             {"headPath", QStringLiteral("/files/head/p.png")},
-                                             {"hasLiveMenu", false}}}}}));
+        QVERIFY(
+            m_cloud.seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"username", kPlainPhone},
+                                                                      {"password", kPlainPassword},
+                                                                      {"name", QStringLiteral("普通老师")},
+                                                                      {"nickname", QStringLiteral("小普")},
+                                                                      {"email", QStringLiteral("p@example.org")},
+                                                                      {"sex", QStringLiteral("1")},
+                                                                      {"headPath", QStringLiteral("/files/head/p.png")},
+                                                                      {"hasLiveMenu", false}}}}}));
     }
 
     void init()
@@ -172,8 +172,9 @@ private Q_SLOTS:
         QCOMPARE(body(3), QJsonObject());
         QCOMPARE(token(3).toString(), user->getToken());
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(entry(i).value(QStringLiteral("headers")).toObject().value(QStringLiteral("device_type")).toString(),
-                     QStringLiteral("client"));
+            QCOMPARE(
+                entry(i).value(QStringLiteral("headers")).toObject().value(QStringLiteral("device_type")).toString(),
+                QStringLiteral("client"));
     }
 
     // A head picture on the gateway is stored as a full address; a teacher without live courses.
@@ -216,10 +217,10 @@ private Q_SLOTS:
         const QString wrong = QStringLiteral("账号或密码错误");
         const QString unknown = QStringLiteral("账号不存在");
         const QString network = QStringLiteral("网络异常，请检查网络状态");
-        QTest::newRow("wrong password 1004") << kDemoPhone << "wrong-pass" << QString() << QJsonObject() << wrong
-                                             << QStringList{kCheck, kLogin};
-        QTest::newRow("unknown account 2008") << "13712345678" << kDemoPassword << QString() << QJsonObject()
-                                              << unknown << QStringList{kCheck};
+        QTest::newRow("wrong password 1004")
+            << kDemoPhone << "wrong-pass" << QString() << QJsonObject() << wrong << QStringList{kCheck, kLogin};
+        QTest::newRow("unknown account 2008")
+            << "13712345678" << kDemoPassword << QString() << QJsonObject() << unknown << QStringList{kCheck};
         QTest::newRow("check 1002") << kDemoPhone << kDemoPassword << kCheck
                                     << QJsonObject{{"code", 1002}, {"msg", "x"}} << wrong << QStringList{kCheck};
         QTest::newRow("login 2001") << kDemoPhone << kDemoPassword << kLogin
@@ -228,17 +229,16 @@ private Q_SLOTS:
         QTest::newRow("server error code") << kDemoPhone << kDemoPassword << kLogin
                                            << QJsonObject{{"code", 500}, {"msg", QStringLiteral("服务器繁忙")}}
                                            << QStringLiteral("服务器繁忙") << QStringList{kCheck, kLogin};
-        QTest::newRow("server error status") << kDemoPhone << kDemoPassword << kCheck
-                                             << QJsonObject{{"status", 500}} << network << QStringList{kCheck};
-        QTest::newRow("connection dropped") << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"drop", true}}
-                                            << network << QStringList{kCheck};
+        QTest::newRow("server error status")
+            << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"status", 500}} << network << QStringList{kCheck};
+        QTest::newRow("connection dropped")
+            << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"drop", true}} << network << QStringList{kCheck};
         QTest::newRow("personal info refused") << kDemoPhone << kDemoPassword << kInfo
                                                << QJsonObject{{"code", 1004}, {"msg", QStringLiteral("资料不可用")}}
                                                << QStringLiteral("资料不可用") << QStringList{kCheck, kLogin, kInfo};
         QTest::newRow("menu refused") << kDemoPhone << kDemoPassword << kMenu
                                       << QJsonObject{{"code", 2008}, {"msg", QStringLiteral("菜单不可用")}}
-                                      << QStringLiteral("菜单不可用")
-                                      << QStringList{kCheck, kLogin, kInfo, kMenu};
+                                      << QStringLiteral("菜单不可用") << QStringList{kCheck, kLogin, kInfo, kMenu};
     }
 
     void failuresShowTheirText()
@@ -292,7 +292,8 @@ private Q_SLOTS:
         QVERIFY(!m_view->loadingDialog()->isVisible());
         // A marker sent after the click through the page's own client: once it is answered, a call the
         // click had sent would be in the log before it.
-        QCOMPARE(sendMarkers({QStringLiteral("/user/user/marker")}), QStringList{QStringLiteral("/gateway/user/user/marker")});
+        QCOMPARE(sendMarkers({QStringLiteral("/user/user/marker")}),
+                 QStringList{QStringLiteral("/gateway/user/user/marker")});
     }
 
     // The values held from a signed-in chain are gone as soon as the next chain starts.
@@ -341,8 +342,8 @@ private Q_SLOTS:
     void unknownReplyIsDropped()
     {
         QSignalSpy success(m_view.get(), &LoginView::signalLoginSuccess);
-        const QStringList sent = sendMarkers({QStringLiteral("/user/edu/cloud/get/my/menu"),
-                                              QStringLiteral("/user/user/loginAgain")});
+        const QStringList sent =
+            sendMarkers({QStringLiteral("/user/edu/cloud/get/my/menu"), QStringLiteral("/user/user/loginAgain")});
         QCOMPARE(sent.size(), 2);
         QVERIFY(!m_view->toastWidget()->isVisible());
         QCOMPARE(success.count(), 0);
