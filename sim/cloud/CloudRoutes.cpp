@@ -8,6 +8,8 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerAccountRoutes,
         registerUpdateRoutes,
         registerTransferRoutes,
+        registerSyncFolderRoutes, // after transfers: it lists their files
+        registerUsageRoutes,
     };
     return registrars;
 }

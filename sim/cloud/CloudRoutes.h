@@ -13,5 +13,7 @@ void registerControlRoutes(CloudServer &server); // ControlRoutes.cpp: "/__stand
 void registerAccountRoutes(CloudServer &server); // AccountRoutes.cpp: sign-in, QR, password reset
 void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroom/v1/appmanager/getupdate"
 void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files with Range, parts, merge
+void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: folders, listing, deleteFile, shares
+void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();
