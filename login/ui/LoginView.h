@@ -47,7 +47,6 @@ public:
     Toast *toastWidget() const { return toast; }
     HttpHelper &httpHelper() { return http; }
     AccountSignIn *signIn() const { return m_signIn; }
-    bool isPasswordShown() const { return passwordShown; }
 
 Q_SIGNALS:
     void signalForgetPassword();
