@@ -223,12 +223,15 @@ void DesktopSession::performLogout()
 
     const int signedOutGeneration = generation;
     QTimer::singleShot(logoutCloseMs(), w, [this, signedOutGeneration] {
-        if (generation != signedOutGeneration)
+        if (generation != signedOutGeneration) {
+            Q_EMIT signalLogoutSettled(false);
             return;
+        }
         closingUsername.clear();
         DownloaderHelper::getInstance()->clearTasks();
         UploaderHelper::getInstance()->clearTasks();
         DataBase::getInstance()->closeDatabases();
+        Q_EMIT signalLogoutSettled(true);
     });
 }
 

@@ -41,6 +41,10 @@ public:
     using QuitHandler = std::function<void()>;
     static void setQuitHandler(const QuitHandler &handler);
 
+Q_SIGNALS:
+    // The step a second after sign-out ran: closed the store, or skipped for a newer sign-in.
+    void signalLogoutSettled(bool closed);
+
 private:
     void quitNow();
 
