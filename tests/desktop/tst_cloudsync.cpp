@@ -123,6 +123,8 @@ private Q_SLOTS:
     void signOutGivesUpOnSilentCloud();
     void otherDeviceSignsOutWithoutUpload();
     void quickSignInKeepsStore();
+    void trayQuitUploadsFirst_data();
+    void trayQuitUploadsFirst();
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
     void shareBadge();
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<Pc> m_pcB;
     DesktopWindow *m_window = nullptr;
     quint16 m_brokerPort = 0;
+    int m_quits = 0;
 };
 
 void TestCloudSync::initTestCase()
@@ -161,7 +164,7 @@ void TestCloudSync::initTestCase()
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
     m_brokerPort = freeTcpPort();
-    DesktopSession::setQuitHandler([] {});
+    DesktopSession::setQuitHandler([this] { ++m_quits; });
 }
 
 void TestCloudSync::init()
@@ -558,6 +561,42 @@ void TestCloudSync::quickSignInKeepsStore()
     QVERIFY(DataBase::getInstance()->isOpen());
     changeDatabase();
     QCOMPARE(m_window->signedInTiles().size(), 12);
+}
+
+void TestCloudSync::trayQuitUploadsFirst_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("dataSame");
+    QTest::newRow("changed database") << true << true;
+    QTest::newRow("unchanged database") << false << true;
+    QTest::newRow("sync off") << true << false;
+}
+
+void TestCloudSync::trayQuitUploadsFirst()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, dataSame);
+    m_quits = 0;
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    settle();
+    if (changed)
+        changeDatabase();
+    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataSame"),
+                               dataSame ? QStringLiteral("1") : QStringLiteral("0"));
+    const int merges = m_cloud->requests(kMerge).size();
+    m_window->onMenuCloseAction();
+    if (changed && dataSame) {
+        QCOMPARE(m_quits, 0);
+        QVERIFY(m_window->exitSyncOverlay()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 20000);
+        QCOMPARE(m_cloud->requests(kMerge).size(), merges + 1);
+        QCOMPARE(storedKey(), m_window->desktopSync()->settingsFileId());
+    } else {
+        QCOMPARE(m_quits, 1);
+        QCOMPARE(m_cloud->requests(kMerge).size(), merges);
+    }
+    QVERIFY(!m_window->exitSyncOverlay());
 }
 
 void TestCloudSync::hostileArchivesRefused_data()
