@@ -415,16 +415,15 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
     // An empty result means tar refused or failed: the archive had members it must not write.
     const bool unpacked = !destPath.isEmpty();
     if (item.settings) {
-        if (unpacked && PublicUtils::getInstance()->isLogin()) {
-            restoreDatabase(folder);
-            if (QFileInfo::exists(folder)) // still there: the archive was refused
-                Q_EMIT signalArchiveRefused(item.fileName);
-            else
-                PublicUtils::writeIniValue(QStringLiteral("sync"), settingsKey(), fileId);
-        } else {
+        const Restore result = unpacked && PublicUtils::getInstance()->isLogin() ? restoreDatabase(folder)
+                                                                                 : Restore::Refused;
+        if (result == Restore::Done)
+            PublicUtils::writeIniValue(QStringLiteral("sync"), settingsKey(), fileId);
+        if (result == Restore::Refused)
             Q_EMIT signalArchiveRefused(item.fileName);
-        }
-        QDir(folder).removeRecursively();
+        // A copy that could not be put in place stays where it is; the local store is untouched.
+        if (result != Restore::CopyFailed)
+            QDir(folder).removeRecursively();
         delete w->syncLoadingDialog;
         w->syncLoadingDialog = nullptr;
         w->onSyncSuccess();
@@ -439,26 +438,23 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
 
 // The archive holds the teacher's database file alone; it replaces the local one by a rename,
 // so an interruption leaves the old or the new file, never half of one.
-void DesktopSync::restoreDatabase(const QString &stagingDir)
+DesktopSync::Restore DesktopSync::restoreDatabase(const QString &stagingDir)
 {
     DataBase *db = DataBase::getInstance();
     const QString target = db->userDatabasePath();
     const QFileInfoList entries = entriesOf(stagingDir);
     if (entries.size() != 1 || !entries.first().isFile() || entries.first().isSymLink() ||
         entries.first().fileName() != QFileInfo(target).fileName())
-        return;
+        return Restore::Refused;
     db->closeDatabases();
     const QString temp = target + QStringLiteral(".restore");
     QFile::remove(temp);
-    if (!QFile::copy(entries.first().absoluteFilePath(), temp)) {
+    if (!QFile::copy(entries.first().absoluteFilePath(), temp) ||
+        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(temp);
-        return;
+        return Restore::CopyFailed;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return;
-    }
-    QDir(stagingDir).removeRecursively();
+    return Restore::Done;
 }
 
 void DesktopSync::placeReceivedItem(const QString &stagingDir, const QString &fileUrl, const QString &fileId)

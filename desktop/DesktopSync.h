@@ -115,7 +115,8 @@ private:
     void chainFailed();
     void packAndUpload(bool exiting);
     void finishExit(bool uploaded);
-    void restoreDatabase(const QString &stagingDir);
+    enum class Restore { Done, Refused, CopyFailed };
+    Restore restoreDatabase(const QString &stagingDir);
     void placeReceivedItem(const QString &stagingDir, const QString &fileUrl, const QString &fileId);
     QString stagingFolder();
     void showToast(const QString &text);

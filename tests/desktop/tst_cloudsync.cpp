@@ -121,6 +121,7 @@ private Q_SLOTS:
     void signOutQuestionTexts();
     void signOutUploadsChangedDatabase();
     void signOutGivesUpOnSilentCloud();
+    void signOutDeleteErrorIsQuiet();
     void otherDeviceSignsOutWithoutUpload();
     void quickSignInKeepsStore();
     void trayQuitUploadsFirst_data();
@@ -523,6 +524,20 @@ void TestCloudSync::signOutGivesUpOnSilentCloud()
     QVERIFY(m_cloud->requests(kMerge).isEmpty());
     QVERIFY(storedKey().isEmpty());
     QVERIFY(QFile::exists(m_pcA->dir.filePath(QStringLiteral("13800000000_1.db"))));
+}
+
+void TestCloudSync::signOutDeleteErrorIsQuiet()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"status", 500}, {"times", 1}}));
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    // The old copy could not be deleted: the upload goes all the same, and no error is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 20000);
+    QCOMPARE(m_cloud->requests(kMerge).size(), 1);
+    QVERIFY(m_window->desktopToast()->text() != QStringLiteral("网络异常，请检查网络状态"));
 }
 
 void TestCloudSync::otherDeviceSignsOutWithoutUpload()
