@@ -952,6 +952,8 @@ bool DesktopWindow::placeDesktopItem(int x, int y, const QString &name, const QS
     record->setHeight(t.rect.height());
     DataBase::getInstance()->insertDesktopItem(userUuid(), record);
     userTiles.append(createTile(record));
+    if (type == LumoraEnum::CloudDisk)
+        sync->refreshShareBadge();
     applyLayout(layout, changed);
     Q_EMIT signalDesktopItemAdded(userTiles, position);
     return true;
@@ -990,6 +992,8 @@ bool DesktopWindow::onAppPanelItemAdded(DesktopItemInfo *d)
     record->setHeight(size.height());
     DataBase::getInstance()->insertDesktopItem(userUuid(), record);
     userTiles.append(createTile(record));
+    if (type == LumoraEnum::CloudDisk)
+        sync->refreshShareBadge();
     Q_EMIT signalDesktopItemAdded(userTiles, -1);
     if (madePage) {
         pageStack->jumpToPage(pages.size() - 1);

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
     void shareBadge();
+    void receivedFileTravelsAsArchive();
     void brokenChainLoadsLocalDesktop();
     void usageReportFields();
     void usageOutageKeepsOneRetry();
@@ -712,6 +713,64 @@ void TestCloudSync::shareBadge()
     m_window->onCloudDiskClick();
     QVERIFY(!cloudTile->isRedDotVisible());
     QVERIFY(m_window->cloudDisk()->isVisible());
+}
+
+void TestCloudSync::receivedFileTravelsAsArchive()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    // A file that arrived on the desktop sits alone in a receive folder named by its time.
+    const QString folder = userDir() + QStringLiteral("/2026-03-04-05-06-07");
+    writeFile(folder + QStringLiteral("/lesson.txt"), "a lesson");
+    DesktopItemInfo file;
+    file.setType(LumoraEnum::DesktopFile);
+    file.setName(QStringLiteral("lesson.txt"));
+    file.setPath(folder + QStringLiteral("/lesson.txt"));
+    QVERIFY(m_window->onAppPanelItemAdded(&file));
+    m_window->askSyncToCloud(folder, false);
+    const DesktopItemInfo *tile = nullptr;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getType() == LumoraEnum::DesktopFile)
+            tile = t->getDesktopItemInfo();
+    QVERIFY(tile);
+    QTRY_VERIFY_WITH_TIMEOUT(!tile->getFileId().isEmpty(), 20000);
+    const QJsonObject merge = m_cloud->requestBodies(kMerge).last();
+    QCOMPARE(merge.value("name").toString(), QStringLiteral("2026-03-04-05-06-07.tar.gz"));
+    QCOMPARE(merge.value("parentId").toString(), m_window->desktopSync()->syncFolderId());
+    QVERIFY(!tile->getUrl().isEmpty());
+    QVERIFY(!QFile::exists(userDir() + QStringLiteral("/2026-03-04-05-06-07.tar.gz")));
+    QList<DesktopItemInfo *> rows;
+    QObject owner;
+    DataBase::getInstance()->selectDesktopItems(PublicUtils::getInstance()->getUserInfo()->getUuid(), &rows, &owner);
+    bool stored = false;
+    for (const DesktopItemInfo *r : qAsConst(rows))
+        stored = stored || (r->getFileId() == tile->getFileId() && r->getUrl() == tile->getUrl());
+    QVERIFY(stored);
+
+    // On another PC the archive comes back as a tile of its own.
+    const QString fileId = tile->getFileId();
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    usePc(*m_pcB);
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    const DesktopItemInfo *restored = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (const BaseItemView *t : m_window->signedInTiles())
+                                     if (t->getDesktopItemInfo()->getFileId() == fileId)
+                                         restored = t->getDesktopItemInfo();
+                                 return restored != nullptr;
+                             }()),
+                             20000);
+    QCOMPARE(restored->getType(), int(LumoraEnum::DesktopFile));
+    QCOMPARE(restored->getPath(), userDir() + QStringLiteral("/2026-03-04-05-06-07/lesson.txt"));
+    QFile copy(restored->getPath());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("a lesson"));
 }
 
 void TestCloudSync::brokenChainLoadsLocalDesktop()
