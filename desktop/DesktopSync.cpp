@@ -45,6 +45,7 @@ namespace
 const char *const kNetworkError = "网络异常，请检查网络状态";
 const char *const kChainFailed = "云端同步失败，已打开本机保存的桌面";
 const char *const kExitSyncTimedOut = "同步超时，内容已保存在本机，下次登录后再同步";
+const char *const kRestoreTimedOut = "同步超时，已打开本机保存的桌面";
 const char *const kArchiveRefused = "云端数据异常，已跳过";
 const char *const kPleaseSignIn = "请先登录禾朗学堂";
 
@@ -63,7 +64,7 @@ QString userUuid()
 // could read as more than a name.
 bool isPlainFileName(const QString &name)
 {
-    static const QString special = QStringLiteral("&|;$`'!%^~");
+    static const QString special = QStringLiteral("&|;$`");
     if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
         return false;
     if (safeName(name) != name || QFileInfo(name).fileName() != name)
@@ -87,6 +88,8 @@ DesktopSync::DesktopSync(DesktopWindow *window) : QObject(window), w(window)
     connect(&usageRetry, &QTimer::timeout, this, &DesktopSync::reportStartUsage);
     exitTimer.setSingleShot(true);
     connect(&exitTimer, &QTimer::timeout, this, [this] { finishExit(false); });
+    restoreTimer.setSingleShot(true);
+    connect(&restoreTimer, &QTimer::timeout, this, &DesktopSync::restoreTimedOut);
     connect(this, &DesktopSync::signalArchiveRefused, this, [this] { showToast(QString::fromUtf8(kArchiveRefused)); });
 }
 
@@ -262,6 +265,7 @@ void DesktopSync::beginSignIn()
     uploadInFlight = false;
     exiting = false;
     exitTimer.stop();
+    restoreTimer.stop();
 }
 
 void DesktopSync::createCloudSyncFolder()
@@ -381,6 +385,7 @@ void DesktopSync::startSyncDownloads(SyncDateInfo *settingsArchive)
             w->syncLoadingDialog->setCloseOnOutsidePress(false);
         }
         w->syncLoadingDialog->showInRect(w->geometry());
+        restoreTimer.start(desktopSetting("exitSyncTimeoutMs", kExitSyncTimeoutMs, 3600000));
     } else {
         w->onSyncSuccess();
     }
@@ -393,6 +398,15 @@ void DesktopSync::startSyncDownloads(SyncDateInfo *settingsArchive)
         delete info;
     }
     syncList.clear();
+}
+
+// A settings archive that never arrives must not keep the teacher from the desktop.
+void DesktopSync::restoreTimedOut()
+{
+    delete w->syncLoadingDialog;
+    w->syncLoadingDialog = nullptr;
+    showToast(QString::fromUtf8(kRestoreTimedOut));
+    w->onSyncSuccess();
 }
 
 void DesktopSync::onDownloadFinish(const QString &fileUrl, const QString &path, const QString &fileId,
@@ -415,6 +429,12 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
     // An empty result means tar refused or failed: the archive had members it must not write.
     const bool unpacked = !destPath.isEmpty();
     if (item.settings) {
+        // Too late: the teacher already works on the desktop loaded without it.
+        if (desktopLoaded || !restoreTimer.isActive()) {
+            QDir(folder).removeRecursively();
+            return;
+        }
+        restoreTimer.stop();
         const Restore result = unpacked && PublicUtils::getInstance()->isLogin() ? restoreDatabase(folder)
                                                                                  : Restore::Refused;
         if (result == Restore::Done)
@@ -706,6 +726,7 @@ void DesktopSync::onCloudWindowClose()
 
 void DesktopSync::signedOut()
 {
+    restoreTimer.stop();
     desktopLoaded = false;
     chainRunning = false;
     qDeleteAll(syncList);

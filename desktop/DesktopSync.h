@@ -30,7 +30,8 @@ public:
     static constexpr int kSyncLoginFlag = 6;
     // "Desktop"/"usageRetryMs"
     static constexpr int kUsageRetryMs = 10000;
-    // "Desktop"/"exitSyncTimeoutMs": how long sign-out or quit waits for the settings upload.
+    // "Desktop"/"exitSyncTimeoutMs": how long sign-out or quit waits for the settings upload, and
+    // a restore for the settings archive.
     static constexpr int kExitSyncTimeoutMs = 120000;
     static constexpr int kStartUsageType = 200200004;
     static constexpr int kLoginUsageType = 200200005;
@@ -113,6 +114,7 @@ private:
     void listingDecision(const QJsonObject &data);
     void showRestoreQuestion(SyncDateInfo *settingsArchive);
     void chainFailed();
+    void restoreTimedOut();
     void packAndUpload(bool exiting);
     void finishExit(bool uploaded);
     enum class Restore { Done, Refused, CopyFailed };
@@ -141,6 +143,7 @@ private:
     QElapsedTimer uploadClock;
     bool exiting = false;
     QTimer exitTimer;
+    QTimer restoreTimer; // the settings archive being restored, under its overlay
     QHash<QString, Staged> staged; // staging folder -> what was listed
     int stagingCount = 0;
     PublicDialog *restoreDialog = nullptr;

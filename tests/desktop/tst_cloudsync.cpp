@@ -131,6 +131,7 @@ private Q_SLOTS:
     void shareBadge();
     void receivedFileTravelsAsArchive();
     void brokenChainLoadsLocalDesktop();
+    void lostRestoreDownloadLoadsLocalDesktop();
     void usageReportFields();
     void usageOutageKeepsOneRetry();
 
@@ -787,6 +788,24 @@ void TestCloudSync::brokenChainLoadsLocalDesktop()
     clickButton(m_window->logoutConfirm(), "btnConfirm");
     QVERIFY(!PublicUtils::getInstance()->isLogin());
     QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
+}
+
+void TestCloudSync::lostRestoreDownloadLoadsLocalDesktop()
+{
+    // Listed, but its bytes are nowhere: the download fails and never reports back.
+    const QJsonObject lost{{"username", kPhone}, {"name", "settings.tar.gz"}, {"base64", ""},
+                           {"accLocation", "/cloud/missing"}};
+    QVERIFY(m_cloud->seed(QJsonObject{{"syncFiles", QJsonArray{lost}}}));
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    QTRY_VERIFY(m_window->syncOverlay());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 6000);
+    QVERIFY(!m_window->syncOverlay());
+    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，已打开本机保存的桌面"));
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+    QVERIFY(storedKey().isEmpty());
 }
 
 void TestCloudSync::usageReportFields()
