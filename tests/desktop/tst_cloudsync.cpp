@@ -133,6 +133,7 @@ private Q_SLOTS:
     void brokenChainLoadsLocalDesktop();
     void lostRestoreDownloadLoadsLocalDesktop();
     void usageReportFields();
+    void usageOutageKeepsOneRetry_data();
     void usageOutageKeepsOneRetry();
 
 private:
@@ -819,9 +820,17 @@ void TestCloudSync::usageReportFields()
     QTRY_VERIFY(m_window->desktopSync()->isUsageReported());
 }
 
+void TestCloudSync::usageOutageKeepsOneRetry_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("gateway down") << QJsonObject{{"status", 503}};
+    QTest::newRow("refused by code") << QJsonObject{{"code", 500}, {"msg", "busy"}};
+}
+
 void TestCloudSync::usageOutageKeepsOneRetry()
 {
-    QVERIFY(m_cloud->setFault(kUsage, {{"status", 503}}));
+    QFETCH(QJsonObject, fault);
+    QVERIFY(m_cloud->setFault(kUsage, fault));
     m_window = newWindow();
     DesktopSync *sync = m_window->desktopSync();
     sync->reportLoginUsage();
