@@ -727,6 +727,13 @@ void DesktopSync::onCloudWindowClose()
 void DesktopSync::signedOut()
 {
     restoreTimer.stop();
+    // Signed out from elsewhere while a sign-out waited for its upload: nothing is left to wait for.
+    if (exiting && !w->quitAfterSync) {
+        exiting = false;
+        exitTimer.stop();
+        delete w->exitSyncLoadingDialog;
+        w->exitSyncLoadingDialog = nullptr;
+    }
     desktopLoaded = false;
     chainRunning = false;
     qDeleteAll(syncList);

@@ -560,6 +560,18 @@ void TestCloudSync::otherDeviceSignsOutWithoutUpload()
     QTRY_VERIFY(!m_window->desktopSession()->otherDeviceNotice());
     QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
     QVERIFY(m_cloud->requests(kInit).isEmpty());
+
+    // Signed out from elsewhere while a sign-out waits for its upload: the overlay goes too.
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(m_window->exitSyncOverlay());
+    Q_EMIT m_window->presenceLink()->signalOtherDeviceLogin();
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(m_window->desktopSession()->otherDeviceNotice()->isVisible());
 }
 
 void TestCloudSync::quickSignInKeepsStore()
