@@ -1,5 +1,8 @@
 #include "desktop/DesktopWindow.h"
 
+#include "cloud/DownloaderHelper.h"
+#include "cloud/UploaderHelper.h"
+#include "cloud/ui/CloudDiskWindow.h"
 #include "core/AndroidAppInfo.h"
 #include "core/DataBase.h"
 #include "core/DesignCanvas.h"
@@ -12,12 +15,16 @@
 #include "core/ui/Toast.h"
 #include "desktop/CopyDataCommand.h"
 #include "desktop/DesktopGrid.h"
+#include "desktop/DesktopLoader.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/DesktopSync.h"
 #include "desktop/MoveView.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "desktop/SyncDataProcThread.h"
 #include "desktop/WindowLayout.h"
 #include "login/MqttLogin.h"
 #include "login/ui/ForgetPasswordDialog.h"
+#include "login/ui/HintLoginCloudDialog.h"
 #include "login/ui/LoginView.h"
 #include "login/ui/LogoutDialog.h"
 #include "login/ui/OrganizationLoginDialog.h"
@@ -43,6 +50,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -182,6 +190,9 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
 {
     syncDataProcThread = new SyncDataProcThread(this);
     syncDataProcThread->start(QThread::InheritPriority);
+    sync = new DesktopSync(this);
+    loader = new DesktopLoader(this);
+    session = new DesktopSession(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -204,10 +215,45 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     // Only makes sure the PC's identity is stored early.
     PublicUtils::getWindowsMac();
     setupMqttBusiness(QString());
+    connectSessionSignals();
+    sync->reportStartUsage();
+}
+
+void DesktopWindow::connectSessionSignals()
+{
+    connect(&cloudClient, &HttpHelper::signalNetworkReply, this, &DesktopWindow::onNetworkReplyResponse);
+    connect(syncDataProcThread, &SyncDataProcThread::signalCompressSuccess, this, &DesktopWindow::onCompressSuccess);
+    connect(syncDataProcThread, &SyncDataProcThread::signalDecompressionSuccess, this,
+            &DesktopWindow::onDecompressionSuccess);
+    connect(UploaderHelper::getInstance(), &UploaderHelper::signalUploadFinish, this, &DesktopWindow::onUploadFinish);
+    connect(DownloaderHelper::getInstance(), &DownloaderHelper::signalTaskFinish, this,
+            &DesktopWindow::onDownloadFinish);
+    connect(loginView, &LoginView::signalLoginSuccess, this, &DesktopWindow::onLoginSuccess);
+    connect(loginView, &LoginView::signalForgetPassword, this, &DesktopWindow::onForgetPassword);
+    connect(loginView, &LoginView::signalOrganizationLogin, this, &DesktopWindow::onOrganizationLogin);
+    connect(loginView, &LoginView::signalOrganizationLoginFailed, this, &DesktopWindow::onOrganLoginFailed);
+    connect(btnLogout, &QPushButton::clicked, this, &DesktopWindow::onBtnShowLogout);
+    // Quitting, a session ending and suspending all go through the sign-out question.
+    const auto signOutFirst = [this] {
+        if (PublicUtils::getInstance()->isLogin())
+            onBtnLogoutClicked();
+    };
+    connect(qApp, &QCoreApplication::aboutToQuit, this, signOutFirst);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, signOutFirst);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [signOutFirst](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationSuspended)
+            signOutFirst();
+    });
 }
 
 DesktopWindow::~DesktopWindow()
 {
+    disconnect(UploaderHelper::getInstance(), nullptr, this, nullptr);
+    disconnect(DownloaderHelper::getInstance(), nullptr, this, nullptr);
+    delete cloudDiskWindow;
+    cloudDiskWindow = nullptr;
+    delete logoutConfirmDialog;
+    logoutConfirmDialog = nullptr;
     if (syncDataProcThread) {
         syncDataProcThread->disconnect(this);
         syncDataProcThread->stop();
@@ -287,7 +333,8 @@ QTableWidget *DesktopWindow::addDesktopPage()
     pageRects.append(rect);
     pageStack->addPage(page);
     // Names loaded from the store before the pages were made already have their rows.
-    if (pageNames.size() < pages.size()) {
+    // Pages of the signed-out desktop are no teacher's: they get no row.
+    if (PublicUtils::getInstance()->isLogin() && pageNames.size() < pages.size()) {
         const qint64 id = newId();
         pageIds.append(id);
         pageNames.append(QString());
@@ -526,8 +573,7 @@ void DesktopWindow::createTrayIcon()
     QFont font = quitAction->font();
     font.setPointSize(10);
     quitAction->setFont(font);
-    // Quitting with the sign-out and upload is a later part of the window; until then it just quits.
-    connect(quitAction, &QAction::triggered, this, &DesktopWindow::onBtnCloseClicked);
+    connect(quitAction, &QAction::triggered, this, &DesktopWindow::onMenuCloseAction);
     styleTrayMenu();
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
@@ -589,7 +635,10 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
     }
 }
 
-void DesktopWindow::onAppFree() {}
+void DesktopWindow::onAppFree()
+{
+    sync->onAppFree();
+}
 
 void DesktopWindow::onCopyData(quint32 dwData, const QByteArray &payload)
 {
@@ -638,8 +687,10 @@ void DesktopWindow::openByKind(int kind, const QRect &area)
     const bool connected = PublicUtils::getInstance()->isAndroidConnected();
     switch (kind) {
     case LumoraEnum::CloudDisk:
+        onCloudDiskClick();
+        break;
     case LumoraEnum::FileFastPass:
-        // The cloud-disk and fast-pass windows are not in this program yet: nothing opens.
+        // The fast-pass window is not in this program yet: nothing opens.
         break;
     case LumoraEnum::AndroidFileManager:
         if (!connected)
@@ -901,6 +952,8 @@ bool DesktopWindow::placeDesktopItem(int x, int y, const QString &name, const QS
     record->setHeight(t.rect.height());
     DataBase::getInstance()->insertDesktopItem(userUuid(), record);
     userTiles.append(createTile(record));
+    if (type == LumoraEnum::CloudDisk)
+        sync->refreshShareBadge();
     applyLayout(layout, changed);
     Q_EMIT signalDesktopItemAdded(userTiles, position);
     return true;
@@ -939,6 +992,8 @@ bool DesktopWindow::onAppPanelItemAdded(DesktopItemInfo *d)
     record->setHeight(size.height());
     DataBase::getInstance()->insertDesktopItem(userUuid(), record);
     userTiles.append(createTile(record));
+    if (type == LumoraEnum::CloudDisk)
+        sync->refreshShareBadge();
     Q_EMIT signalDesktopItemAdded(userTiles, -1);
     if (madePage) {
         pageStack->jumpToPage(pages.size() - 1);
@@ -1158,3 +1213,110 @@ void DesktopWindow::onPageItemDelete(int position)
 void DesktopWindow::mouseReleaseEvent(QMouseEvent *) {}
 
 void DesktopWindow::mouseMoveEvent(QMouseEvent *) {}
+
+QRect DesktopWindow::loginViewGeometry() const
+{
+    return scaled(kLoginViewRect, xScale, yScale);
+}
+
+// ---- sign-in, sign-out and quit (DesktopSession) ----
+
+void DesktopWindow::onLoginSuccess() { session->onLoginSuccess(); }
+void DesktopWindow::onBtnLogoutClicked() { session->onBtnLogoutClicked(); }
+void DesktopWindow::onOtherDeviceLogin() { session->onOtherDeviceLogin(); }
+void DesktopWindow::onScancodePassword(const QString &password) { session->onScancodePassword(password); }
+void DesktopWindow::onMenuCloseAction() { session->onMenuCloseAction(); }
+
+void DesktopWindow::onForgetPassword()
+{
+    delete forgetDialog;
+    forgetDialog = new ForgetPasswordDialog(this);
+    connect(forgetDialog, &ForgetPasswordDialog::signalOnClose, this, &DesktopWindow::onForgetDialogClose);
+    forgetDialog->show();
+}
+
+void DesktopWindow::onForgetDialogClose()
+{
+    ForgetPasswordDialog *dialog = forgetDialog;
+    forgetDialog = nullptr;
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void DesktopWindow::onOrganizationLogin()
+{
+    delete organDialog;
+    organDialog = new OrganizationLoginDialog;
+    connect(organDialog, &OrganizationLoginDialog::signalOrganLogin, this, &DesktopWindow::onValidateTgt);
+    connect(organDialog, &OrganizationLoginDialog::signalClose, this, &DesktopWindow::onOrganDialogClose);
+    organDialog->show();
+}
+
+void DesktopWindow::onValidateTgt(const QString &loginName, const QString &tgt)
+{
+    Q_UNUSED(loginName)
+    if (loginView)
+        loginView->validateTgt(tgt);
+    onOrganDialogClose();
+}
+
+void DesktopWindow::onOrganDialogClose()
+{
+    // Reached from the dialog's own signal: it goes once that has returned.
+    OrganizationLoginDialog *dialog = organDialog;
+    organDialog = nullptr;
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void DesktopWindow::onOrganLoginFailed()
+{
+    onOrganDialogClose();
+    auto *hint = new HintLoginCloudDialog(this);
+    hint->show();
+}
+
+void DesktopWindow::onBtnShowLogout()
+{
+    if (!logoutDialog) {
+        logoutDialog = new LogoutDialog(this);
+        connect(logoutDialog, &LogoutDialog::signalOnLogout, this, &DesktopWindow::onBtnLogoutClicked);
+        connect(logoutDialog, &LogoutDialog::signalOnLogoutClose, this, &DesktopWindow::onLogoutDialogClose);
+    }
+    logoutDialog->setScaledPosition(x(), y(), xScale, yScale);
+    logoutDialog->show();
+}
+
+void DesktopWindow::onLogoutDialogClose()
+{
+    LogoutDialog *dialog = logoutDialog;
+    logoutDialog = nullptr;
+    if (dialog)
+        dialog->deleteLater();
+}
+
+// ---- the cloud (DesktopSync, DesktopLoader) ----
+
+void DesktopWindow::onNetworkReplyResponse(QNetworkReply *mIpReply) { sync->onNetworkReplyResponse(mIpReply); }
+void DesktopWindow::onDownloadFinish(const QString &url, const QString &path, const QString &fileId, bool isSyncTask)
+{
+    sync->onDownloadFinish(url, path, fileId, isSyncTask);
+}
+void DesktopWindow::onDecompressionSuccess(const QString &destPath, const QString &fileUrl, const QString &fullpath,
+                                           const QString &fileId)
+{
+    sync->onDecompressionSuccess(destPath, fileUrl, fullpath, fileId);
+}
+void DesktopWindow::onSyncSuccess() { loader->onSyncSuccess(); }
+void DesktopWindow::onUploadFinish(const QString &fileUrl, const QString &path, const QString &fileId, bool isSyncTask)
+{
+    sync->onUploadFinish(fileUrl, path, fileId, isSyncTask);
+}
+void DesktopWindow::onCompressSuccess(const QString &destPath) { sync->onCompressSuccess(destPath); }
+void DesktopWindow::onCloudDiskClick() { sync->onCloudDiskClick(); }
+void DesktopWindow::onCloudWindowClose() { sync->onCloudWindowClose(); }
+void DesktopWindow::onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo)
+{
+    loader->onSettingDialogClose(isNew, mSettingInfo);
+}
+void DesktopWindow::askSyncToCloud(const QString &path, bool noQuestion) { sync->askSyncToCloud(path, noQuestion); }

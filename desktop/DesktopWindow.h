@@ -12,6 +12,10 @@
 #include <QSystemTrayIcon>
 
 class BaseItemView;
+class CloudDiskWindow;
+class DesktopLoader;
+class DesktopSession;
+class DesktopSync;
 class DesktopItemInfo;
 class ForgetPasswordDialog;
 class IpMsgUdpHelper;
@@ -24,10 +28,12 @@ class MqttLogin;
 class OrganizationLoginDialog;
 class PageItemInfo;
 class PublicDialog;
+class SettingInfo;
 class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QNetworkReply;
 class QPushButton;
 class QTableWidget;
 class SmoothStackedWidget;
@@ -46,6 +52,12 @@ class DesktopWindow final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DesktopWindow)
+    // The session, the cloud sync and the loading of the signed-in desktop work on the window's
+    // fields; its slots of those concerns hand over to them.
+    friend class DesktopSession;
+    friend class DesktopSync;
+    friend class DesktopLoader;
+
 public:
     // The title a second start looks for.
     static constexpr const char *kWindowTitle = "禾朗学堂2";
@@ -84,6 +96,18 @@ public:
     SyncDataProcThread *syncWorker() const { return syncDataProcThread; }
     Toast *desktopToast() const { return toast; }
     PublicDialog *pageDeleteConfirmDialog() const { return pageDeleteDialog; }
+    DesktopSync *desktopSync() const { return sync; }
+    DesktopSession *desktopSession() const { return session; }
+    DesktopLoader *desktopLoader() const { return loader; }
+    CloudDiskWindow *cloudDisk() const { return cloudDiskWindow; }
+    MqttLogin *presenceLink() const { return mqttLogin; }
+    PublicDialog *logoutConfirm() const { return logoutConfirmDialog; }
+    LogoutDialog *logoutPopup() const { return logoutDialog; }
+    LoadingDialog *exitSyncOverlay() const { return exitSyncLoadingDialog; }
+    LoadingDialog *syncOverlay() const { return syncLoadingDialog; }
+    QLabel *userNameWidget() const { return userNameLabel; }
+    int currentBackgroundType() const { return backgroundType; }
+    QString currentBackground() const { return background; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -119,6 +143,34 @@ public Q_SLOTS:
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
     // The idle watch calls this after a minute without input.
     void onAppFree();
+
+    // Sign-in, sign-out and quit.
+    void onLoginSuccess();
+    void onForgetPassword();
+    void onForgetDialogClose();
+    void onOrganizationLogin();
+    void onValidateTgt(const QString &loginName, const QString &tgt);
+    void onOrganDialogClose();
+    void onOrganLoginFailed();
+    void onBtnShowLogout();
+    void onBtnLogoutClicked();
+    void onLogoutDialogClose();
+    void onOtherDeviceLogin();
+    void onScancodePassword(const QString &password);
+    void onMenuCloseAction();
+
+    // The cloud: replies of the window's own client, the sync chain, transfers and the cloud disk.
+    void onNetworkReplyResponse(QNetworkReply *mIpReply);
+    void onDownloadFinish(const QString &url, const QString &path, const QString &fileId, bool isSyncTask);
+    void onDecompressionSuccess(const QString &destPath, const QString &fileUrl, const QString &fullpath,
+                                const QString &fileId);
+    void onSyncSuccess();
+    void onUploadFinish(const QString &fileUrl, const QString &path, const QString &fileId, bool isSyncTask);
+    void onCompressSuccess(const QString &destPath);
+    void onCloudDiskClick();
+    void onCloudWindowClose();
+    void onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
+    void askSyncToCloud(const QString &path, bool noQuestion);
 
     void onResolutionRatioChanged();
     void onActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -157,6 +209,8 @@ private:
     void applyLayout(const DesktopGrid::Layout &layout, const QList<int> &changed);
     bool pageHasTiles(int page) const;
     void deleteTileLater(BaseItemView *tile);
+    QRect loginViewGeometry() const;
+    void connectSessionSignals();
 
     QWidget *centralwidget = nullptr;
     QFrame *frame = nullptr;
@@ -212,4 +266,11 @@ private:
     int fullHeight = 0;
     MqttLogin *mqttLogin = nullptr;
     PublicDialog *logoutConfirmDialog = nullptr;
+    CloudDiskWindow *cloudDiskWindow = nullptr;
+    // The app panel of the signed-in teacher (made by the apps button).
+    QWidget *appPanel = nullptr;
+    bool quitAfterSync = false;
+    DesktopSync *sync = nullptr;
+    DesktopLoader *loader = nullptr;
+    DesktopSession *session = nullptr;
 };

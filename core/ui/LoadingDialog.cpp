@@ -111,5 +111,9 @@ void LoadingDialog::showInRect(const QRect &area)
 void LoadingDialog::mousePressEvent(QMouseEvent *event)
 {
     setAttribute(Qt::WA_NoMouseReplay);
+    if (!m_closeOnOutsidePress) {
+        event->accept();
+        return;
+    }
     QDialog::mousePressEvent(event);
 }

@@ -23,6 +23,9 @@ public:
     void setLoadingText(const QString &text);
     // Centres the dialog on area (global coordinates) and shows it.
     void showInRect(const QRect &area);
+    // While true (the default) a press outside the overlay closes it; while false every press is swallowed.
+    void setCloseOnOutsidePress(bool on) { m_closeOnOutsidePress = on; }
+    bool closesOnOutsidePress() const { return m_closeOnOutsidePress; }
 
     QMovie *movie() const { return m_movie; }
     bool isTextFace() const;
@@ -45,4 +48,5 @@ private:
     QLabel *tlLoading_2 = nullptr;
     QLabel *label = nullptr;
     QMovie *m_movie = nullptr;
+    bool m_closeOnOutsidePress = true;
 };

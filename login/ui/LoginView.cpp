@@ -1,25 +1,124 @@
 #include "login/ui/LoginView.h"
 
+#include "core/ApiReply.h"
+#include "core/AppSettings.h"
+#include "core/CloudSettings.h"
+#include "core/ui/LoadingDialog.h"
+#include "core/ui/Toast.h"
+#include "login/AccountSignIn.h"
+#include "login/LoginRules.h"
+
+#include <QDesktopServices>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
 
-LoginView::LoginView(QWidget *parent) : QWidget(parent)
+namespace
+{
+constexpr int kQrIdIntervalMs = 1000;
+constexpr int kQrPollIntervalMs = 2000;
+constexpr int kQrLifetimeSecs = 60;
+const char *const kOrganizationNameKey = "organizationName";
+const char *const kEyeStyle =
+    "QPushButton {border-image: url(:/res/image/%1.png);background:#00000000;border: 0px;border-radius: 0px;}";
+
+QPushButton *boxButton(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    return l;
+}
+} // namespace
+
+LoginView::LoginView(QWidget *parent) : QWidget(parent), http(this)
 {
     setupUi();
-    for (QWidget *w :
-         {static_cast<QWidget *>(groupBox), static_cast<QWidget *>(lbTitle), static_cast<QWidget *>(editPhone),
-          static_cast<QWidget *>(editPassword), static_cast<QWidget *>(btnLogin), static_cast<QWidget *>(lbForget),
-          static_cast<QWidget *>(lbMechanism)})
-        m_children.record(w);
-    editPassword->setEchoMode(QLineEdit::Password);
+    loading = new LoadingDialog(this);
+    toast = new Toast(this);
+    // Tab pages follow their tab widget; every other form widget keeps a design rectangle.
+    for (QWidget *w : QList<QWidget *>{
+             groupBox,      tabLogin,   editPhone,      btnPhoneClear,       editPwd,      btnEye, btnPwdClear,
+             btnForget,     btnLogin,   btnRegisterWeb, btnRegisterWebArrow, lbQrCodeTips, gbCode, wdCodeWidget,
+             refreshWidget, btnRefresh, ivMechansim,    lbMechanism,         btnArrow,     lbOne,  btnMechanism})
+        scaled.record(w);
+    editPwd->setEchoMode(QLineEdit::Password);
+    m_signIn = new AccountSignIn(http, this);
+    connect(m_signIn, &AccountSignIn::signalFailed, this, [this](const QString &message) {
+        hideLoading();
+        if (!message.isEmpty())
+            showToast(message);
+    });
+    connect(m_signIn, &AccountSignIn::signalLoginSuccess, this, [this] {
+        hideLoading();
+        Q_EMIT signalLoginSuccess();
+    });
+    connect(&http, &HttpHelper::signalNetworkReply, this, &LoginView::networkReplyResponse);
+    btnRefresh->hide();
+
+    qrIdTimer = new QTimer(this);
+    qrIdTimer->setInterval(kQrIdIntervalMs);
+    qrPollTimer = new QTimer(this);
+    qrPollTimer->setInterval(kQrPollIntervalMs);
+
+    editPhone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), this));
+    editPhone->setMaxLength(LoginRules::kPhoneLength);
+    editPhone->setPlaceholderText(QStringLiteral("请输入手机号码"));
+    editPhone->setContextMenuPolicy(Qt::NoContextMenu);
+    editPwd->setMaxLength(LoginRules::kPasswordMax);
+    editPwd->setPlaceholderText(QStringLiteral("请输入密码"));
+    editPwd->setContextMenuPolicy(Qt::NoContextMenu);
+    editPhone->clear();
+    editPwd->clear();
     btnLogin->setEnabled(false);
-    auto refresh = [this] { btnLogin->setEnabled(!editPhone->text().isEmpty() && !editPassword->text().isEmpty()); };
-    connect(editPhone, &QLineEdit::textChanged, this, refresh);
-    connect(editPassword, &QLineEdit::textChanged, this, refresh);
+    btnEye->hide();
+    btnPwdClear->hide();
+    btnPhoneClear->hide();
+    updateEyeLook();
+    editPhone->setFocus();
+
+    connect(tabLogin, &QTabWidget::currentChanged, this, &LoginView::on_tabLogin_currentChanged);
+    connect(editPhone, &QLineEdit::textChanged, this, &LoginView::on_editPhone_textChanged);
+    connect(editPwd, &QLineEdit::textChanged, this, &LoginView::on_editPwd_textChanged);
+    connect(btnForget, &QPushButton::clicked, this, &LoginView::on_btnForget_clicked);
+    connect(btnLogin, &QPushButton::clicked, this, &LoginView::on_btnLogin_clicked);
+    connect(btnPhoneClear, &QPushButton::clicked, this, &LoginView::on_btnPhoneClear_clicked);
+    connect(btnPwdClear, &QPushButton::clicked, this, &LoginView::on_btnPwdClear_clicked);
+    connect(btnEye, &QPushButton::clicked, this, &LoginView::on_btnEye_clicked);
+    connect(btnRegisterWeb, &QPushButton::clicked, this, &LoginView::on_btnRegisterWeb_clicked);
+    connect(btnRegisterWebArrow, &QPushButton::clicked, this, &LoginView::on_btnRegisterWebArrow_clicked);
+    tabLogin->setCurrentIndex(0);
+    on_tabLogin_currentChanged(0);
+
+    btnMechanism->installEventFilter(this);
+    qRegisterMetaType<QList<QRect>>("QList<QRect>");
     applyStyles();
     updateToastArea();
+}
+
+LoginView::~LoginView()
+{
+    // Replies still in flight must not reach a page that is half destroyed.
+    disconnect(&http, nullptr, this, nullptr);
 }
 
 void LoginView::setupUi()
@@ -28,89 +127,315 @@ void LoginView::setupUi()
     resize(DesignSize);
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
-    groupBox->setGeometry(600, 0, 1200, 1530);
-    lbTitle = new QLabel(QStringLiteral("账号登录"), this);
-    lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    lbTitle->setGeometry(600, 180, 1200, 110);
-    lbTitle->setAlignment(Qt::AlignCenter);
-    editPhone = new QLineEdit(this);
+    groupBox->setGeometry(600, 100, 1200, 1200);
+
+    tabLogin = new QTabWidget(this);
+    tabLogin->setObjectName(QStringLiteral("tabLogin"));
+    tabLogin->setGeometry(700, 0, 1000, 1300);
+    tabLogin->setDocumentMode(true);
+    tabLogin->tabBar()->setExpanding(false);
+    tabLogin->tabBar()->setDrawBase(false);
+    tabLogin->tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabAccount = new QWidget;
+    tabAccount->setObjectName(QStringLiteral("tabAccount"));
+    tabQrCode = new QWidget;
+    tabQrCode->setObjectName(QStringLiteral("tabQrCode"));
+    tabMechanism = new QWidget;
+    tabMechanism->setObjectName(QStringLiteral("tabMechanism"));
+    tabLogin->addTab(tabAccount, QStringLiteral("账号登录"));
+    tabLogin->addTab(tabQrCode, QStringLiteral("扫码登录"));
+    tabLogin->addTab(tabMechanism, QStringLiteral(" 第三方登录"));
+
+    editPhone = new QLineEdit(tabAccount);
     editPhone->setObjectName(QStringLiteral("editPhone"));
-    editPhone->setGeometry(760, 420, 880, 130);
-    editPhone->setPlaceholderText(QStringLiteral("请输入手机号"));
-    editPhone->setMaxLength(11);
-    editPassword = new QLineEdit(this);
-    editPassword->setObjectName(QStringLiteral("editPassword"));
-    editPassword->setGeometry(760, 620, 880, 130);
-    editPassword->setPlaceholderText(QStringLiteral("请输入密码"));
-    editPassword->setMaxLength(16);
-    btnLogin = new QPushButton(QStringLiteral("登录"), this);
+    editPhone->setGeometry(100, 110, 800, 120);
+    btnPhoneClear = boxButton(tabAccount, "btnPhoneClear", QRect(820, 140, 60, 60));
+    editPwd = new QLineEdit(tabAccount);
+    editPwd->setObjectName(QStringLiteral("editPwd"));
+    editPwd->setGeometry(100, 290, 800, 120);
+    btnEye = boxButton(tabAccount, "btnEye", QRect(740, 320, 60, 60));
+    btnPwdClear = boxButton(tabAccount, "btnPwdClear", QRect(820, 320, 60, 60));
+    btnForget = boxButton(tabAccount, "btnForget", QRect(700, 430, 200, 60));
+    btnForget->setText(QStringLiteral("忘记密码"));
+    btnLogin = new QPushButton(QStringLiteral(" 登录"), tabAccount);
     btnLogin->setObjectName(QStringLiteral("btnLogin"));
-    btnLogin->setGeometry(760, 880, 880, 130);
-    lbForget = new QLabel(QStringLiteral("忘记密码"), this);
-    lbForget->setObjectName(QStringLiteral("lbForget"));
-    lbForget->setGeometry(760, 1060, 400, 80);
-    lbMechanism = new QLabel(QStringLiteral("机构登录"), this);
-    lbMechanism->setObjectName(QStringLiteral("lbMechanism"));
-    lbMechanism->setGeometry(1240, 1060, 400, 80);
-    lbMechanism->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    btnLogin->setGeometry(100, 540, 800, 120);
+    btnLogin->setCursor(Qt::PointingHandCursor);
+    btnRegisterWeb = boxButton(tabAccount, "btnRegisterWeb", QRect(370, 740, 200, 60));
+    btnRegisterWeb->setText(QStringLiteral("账号注册"));
+    btnRegisterWebArrow = boxButton(tabAccount, "btnRegisterWebArrow", QRect(575, 750, 40, 40));
+
+    lbQrCodeTips =
+        label(tabQrCode, "lbQrCodeTips", QStringLiteral("请使用禾朗学堂APP扫码登录"), QRect(280, 763, 450, 50));
+    lbQrCodeTips->setAlignment(Qt::AlignCenter);
+    gbCode = new QGroupBox(tabQrCode);
+    gbCode->setObjectName(QStringLiteral("gbCode"));
+    gbCode->setGeometry(244, 183, 500, 500);
+    wdCodeWidget = new QWidget(gbCode);
+    wdCodeWidget->setObjectName(QStringLiteral("wdCodeWidget"));
+    wdCodeWidget->setGeometry(15, 15, 470, 470);
+    refreshWidget = new QWidget(wdCodeWidget);
+    refreshWidget->setObjectName(QStringLiteral("refreshWidget"));
+    refreshWidget->setGeometry(0, 0, 470, 470);
+    btnRefresh = boxButton(refreshWidget, "btnRefresh", QRect(190, 190, 120, 120));
+
+    ivMechansim = label(tabMechanism, "ivMechansim", QString(), QRect(170, 250, 120, 120));
+    ivMechansim->setPixmap(QPixmap(QStringLiteral(":/res/image/login/icon_mechanism.png")));
+    ivMechansim->setScaledContents(true);
+    QString organization;
+    AppSettings::readIniValue(QLatin1String(CloudSettings::kGroup), QLatin1String(kOrganizationNameKey), organization);
+    if (organization.isEmpty())
+        organization = QStringLiteral("机构统一身份认证");
+    lbMechanism = label(tabMechanism, "lbMechanism", organization, QRect(310, 250, 460, 120));
+    btnArrow = label(tabMechanism, "btnArrow", QString(), QRect(780, 290, 40, 40));
+    btnArrow->setPixmap(QPixmap(QStringLiteral(":/res/image/login/btn_arrow_down.png")));
+    btnArrow->setScaledContents(true);
+    lbOne = label(tabMechanism, "lbOne", QStringLiteral("跳转至"), QRect(290, 520, 160, 60));
+    lbOne->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    btnMechanism = label(tabMechanism, "btnMechanism", QStringLiteral("<u>第三方登录</u>"), QRect(460, 520, 300, 60));
+    btnMechanism->setCursor(Qt::PointingHandCursor);
 }
 
 void LoginView::applyStyles()
 {
     auto px = [this](int n) { return TileLayout::scaledPixels(n, xScale); };
-    groupBox->setStyleSheet(
-        QStringLiteral("QGroupBox{background: rgba(255,255,255,0.96); border: none; border-radius: %1px;}")
-            .arg(px(30)));
-    lbTitle->setStyleSheet(QStringLiteral("font-size: %1px; color: #333333; background: transparent;").arg(px(50)));
-    const QString edit = QStringLiteral("QLineEdit{font-size: %1px; color: #333333; border: %2px solid #E8E8E8;"
-                                        "border-radius: %3px; padding-left: %4px; background: #FFFFFF;}")
-                             .arg(px(40))
-                             .arg(qMax(1, px(2)))
-                             .arg(px(12))
-                             .arg(px(30));
+    groupBox->setStyleSheet(QStringLiteral("QGroupBox{background: rgba(0, 0, 0, 0.55); border: none;"
+                                           " border-radius: %1px;}")
+                                .arg(px(30)));
+    tabLogin->setStyleSheet(QStringLiteral("QTabWidget::pane{border: none; background: transparent;}"
+                                           "QTabWidget::tab-bar{alignment: center;}"
+                                           "QTabBar{background: transparent;}"
+                                           "QTabBar::tab{font-size: %1px; color: rgba(255, 255, 255, 0.6);"
+                                           " background: transparent; border: none; width: %2px; height: %3px;"
+                                           " margin-left: %4px; margin-right: %4px; margin-top: %5px;}"
+                                           "QTabBar::tab:selected{color: #FFFFFF;"
+                                           " border-bottom: %6px solid #DE6F6F;}")
+                                .arg(px(50))
+                                .arg(px(260))
+                                .arg(px(70))
+                                .arg(px(20))
+                                .arg(px(277))
+                                .arg(qMax(1, px(6))));
+    for (QWidget *tab : {tabAccount, tabQrCode, tabMechanism})
+        tab->setStyleSheet(QStringLiteral("background: transparent;"));
+    const QString edit =
+        QStringLiteral("QLineEdit{font-size: %1px; color: #FFFFFF; background: rgba(255, 255, 255, 0.12);"
+                       " border: %2px solid rgba(255, 255, 255, 0.45); border-radius: %3px;"
+                       " padding-left: %4px; padding-right: %5px;}"
+                       "QLineEdit:focus{border-color: #FFFFFF;}")
+            .arg(px(40))
+            .arg(qMax(1, px(2)))
+            .arg(px(60))
+            .arg(px(40))
+            .arg(px(180));
     editPhone->setStyleSheet(edit);
-    editPassword->setStyleSheet(edit);
+    editPwd->setStyleSheet(edit);
+    const QString clear = QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_input_clear.png);"
+                                         "background: transparent; border: none;}");
+    btnPhoneClear->setStyleSheet(clear);
+    btnPwdClear->setStyleSheet(clear);
     btnLogin->setStyleSheet(QStringLiteral("QPushButton{font-size: %1px; color: #FFFFFF; background: #DE6F6F;"
-                                           "border: none; border-radius: %2px;}"
+                                           " border: none; border-radius: %2px;}"
                                            "QPushButton:hover, QPushButton:pressed{background: #BA5757;}"
                                            "QPushButton:disabled{background: rgba(204, 204, 204, 0.97);}")
                                 .arg(px(40))
-                                .arg(px(12)));
-    const QString link = QStringLiteral("font-size: %1px; color: #666666; background: transparent;").arg(px(32));
-    lbForget->setStyleSheet(link);
-    lbMechanism->setStyleSheet(link);
+                                .arg(px(60)));
+    const QString link = QStringLiteral("QPushButton{font-size: %1px; color: #FFFFFF; background: transparent;"
+                                        " border: none;}");
+    btnForget->setStyleSheet(link.arg(px(32)));
+    btnRegisterWeb->setStyleSheet(link.arg(px(36)));
+    btnRegisterWebArrow->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_register_arrow.png);"
+                       "background: transparent; border: none;}"));
+    lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));
+    gbCode->setStyleSheet(
+        QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
+    const QString text = QStringLiteral("font-size: %1px; color: #FFFFFF; background: transparent;");
+    lbMechanism->setStyleSheet(text.arg(px(40)));
+    lbOne->setStyleSheet(text.arg(px(36)));
+    btnMechanism->setStyleSheet(
+        QStringLiteral("font-size: %1px; color: #F5A3A3; background: transparent;").arg(px(36)));
+    updateEyeLook();
 }
 
-void LoginView::setWindowOffset(int dx, int dy)
+void LoginView::updateEyeLook()
 {
-    m_dx = dx;
-    m_dy = dy;
-    updateToastArea();
-}
-
-void LoginView::updateToastArea()
-{
-    m_toastArea = QRect(groupBox->x() + x() + m_dx, y() + m_dy + 60, groupBox->width(), height());
-}
-
-void LoginView::validateTgt(const QString &tgt)
-{
-    m_tgt = tgt;
-}
-
-void LoginView::ssoLogout() {}
-
-void LoginView::clearLoginInputs()
-{
-    editPhone->clear();
-    editPassword->clear();
-    editPhone->setFocus();
+    btnEye->setStyleSheet(QString::fromLatin1(kEyeStyle).arg(passwordShown ? QStringLiteral("btn_phone_eye_open")
+                                                                           : QStringLiteral("btn_phone_eye_close")));
 }
 
 void LoginView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_children.apply(size(), DesignSize, xScale, yScale);
+    scaled.apply(size(), DesignSize, xScale, yScale);
     applyStyles();
     updateToastArea();
+}
+
+void LoginView::setWindowOffset(int x, int y)
+{
+    dx = x;
+    dy = y;
+    updateToastArea();
+}
+
+void LoginView::updateToastArea()
+{
+    toastRect = QRect(groupBox->x() + this->x() + dx, this->y() + dy + 60, groupBox->width(), height());
+}
+
+void LoginView::showToast(const QString &text)
+{
+    toast->showMessage(toastRect, text, 0);
+}
+
+void LoginView::showLoading()
+{
+    // Presses are swallowed while a chain runs: the teacher cannot dismiss it half-way.
+    loading->setCloseOnOutsidePress(false);
+    loading->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    loading->setWindowModality(Qt::ApplicationModal);
+    loading->showInRect(toastRect);
+}
+
+void LoginView::hideLoading()
+{
+    loading->hide();
+}
+
+void LoginView::clearLoginInputs()
+{
+    editPhone->clear();
+    editPwd->clear();
+    editPhone->setFocus();
+}
+
+void LoginView::validateTgt(const QString &tgt)
+{
+    ticket = tgt;
+}
+
+void LoginView::ssoLogout() {}
+
+void LoginView::on_tabLogin_currentChanged(int index)
+{
+    if (index == 0) {
+        qrId.clear();
+        qrIdTimer->stop();
+        qrPollTimer->stop();
+    }
+}
+
+void LoginView::on_editPhone_textChanged(const QString &arg1)
+{
+    btnPhoneClear->setVisible(!arg1.isEmpty());
+    btnLogin->setEnabled(!editPhone->text().isEmpty() && !editPwd->text().isEmpty());
+}
+
+void LoginView::on_editPwd_textChanged(const QString &arg1)
+{
+    btnEye->setVisible(!arg1.isEmpty());
+    btnPwdClear->setVisible(!arg1.isEmpty());
+    btnLogin->setEnabled(!editPhone->text().isEmpty() && !editPwd->text().isEmpty());
+}
+
+void LoginView::on_btnForget_clicked()
+{
+    Q_EMIT signalForgetPassword();
+}
+
+void LoginView::on_btnLogin_clicked()
+{
+    // Both texts are taken now: later edits must not change the running chain.
+    const QString phone = editPhone->text();
+    const QString password = editPwd->text();
+    if (!LoginRules::inputAcceptable(phone, password)) {
+        showToast(LoginRules::wrongAccountText());
+        return;
+    }
+    showLoading();
+    m_signIn->start(phone, password);
+}
+
+void LoginView::on_btnPhoneClear_clicked()
+{
+    editPhone->clear();
+    editPhone->setFocus();
+}
+
+void LoginView::on_btnPwdClear_clicked()
+{
+    editPwd->clear();
+    editPwd->setFocus();
+}
+
+void LoginView::on_btnEye_clicked()
+{
+    passwordShown = !passwordShown;
+    editPwd->setEchoMode(passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+    updateEyeLook();
+}
+
+void LoginView::openRegisterPage()
+{
+    QDesktopServices::openUrl(QUrl(http.serviceRoot() + QLatin1String(kRegisterPath)));
+}
+
+void LoginView::on_btnRegisterWeb_clicked()
+{
+    openRegisterPage();
+}
+
+void LoginView::on_btnRegisterWebArrow_clicked()
+{
+    openRegisterPage();
+}
+
+bool LoginView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == btnMechanism && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Q_EMIT signalOrganizationLogin();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginView::networkReplyResponse(QNetworkReply *mIpReply)
+{
+    mIpReply->deleteLater();
+    if (mIpReply->error() != QNetworkReply::NoError) {
+        hideLoading();
+        showToast(LoginRules::networkErrorText());
+        qrId.clear();
+        qrIdTimer->stop();
+        qrPollTimer->stop();
+        return;
+    }
+    const ApiReply reply = ApiReply::parse(mIpReply->readAll());
+    if (!reply.isObject()) {
+        hideLoading();
+        return;
+    }
+    using LoginRules::Route;
+    switch (LoginRules::routeOf(mIpReply->url().toString(), http.gatewayBase(), m_signIn->menuPath())) {
+    case Route::DeviceCheck:
+        m_signIn->handleDeviceCheck(reply);
+        break;
+    case Route::AccountLogin:
+        m_signIn->handleAccountLogin(reply);
+        break;
+    case Route::PersonalInfo:
+        m_signIn->handlePersonalInfo(reply);
+        break;
+    case Route::Menu:
+        m_signIn->handleMenu(reply);
+        break;
+    case Route::QrCodeId:
+    case Route::QrStatus:
+    case Route::OrganLogin:
+    case Route::TicketCheck:
+    case Route::None:
+        break;
+    }
 }

@@ -1,62 +1,128 @@
 #pragma once
 
+#include "core/HttpHelper.h"
 #include "tiles/TileLayout.h"
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
+class AccountSignIn;
+class LoadingDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QNetworkReply;
 class QPushButton;
+class QTabWidget;
+class QTimer;
+class Toast;
 
-// The sign-in tile on the first desktop page while nobody is signed in.
+// The sign-in tile on the first desktop page while nobody is signed in: account, QR code and
+// organisation tabs. One dispatcher tells every gateway reply of the page apart by its URL.
 class LoginView final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginView)
 public:
     static constexpr QSize DesignSize{2400, 1530};
+    static constexpr const char *kRegisterPath = "/tutornest/#/register?source=1";
 
     explicit LoginView(QWidget *parent = nullptr);
+    ~LoginView() override;
 
+    // Empties both editors and focuses the phone editor (sign-out, back to the sign-in page).
+    void clearLoginInputs();
     // How far the desktop window stands from its full-size position.
     void setWindowOffset(int dx, int dy);
-    QPoint windowOffset() const { return QPoint(m_dx, m_dy); }
+    QPoint windowOffset() const { return QPoint(dx, dy); }
     // Where the page's toasts and loading overlay appear, in the parent's coordinates.
-    QRect toastArea() const { return m_toastArea; }
+    QRect toastArea() const { return toastRect; }
 
     void validateTgt(const QString &tgt);
     void ssoLogout();
-    void clearLoginInputs();
+
+    // For tests and the desktop: the page's own popups and gateway client.
+    LoadingDialog *loadingDialog() const { return loading; }
+    Toast *toastWidget() const { return toast; }
+    HttpHelper &httpHelper() { return http; }
+    AccountSignIn *signIn() const { return m_signIn; }
 
 Q_SIGNALS:
-    void signalLoginSuccess();
     void signalForgetPassword();
+    void signalLoginSuccess();
     void signalOrganizationLogin();
     void signalOrganizationLoginFailed();
 
+public Q_SLOTS:
+    void networkReplyResponse(QNetworkReply *mIpReply);
+
+private Q_SLOTS:
+    void on_tabLogin_currentChanged(int index);
+    void on_editPhone_textChanged(const QString &arg1);
+    void on_editPwd_textChanged(const QString &arg1);
+    void on_btnForget_clicked();
+    void on_btnLogin_clicked();
+    void on_btnPhoneClear_clicked();
+    void on_btnPwdClear_clicked();
+    void on_btnEye_clicked();
+    void on_btnRegisterWeb_clicked();
+    void on_btnRegisterWebArrow_clicked();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setupUi();
     void applyStyles();
     void updateToastArea();
+    void updateEyeLook();
+    void showToast(const QString &text);
+    void showLoading();
+    void hideLoading();
+    void openRegisterPage();
 
+    // Form.
     QGroupBox *groupBox = nullptr;
-    QLabel *lbTitle = nullptr;
+    QTabWidget *tabLogin = nullptr;
+    QWidget *tabAccount = nullptr;
+    QWidget *tabQrCode = nullptr;
+    QWidget *tabMechanism = nullptr;
     QLineEdit *editPhone = nullptr;
-    QLineEdit *editPassword = nullptr;
+    QPushButton *btnPhoneClear = nullptr;
+    QLineEdit *editPwd = nullptr;
+    QPushButton *btnEye = nullptr;
+    QPushButton *btnPwdClear = nullptr;
+    QPushButton *btnForget = nullptr;
     QPushButton *btnLogin = nullptr;
-    QLabel *lbForget = nullptr;
+    QPushButton *btnRegisterWeb = nullptr;
+    QPushButton *btnRegisterWebArrow = nullptr;
+    QLabel *lbQrCodeTips = nullptr;
+    QGroupBox *gbCode = nullptr;
+    QWidget *wdCodeWidget = nullptr;
+    QWidget *refreshWidget = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    QLabel *ivMechansim = nullptr;
     QLabel *lbMechanism = nullptr;
+    QLabel *btnArrow = nullptr;
+    QLabel *lbOne = nullptr;
+    QLabel *btnMechanism = nullptr;
 
-    TileLayout::Children m_children;
+    TileLayout::Children scaled;
     float xScale = 1.0f;
     float yScale = 1.0f;
-    int m_dx = 0;
-    int m_dy = 0;
-    QRect m_toastArea;
-    QString m_tgt;
+    bool passwordShown = false;
+    QRect toastRect;
+    LoadingDialog *loading = nullptr;
+    Toast *toast = nullptr;
+    HttpHelper http;
+    QTimer *qrIdTimer = nullptr;
+    QTimer *qrPollTimer = nullptr;
+    int qrCountdown = 60;
+    QString qrId;
+    AccountSignIn *m_signIn = nullptr; // the chain's held token, uuid, name and nickname
+    QString ticket;
+    int dx = 0;
+    int dy = 0;
 };

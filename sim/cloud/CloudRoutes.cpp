@@ -9,6 +9,8 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerUpdateRoutes,
         registerTransferRoutes,
         registerWeatherRoutes,
+        registerSyncFolderRoutes, // after transfers: it lists their files
+        registerUsageRoutes,
     };
     return registrars;
 }

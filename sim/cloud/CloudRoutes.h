@@ -14,5 +14,7 @@ void registerAccountRoutes(CloudServer &server); // AccountRoutes.cpp: sign-in, 
 void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroom/v1/appmanager/getupdate"
 void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files with Range, parts, merge
 void registerWeatherRoutes(CloudServer &server);  // WeatherRoutes.cpp: public-IP page, place, forecast
+void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: folders, listing, deleteFile, shares
+void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

@@ -42,7 +42,9 @@ int main(int argc, char **argv)
                                          .arg(QLatin1String(CloudServer::kDemoPhone), QLatin1String(CloudServer::kDemoPassword)));
     const QCommandLineOption seedOpt(QStringLiteral("seed"),
                                      QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
-                                                    "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}]}."),
+                                                    "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}], "
+                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"shares\": [{\"username\", "
+                                                    "\"loginFlag\", \"shareFilename\", \"shareName\"}]}."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
                                     QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),

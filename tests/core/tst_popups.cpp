@@ -199,6 +199,28 @@ private Q_SLOTS:
         QCOMPARE(dialog.pos(), DesignCanvas::centredOn(area, dialog.size()));
         QVERIFY(dialog.isVisible());
     }
+
+    // A press outside the overlay closes it unless the owner asked for presses to be swallowed.
+    void loadingDialogOutsidePress_data()
+    {
+        QTest::addColumn<bool>("closeOnOutside");
+        QTest::newRow("closes") << true;
+        QTest::newRow("swallows") << false;
+    }
+
+    void loadingDialogOutsidePress()
+    {
+        QFETCH(bool, closeOnOutside);
+        LoadingDialog dialog;
+        QVERIFY(dialog.closesOnOutsidePress());
+        dialog.setCloseOnOutsidePress(closeOnOutside);
+        dialog.showInRect(QRect(0, 0, 800, 600));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, dialog.rect().center());
+        QVERIFY(dialog.isVisible());
+        QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
+        QCOMPARE(dialog.isVisible(), !closeOnOutside);
+    }
 };
 
 QTEST_MAIN(TestPopups)

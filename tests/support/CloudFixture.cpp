@@ -229,3 +229,24 @@ bool CloudFixture::setIpPageAddress(const QString &address) const
 {
     return seed({{"ipPage", QJsonObject{{"address", address}}}});
 }
+
+bool CloudFixture::seedSyncFile(const QString &username, const QString &fileName, const QByteArray &bytes) const
+{
+    const QJsonObject file{{"username", username}, {"name", fileName}, {"base64", QString::fromLatin1(bytes.toBase64())}};
+    return seed(QJsonObject{{"syncFiles", QJsonArray{file}}});
+}
+
+bool CloudFixture::seedShare(const QString &username, int loginFlag, const QString &fileName) const
+{
+    const QJsonObject share{{"username", username}, {"loginFlag", loginFlag}, {"shareFilename", fileName},
+                            {"shareName", QStringLiteral("李老师")}};
+    return seed(QJsonObject{{"shares", QJsonArray{share}}});
+}
+
+QList<QJsonObject> CloudFixture::requestBodies(const QString &path) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : requests(path))
+        out << QJsonDocument::fromJson(v.toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+    return out;
+}

@@ -80,6 +80,12 @@ public:
     QString lastSmsCode(const QString &phone) const;
     bool confirmQr(const QString &qrCodeId, const QString &username) const;
     bool invalidateTokens(const QString &username) const;
+    // A file in the teacher's cloud sync folder ("禾朗学堂", made when missing).
+    bool seedSyncFile(const QString &username, const QString &fileName, const QByteArray &bytes) const;
+    // A share waiting for the teacher in one cloud-disk area.
+    bool seedShare(const QString &username, int loginFlag, const QString &fileName) const;
+    // The request bodies received on one path, oldest first.
+    QList<QJsonObject> requestBodies(const QString &path) const;
 
     // Weather: the public-IP page's template (webRoot() + "/ip/%1", written by writeSettings),
     // the place of an address, the forecast of a weather code and the address the page reports

@@ -1,0 +1,868 @@
+#include "cloud/DownloaderHelper.h"
+#include "cloud/UploaderHelper.h"
+#include "cloud/ui/CloudDiskWindow.h"
+#include "core/AppSettings.h"
+#include "core/DataBase.h"
+#include "core/DesktopItemInfo.h"
+#include "core/PublicUtils.h"
+#include "core/TaskInfo.h"
+#include "core/ui/LoadingDialog.h"
+#include "core/ui/PublicDialog.h"
+#include "core/ui/Toast.h"
+#include "desktop/DesktopLoader.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/DesktopSync.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
+#include "login/MqttLogin.h"
+#include "login/ui/LoginView.h"
+#include "login/ui/LogoutDialog.h"
+#include "support/CloudFixture.h"
+#include "support/LinkFixture.h"
+#include "tiles/BaseItemView.h"
+#include "tiles/DesktopItemView.h"
+#include "tiles/LumoraEnum.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+const QString kPhone = QString::fromLatin1(CloudFixture::kDemoPhone);
+const QString kPassword = QString::fromLatin1(CloudFixture::kDemoPassword);
+const QString kNewFolder = QStringLiteral("/gateway/basic/uploader/newFileFolder");
+const QString kIsExit = QStringLiteral("/gateway/basic/uploader/select/file/list/son/isExit");
+const QString kList = QStringLiteral("/gateway/basic/uploader/select/file/list");
+const QString kDeleteFile = QStringLiteral("/gateway/basic/uploader/deleteFile");
+const QString kInit = QStringLiteral("/gateway/basic/oss/init/uploadId/oss");
+const QString kPart = QStringLiteral("/gateway/basic/oss/continue/upload/oss");
+const QString kMerge = QStringLiteral("/gateway/basic/oss/merge/oss");
+const QString kShares = QStringLiteral("/gateway/basic/uploader/selectFileList");
+const QString kUsage = QStringLiteral("/gateway/basic/appUse/hero/save/soft/data");
+
+// One "PC": its own program folder (store, settings file) and data root.
+struct Pc {
+    QTemporaryDir dir;
+    QString ini() const { return dir.filePath(QStringLiteral("Lumora2.ini")); }
+    QString dataRoot() const { return dir.filePath(QStringLiteral("data")); }
+};
+
+struct TileRow {
+    int type;
+    int x;
+    int y;
+    int page;
+    QString path;
+    bool operator==(const TileRow &o) const
+    {
+        return type == o.type && x == o.x && y == o.y && page == o.page && path == o.path;
+    }
+};
+
+QList<TileRow> tileRows(const DesktopWindow *w)
+{
+    QList<TileRow> out;
+    for (const BaseItemView *t : w->signedInTiles()) {
+        const DesktopItemInfo *i = t->getDesktopItemInfo();
+        out.append({i->getType(), i->getX(), i->getY(), i->getPage(), i->getPath()});
+    }
+    std::sort(out.begin(), out.end(), [](const TileRow &a, const TileRow &b) {
+        return std::tie(a.page, a.y, a.x, a.type) < std::tie(b.page, b.y, b.x, b.type);
+    });
+    return out;
+}
+
+// Runs tar with an argument list; the archive's bytes.
+QByteArray tarBytes(const QString &folder, const QStringList &args)
+{
+    const QString out = QDir(folder).filePath(QStringLiteral("out.tar.gz"));
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), out} + args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QFile f(out);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(out);
+    return bytes;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TileRow)
+
+// The signed-in desktop against a real lumora-cloud, driven through the login card and the
+// desktop's own buttons: the sync folder chain, restoring on a second PC, the settings upload
+// on idle, sign-out and the other-device notice, hostile archives and the usage reports.
+class TestCloudSync : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstSignInMakesFolderAndDesktop();
+    void secondPcRestoresTileForTile();
+    void idleSendsNothingWithoutCause();
+    void signOutQuestionTexts_data();
+    void signOutQuestionTexts();
+    void signOutUploadsChangedDatabase();
+    void signOutGivesUpOnSilentCloud();
+    void signOutDeleteErrorIsQuiet();
+    void otherDeviceSignsOutWithoutUpload();
+    void quickSignInKeepsStore();
+    void trayQuitUploadsFirst_data();
+    void trayQuitUploadsFirst();
+    void hostileArchivesRefused_data();
+    void hostileArchivesRefused();
+    void shareBadge();
+    void receivedFileTravelsAsArchive();
+    void brokenChainLoadsLocalDesktop();
+    void lostRestoreDownloadLoadsLocalDesktop();
+    void usageReportFields();
+    void usageOutageKeepsOneRetry_data();
+    void usageOutageKeepsOneRetry();
+
+private:
+    void usePc(Pc &pc, bool dataSame = true);
+    DesktopWindow *newWindow();
+    void typeSignIn(DesktopWindow *w, const QString &phone, const QString &password);
+    bool signInAndLoad(DesktopWindow *w);
+    PublicDialog *openSignOutQuestion();
+    void clickButton(QWidget *dialog, const char *name);
+    void changeDatabase();
+    // The first idle minute after a first sign-in uploads the starting desktop; waits for it.
+    void settle();
+    QPushButton *button(const char *name) const
+    {
+        return m_window->centralWidget()->findChild<QPushButton *>(QLatin1String(name));
+    }
+    QString userDir() const { return PublicUtils::getUserDir(); }
+    QString storedKey() const;
+
+    std::unique_ptr<CloudFixture> m_cloud; // a fresh cloud for every case
+    QTemporaryDir m_tmp;
+    std::unique_ptr<Pc> m_pcA;
+    std::unique_ptr<Pc> m_pcB;
+    DesktopWindow *m_window = nullptr;
+    quint16 m_brokerPort = 0;
+    int m_quits = 0;
+};
+
+void TestCloudSync::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    qRegisterMetaType<QList<BaseItemView *>>();
+    qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
+    m_brokerPort = freeTcpPort();
+    DesktopSession::setQuitHandler([this] { ++m_quits; });
+}
+
+void TestCloudSync::init()
+{
+    m_cloud = std::make_unique<CloudFixture>();
+    QVERIFY2(m_cloud->start({QStringLiteral("--demo")}), qPrintable(m_cloud->error()));
+    m_pcA = std::make_unique<Pc>();
+    m_pcB = std::make_unique<Pc>();
+    usePc(*m_pcA);
+}
+
+void TestCloudSync::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_cloud.reset();
+    m_pcA.reset();
+    m_pcB.reset();
+}
+
+void TestCloudSync::usePc(Pc &pc, bool dataSame)
+{
+    AppSettings::setSettingsFilePath(pc.ini());
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("Mqtt/brokerPort"), QString::number(m_brokerPort)},
+        {QStringLiteral("Setting/dataRoot"), pc.dataRoot()},
+        {QStringLiteral("Setting/dataSame"), dataSame ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("Desktop/usageRetryMs"), QStringLiteral("400")},
+        {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("1500")},
+        {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
+    };
+    for (const auto &v : values)
+        AppSettings::writeIniValue(v.first.section('/', 0, 0), v.first.section('/', 1), v.second);
+    m_cloud->writeSettings(pc.ini());
+    DataBase::getInstance()->closeDatabases();
+    DataBase::getInstance()->setFolder(pc.dir.path());
+}
+
+DesktopWindow *TestCloudSync::newWindow()
+{
+    auto *w = new DesktopWindow;
+    w->show();
+    return w;
+}
+
+void TestCloudSync::typeSignIn(DesktopWindow *w, const QString &phone, const QString &password)
+{
+    LoginView *view = w->loginViewWidget();
+    auto *editPhone = view->findChild<QLineEdit *>(QStringLiteral("editPhone"));
+    auto *editPwd = view->findChild<QLineEdit *>(QStringLiteral("editPwd"));
+    auto *btnLogin = view->findChild<QPushButton *>(QStringLiteral("btnLogin"));
+    QVERIFY(editPhone && editPwd && btnLogin);
+    editPhone->clear();
+    editPwd->clear();
+    QTest::keyClicks(editPhone, phone);
+    QTest::keyClicks(editPwd, password);
+    QVERIFY(btnLogin->isEnabled());
+    QTest::mouseClick(btnLogin, Qt::LeftButton);
+}
+
+bool TestCloudSync::signInAndLoad(DesktopWindow *w)
+{
+    typeSignIn(w, kPhone, kPassword);
+    QSignalSpy loaded(w->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
+    const bool ok = loaded.wait(20000) || w->desktopSync()->isDesktopLoaded();
+    if (!ok) {
+        QStringList paths;
+        for (const QJsonValue &v : m_cloud->requests())
+            paths << v.toObject().value("path").toString();
+        qWarning() << "not loaded; requests:" << paths << "toast:" << w->desktopToast()->text()
+                   << w->loginViewWidget()->toastWidget()->text();
+    }
+    return ok;
+}
+
+void TestCloudSync::clickButton(QWidget *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+PublicDialog *TestCloudSync::openSignOutQuestion()
+{
+    auto *btnLogout = button("btnLogout");
+    if (!btnLogout || !btnLogout->isVisible())
+        return nullptr;
+    QTest::mouseClick(btnLogout, Qt::LeftButton);
+    LogoutDialog *popup = m_window->logoutPopup();
+    if (!popup || !popup->isVisible())
+        return nullptr;
+    auto *confirm = popup->findChild<QPushButton *>(QStringLiteral("btnLogout"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    return m_window->logoutConfirm();
+}
+
+void TestCloudSync::changeDatabase()
+{
+    DesktopItemInfo clock;
+    clock.setType(LumoraEnum::Clock);
+    clock.setName(QStringLiteral("时钟"));
+    clock.setPath(QStringLiteral("时钟"));
+    QVERIFY(m_window->onAppPanelItemAdded(&clock));
+}
+
+void TestCloudSync::settle()
+{
+    QVERIFY(m_window->desktopSync()->databaseChanged());
+    m_window->onAppFree();
+    QVERIFY(m_window->desktopSync()->isUploadInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->desktopSync()->isUploadInFlight(), 20000);
+    QVERIFY(!storedKey().isEmpty());
+    QVERIFY(!m_window->desktopSync()->databaseChanged());
+}
+
+QString TestCloudSync::storedKey() const
+{
+    QString v;
+    AppSettings::readIniValue(QStringLiteral("sync"), DesktopSync::settingsKey(), v);
+    return v;
+}
+
+void TestCloudSync::firstSignInMakesFolderAndDesktop()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    const QList<QJsonObject> folder = m_cloud->requestBodies(kNewFolder);
+    QCOMPARE(folder.size(), 1);
+    QCOMPARE(folder.first(), (QJsonObject{{"folderName", "禾朗学堂"}, {"folderParentidd", 0}, {"loginFlag", 6}}));
+    QVERIFY(!m_window->desktopSync()->syncFolderId().isEmpty());
+    QVERIFY(m_cloud->requests(kList).isEmpty()); // a new folder has nothing to restore
+
+    QVERIFY(m_window->userNameWidget()->isVisible());
+    QVERIFY(!m_window->userNameWidget()->text().isEmpty());
+    for (const char *name : {"btnLogout", "btnApps", "btnPageManager"})
+        QVERIFY2(button(name)->isVisible(), name);
+    QVERIFY(!m_window->loginViewWidget()->isVisible());
+
+    // The signed-out tiles and the schedule, stored as this teacher's desktop.
+    QList<int> types;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        types << t->getDesktopItemInfo()->getType();
+    std::sort(types.begin(), types.end());
+    QCOMPARE(types, (QList<int>{5, 6, 9, 10, 11, 12, 13, 15, 19, 20, 21}));
+    QCOMPARE(m_window->desktopPages().size(), 2);
+    QVERIFY(m_window->cloudDisk());
+    QVERIFY(m_window->presenceLink());
+    QCOMPARE(m_window->presenceLink()->account(), kPhone);
+
+    // The sign-in's usage report carries the teacher.
+    QList<QJsonObject> usage;
+    QTRY_VERIFY_WITH_TIMEOUT((usage = m_cloud->requestBodies(kUsage)).size() >= 2, 10000);
+    bool loginReport = false;
+    for (const QJsonObject &u : usage)
+        loginReport = loginReport || (u.value("type").toInt() == 200200005 &&
+                                      u.value("userId").toString() == PublicUtils::getInstance()->getUserInfo()->getUuid());
+    QVERIFY(loginReport);
+
+    // A second sign-in of the same teacher on this PC finds the folder (2004) and stores nothing again.
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QTRY_VERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(signInAndLoad(m_window));
+    QCOMPARE(m_cloud->requests(kIsExit).size(), 1);
+    QCOMPARE(m_cloud->requests(kList).size(), 1);
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+}
+
+void TestCloudSync::secondPcRestoresTileForTile()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    m_window->addDesktopPage();
+    m_window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(m_window->addDesktopItemAt(int(130 * m_window->xRatio()), int(130 * m_window->yRatio()),
+                                       QStringLiteral("bin"), QStringLiteral("/usr/bin/env"), LumoraEnum::AppLink, -1));
+    const QList<TileRow> onA = tileRows(m_window);
+    const QList<qint64> pagesA = m_window->desktopPageIds();
+    QCOMPARE(m_window->desktopPages().size(), 3);
+
+    m_cloud->clearRequests();
+    m_window->onAppFree();
+    QTRY_VERIFY_WITH_TIMEOUT(!storedKey().isEmpty(), 20000);
+    // Old copy deleted first, then the chunked upload into the sync folder.
+    QStringList order;
+    for (const QJsonValue &v : m_cloud->requests())
+        order << v.toObject().value("path").toString();
+    const QStringList upload = {kDeleteFile, kInit, kPart, kMerge};
+    order.erase(std::remove_if(order.begin(), order.end(), [&](const QString &p) { return !upload.contains(p); }),
+                order.end());
+    QCOMPARE(order.first(), kDeleteFile);
+    QVERIFY(order.indexOf(kInit) > 0 && order.indexOf(kPart) > order.indexOf(kInit) &&
+            order.indexOf(kMerge) > order.indexOf(kPart));
+    const QJsonObject merge = m_cloud->requestBodies(kMerge).last();
+    QCOMPARE(merge.value("name").toString(), QStringLiteral("settings.tar.gz"));
+    QCOMPARE(merge.value("loginFlag").toInt(), 6);
+    QCOMPARE(merge.value("parentId").toString(), m_window->desktopSync()->syncFolderId());
+    QCOMPARE(m_window->desktopSync()->settingsFileId(), storedKey());
+    QVERIFY(!m_window->desktopSync()->databaseChanged());
+    QVERIFY(!QFile::exists(DataBase::getInstance()->folder() + QStringLiteral("/settings.tar.gz")));
+
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+
+    usePc(*m_pcB);
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    PublicDialog *question = m_window->desktopSync()->restoreQuestion();
+    QCOMPARE(question->findChild<QLabel *>(QStringLiteral("textTittle"))->text(), QStringLiteral("是否进行数据同步？"));
+    QVERIFY(!m_window->desktopSync()->isDesktopLoaded());
+    clickButton(question, "btnConfirm");
+    QTRY_VERIFY(m_window->syncOverlay() && m_window->syncOverlay()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
+    QVERIFY(!m_window->syncOverlay());
+
+    QCOMPARE(tileRows(m_window), onA);
+    QCOMPARE(m_window->desktopPageIds(), pagesA);
+    QCOMPARE(m_window->desktopPages().size(), 3);
+    QCOMPARE(storedKey(), m_window->desktopSync()->settingsFileId());
+    // Nothing of the download is left in the user folder.
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
+             QStringList());
+
+    // Signed in again on B, the archive B restored is not offered a second time.
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QTRY_VERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(signInAndLoad(m_window));
+    QVERIFY(!m_window->desktopSync()->restoreQuestion());
+}
+
+void TestCloudSync::idleSendsNothingWithoutCause()
+{
+    // Before the desktop is loaded: the chain is held up at its first call.
+    QVERIFY(m_cloud->setFault(kNewFolder, {{"delayMs", 1500}, {"times", 1}}));
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isLogin(), 10000);
+    QVERIFY(!m_window->desktopSync()->isDesktopLoaded());
+    m_window->onAppFree();
+    QVERIFY(!m_window->desktopSync()->isUploadInFlight());
+    QSignalSpy loaded(m_window->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
+    settle();
+
+    // Unchanged database.
+    m_cloud->clearRequests();
+    m_window->onAppFree();
+    QVERIFY(!m_window->desktopSync()->isUploadInFlight());
+    // Data sync off, changed database.
+    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataSame"), QStringLiteral("0"));
+    changeDatabase();
+    m_window->onAppFree();
+    QVERIFY(m_window->desktopSync()->databaseChanged());
+    // Sign-out with sync off goes at once and packs nothing either.
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
+    QVERIFY(m_cloud->requests(kInit).isEmpty());
+    QVERIFY(!QFile::exists(DataBase::getInstance()->folder() + QStringLiteral("/settings.tar.gz")));
+}
+
+void TestCloudSync::signOutQuestionTexts_data()
+{
+    QTest::addColumn<bool>("unfinishedTask");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("unfinished transfer") << true << true << QStringLiteral("确认退出？")
+                                         << QStringLiteral("退出后正在进行的任务将会暂停");
+    QTest::newRow("changed database") << false << true << QStringLiteral("有内容未完成同步，确认退出？") << QString();
+    QTest::newRow("nothing pending") << false << false << QStringLiteral("确认退出登录？") << QString();
+}
+
+void TestCloudSync::signOutQuestionTexts()
+{
+    QFETCH(bool, unfinishedTask);
+    QFETCH(bool, changed);
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    settle();
+    if (changed)
+        changeDatabase();
+    if (unfinishedTask) {
+        TaskInfo task;
+        task.setUid(PublicUtils::getInstance()->getUserInfo()->getUuid());
+        task.setTaskId(QStringLiteral("/tmp/a.mp4") + m_window->desktopSync()->syncFolderId());
+        task.setType(1);
+        task.setFileName(QStringLiteral("a.mp4"));
+        task.setStatus(QStringLiteral("stop"));
+        QVERIFY(DataBase::getInstance()->insertTask(&task));
+    }
+    PublicDialog *first = openSignOutQuestion();
+    QVERIFY(first);
+    // A second press replaces the first question.
+    PublicDialog *question = openSignOutQuestion();
+    QVERIFY(question && question->isVisible());
+    QCOMPARE(question->findChild<QLabel *>(QStringLiteral("textTittle"))->text(), title);
+    auto *contentLabel = question->findChild<QLabel *>(QStringLiteral("tlContent"));
+    if (!content.isEmpty())
+        QCOMPARE(contentLabel->text(), content);
+    clickButton(question, "btnCancel");
+    QTRY_VERIFY(!m_window->logoutConfirm());
+    QVERIFY(PublicUtils::getInstance()->isLogin());
+}
+
+void TestCloudSync::signOutUploadsChangedDatabase()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    // Waiting under the overlay, still signed in until the upload is done.
+    QVERIFY(m_window->exitSyncOverlay() && m_window->exitSyncOverlay()->isVisible());
+    QVERIFY(PublicUtils::getInstance()->isLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 20000);
+    QCOMPARE(m_cloud->requests(kMerge).size(), 1);
+    QVERIFY(!m_window->exitSyncOverlay());
+    // The signed-out desktop: the login card on the first page, buttons hidden, built-in wallpaper.
+    QCOMPARE(m_window->loginViewWidget()->parentWidget(), m_window->desktopPages().at(0)->viewport());
+    QVERIFY(m_window->loginViewWidget()->isVisible());
+    for (const char *name : {"btnLogout", "btnApps", "btnPageManager"})
+        QVERIFY2(!button(name)->isVisible(), name);
+    QVERIFY(!m_window->userNameWidget()->isVisible());
+    QCOMPARE(m_window->currentBackground(), QStringLiteral("0"));
+    QVERIFY(m_window->signedInTiles().isEmpty());
+    QCOMPARE(m_window->signedOutTiles().size(), 10);
+    QTRY_VERIFY(!DataBase::getInstance()->isOpen());
+}
+
+void TestCloudSync::signOutGivesUpOnSilentCloud()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(m_window->exitSyncOverlay());
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 6000);
+    QVERIFY(!m_window->exitSyncOverlay());
+    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，内容已保存在本机，下次登录后再同步"));
+    QVERIFY(m_cloud->requests(kMerge).isEmpty());
+    QVERIFY(storedKey().isEmpty());
+    QVERIFY(QFile::exists(m_pcA->dir.filePath(QStringLiteral("13800000000_1.db"))));
+}
+
+void TestCloudSync::signOutDeleteErrorIsQuiet()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"status", 500}, {"times", 1}}));
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    // The old copy could not be deleted: the upload goes all the same, and no error is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 20000);
+    QCOMPARE(m_cloud->requests(kMerge).size(), 1);
+    QVERIFY(m_window->desktopToast()->text() != QStringLiteral("网络异常，请检查网络状态"));
+}
+
+void TestCloudSync::otherDeviceSignsOutWithoutUpload()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    m_cloud->clearRequests();
+    Q_EMIT m_window->presenceLink()->signalOtherDeviceLogin();
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    PublicDialog *notice = m_window->desktopSession()->otherDeviceNotice();
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("textTittle"))->text(),
+             QStringLiteral("当前账号已在其他设备上登\n录，此客户端已退出。"));
+    QVERIFY(m_window->loginViewWidget()->isVisible());
+    clickButton(notice, "btnKnow");
+    QTRY_VERIFY(!m_window->desktopSession()->otherDeviceNotice());
+    QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
+    QVERIFY(m_cloud->requests(kInit).isEmpty());
+
+    // Signed out from elsewhere while a sign-out waits for its upload: the overlay goes too.
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(m_window->exitSyncOverlay());
+    Q_EMIT m_window->presenceLink()->signalOtherDeviceLogin();
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(m_window->desktopSession()->otherDeviceNotice()->isVisible());
+}
+
+void TestCloudSync::quickSignInKeepsStore()
+{
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("logoutCloseMs"), QStringLiteral("1500"));
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    settle();
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    QSignalSpy settled(m_window->desktopSession(), &DesktopSession::signalLogoutSettled);
+    QVERIFY(signInAndLoad(m_window));
+    // The sign-out's delayed close comes after the new sign-in and leaves its store open.
+    QVERIFY(settled.count() == 1 || settled.wait(5000));
+    QCOMPARE(settled.first().first().toBool(), false);
+    QVERIFY(DataBase::getInstance()->isOpen());
+    changeDatabase();
+    QCOMPARE(m_window->signedInTiles().size(), 12);
+}
+
+void TestCloudSync::trayQuitUploadsFirst_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("dataSame");
+    QTest::newRow("changed database") << true << true;
+    QTest::newRow("unchanged database") << false << true;
+    QTest::newRow("sync off") << true << false;
+}
+
+void TestCloudSync::trayQuitUploadsFirst()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, dataSame);
+    m_quits = 0;
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    settle();
+    if (changed)
+        changeDatabase();
+    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataSame"),
+                               dataSame ? QStringLiteral("1") : QStringLiteral("0"));
+    const int merges = m_cloud->requests(kMerge).size();
+    m_window->onMenuCloseAction();
+    if (changed && dataSame) {
+        QCOMPARE(m_quits, 0);
+        QVERIFY(m_window->exitSyncOverlay()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 20000);
+        QCOMPARE(m_cloud->requests(kMerge).size(), merges + 1);
+        QCOMPARE(storedKey(), m_window->desktopSync()->settingsFileId());
+    } else {
+        QCOMPARE(m_quits, 1);
+        QCOMPARE(m_cloud->requests(kMerge).size(), merges);
+    }
+    QVERIFY(!m_window->exitSyncOverlay());
+}
+
+void TestCloudSync::hostileArchivesRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("climbing member") << "climb";
+    QTest::newRow("symlink member") << "symlink";
+    QTest::newRow("two database files") << "twodb";
+    QTest::newRow("ampersand in the name") << "ampersand";
+    QTest::newRow("two top-level entries") << "twotop";
+}
+
+void TestCloudSync::hostileArchivesRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir work;
+    const QString root = work.path();
+    QDir().mkpath(root + QStringLiteral("/a/b"));
+    QString name;
+    QByteArray bytes;
+    if (kind == QLatin1String("climb")) {
+        writeFile(root + QStringLiteral("/a/x"), "outside");
+        bytes = tarBytes(root + QStringLiteral("/a/b"), {QStringLiteral("-P"), QStringLiteral("../x")});
+        name = QStringLiteral("2026-01-01-10-00-00.tar.gz");
+    } else if (kind == QLatin1String("symlink")) {
+        QDir().mkpath(root + QStringLiteral("/a/2026-01-01-10-00-01"));
+        QVERIFY(QFile::link(m_tmp.path(), root + QStringLiteral("/a/2026-01-01-10-00-01/link")));
+        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("2026-01-01-10-00-01")});
+        name = QStringLiteral("2026-01-01-10-00-01.tar.gz");
+    } else if (kind == QLatin1String("twodb")) {
+        writeFile(root + QStringLiteral("/a/13800000000_1.db"), "not a database");
+        writeFile(root + QStringLiteral("/a/other_1.db"), "another");
+        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("13800000000_1.db"), QStringLiteral("other_1.db")});
+        name = QStringLiteral("settings.tar.gz");
+    } else if (kind == QLatin1String("ampersand")) {
+        QDir().mkpath(root + QStringLiteral("/a/a&b"));
+        writeFile(root + QStringLiteral("/a/a&b/f.txt"), "x");
+        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("a&b")});
+        name = QStringLiteral("a&b.tar.gz");
+    } else {
+        writeFile(root + QStringLiteral("/a/one.txt"), "1");
+        writeFile(root + QStringLiteral("/a/two.txt"), "2");
+        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("one.txt"), QStringLiteral("two.txt")});
+        name = QStringLiteral("2026-01-01-10-00-02.tar.gz");
+    }
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(m_cloud->seedSyncFile(kPhone, name, bytes));
+
+    const QMap<QString, QString> before = treeDigest(m_pcA->dir.path());
+    m_window = newWindow();
+    QSignalSpy refused(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
+    typeSignIn(m_window, kPhone, kPassword);
+    if (kind != QLatin1String("ampersand")) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+        clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(refused.count() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
+    // The starting desktop only: no tile from the archive, the store not replaced.
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+    for (const BaseItemView *t : m_window->signedInTiles())
+        QVERIFY(t->getDesktopItemInfo()->getType() != LumoraEnum::DesktopFile);
+    QVERIFY(storedKey().isEmpty());
+    // Nothing new anywhere but the store, the settings file and the (empty) user folder.
+    const QMap<QString, QString> after = treeDigest(m_pcA->dir.path());
+    const QString userFolder = QDir(m_pcA->dir.path()).relativeFilePath(userDir());
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (before.contains(it.key()) || it.key().endsWith(QLatin1String(".db")) ||
+            it.key() == QLatin1String("Lumora2.ini"))
+            continue;
+        QVERIFY2(userFolder.startsWith(it.key()) || it.key().startsWith(userFolder + QLatin1Char('/') +
+                                                                       QStringLiteral("下载")),
+                 qPrintable(it.key()));
+    }
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+    QVERIFY(!QFileInfo::exists(m_pcA->dataRoot() + QStringLiteral("/x")));
+}
+
+void TestCloudSync::shareBadge()
+{
+    QVERIFY(m_cloud->seedShare(kPhone, 0, QStringLiteral("a.pptx")));
+    QVERIFY(m_cloud->seedShare(kPhone, 0, QStringLiteral("b.pptx")));
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    DesktopItemView *cloudTile = nullptr;
+    for (BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getType() == LumoraEnum::CloudDisk)
+            cloudTile = qobject_cast<DesktopItemView *>(t);
+    QVERIFY(cloudTile);
+    QTRY_VERIFY_WITH_TIMEOUT(cloudTile->isRedDotVisible(), 10000);
+    QList<int> flags;
+    for (const QJsonObject &b : m_cloud->requestBodies(kShares))
+        flags << b.value("loginFlag").toInt();
+    std::sort(flags.begin(), flags.end());
+    QCOMPARE(flags, (QList<int>{0, 1, 6}));
+    // Opening the cloud disk clears the dot.
+    m_window->onCloudDiskClick();
+    QVERIFY(!cloudTile->isRedDotVisible());
+    QVERIFY(m_window->cloudDisk()->isVisible());
+}
+
+void TestCloudSync::receivedFileTravelsAsArchive()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    // A file that arrived on the desktop sits alone in a receive folder named by its time.
+    const QString folder = userDir() + QStringLiteral("/2026-03-04-05-06-07");
+    writeFile(folder + QStringLiteral("/lesson.txt"), "a lesson");
+    DesktopItemInfo file;
+    file.setType(LumoraEnum::DesktopFile);
+    file.setName(QStringLiteral("lesson.txt"));
+    file.setPath(folder + QStringLiteral("/lesson.txt"));
+    QVERIFY(m_window->onAppPanelItemAdded(&file));
+    m_window->askSyncToCloud(folder, false);
+    const DesktopItemInfo *tile = nullptr;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getType() == LumoraEnum::DesktopFile)
+            tile = t->getDesktopItemInfo();
+    QVERIFY(tile);
+    QTRY_VERIFY_WITH_TIMEOUT(!tile->getFileId().isEmpty(), 20000);
+    const QJsonObject merge = m_cloud->requestBodies(kMerge).last();
+    QCOMPARE(merge.value("name").toString(), QStringLiteral("2026-03-04-05-06-07.tar.gz"));
+    QCOMPARE(merge.value("parentId").toString(), m_window->desktopSync()->syncFolderId());
+    QVERIFY(!tile->getUrl().isEmpty());
+    QVERIFY(!QFile::exists(userDir() + QStringLiteral("/2026-03-04-05-06-07.tar.gz")));
+    QList<DesktopItemInfo *> rows;
+    QObject owner;
+    DataBase::getInstance()->selectDesktopItems(PublicUtils::getInstance()->getUserInfo()->getUuid(), &rows, &owner);
+    bool stored = false;
+    for (const DesktopItemInfo *r : qAsConst(rows))
+        stored = stored || (r->getFileId() == tile->getFileId() && r->getUrl() == tile->getUrl());
+    QVERIFY(stored);
+
+    // On another PC the archive comes back as a tile of its own.
+    const QString fileId = tile->getFileId();
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    usePc(*m_pcB);
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    const DesktopItemInfo *restored = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (const BaseItemView *t : m_window->signedInTiles())
+                                     if (t->getDesktopItemInfo()->getFileId() == fileId)
+                                         restored = t->getDesktopItemInfo();
+                                 return restored != nullptr;
+                             }()),
+                             20000);
+    QCOMPARE(restored->getType(), int(LumoraEnum::DesktopFile));
+    QCOMPARE(restored->getPath(), userDir() + QStringLiteral("/2026-03-04-05-06-07/lesson.txt"));
+    QFile copy(restored->getPath());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("a lesson"));
+}
+
+void TestCloudSync::brokenChainLoadsLocalDesktop()
+{
+    QVERIFY(m_cloud->setFault(kNewFolder, {{"code", 500}, {"msg", "busy"}}));
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("云端同步失败，已打开本机保存的桌面"));
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+    // Without a sync folder nothing is uploaded.
+    changeDatabase();
+    m_window->onAppFree();
+    QVERIFY(openSignOutQuestion());
+    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
+    QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
+}
+
+void TestCloudSync::lostRestoreDownloadLoadsLocalDesktop()
+{
+    // Listed, but its bytes are nowhere: the download fails and never reports back.
+    const QJsonObject lost{{"username", kPhone}, {"name", "settings.tar.gz"}, {"base64", ""},
+                           {"accLocation", "/cloud/missing"}};
+    QVERIFY(m_cloud->seed(QJsonObject{{"syncFiles", QJsonArray{lost}}}));
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    QTRY_VERIFY(m_window->syncOverlay());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 6000);
+    QVERIFY(!m_window->syncOverlay());
+    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，已打开本机保存的桌面"));
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+    QVERIFY(storedKey().isEmpty());
+}
+
+void TestCloudSync::usageReportFields()
+{
+    m_window = newWindow();
+    QList<QJsonObject> usage;
+    QTRY_VERIFY_WITH_TIMEOUT(!(usage = m_cloud->requestBodies(kUsage)).isEmpty(), 10000);
+    QCOMPARE(usage.first(), (QJsonObject{{"pfId", "201"}, {"type", 200200004}, {"userId", ""}}));
+    const QJsonObject request = m_cloud->requests(kUsage).first().toObject();
+    QVERIFY(!request.value("headers").toObject().contains(QStringLiteral("access_token")));
+    QTRY_VERIFY(m_window->desktopSync()->isUsageReported());
+}
+
+void TestCloudSync::usageOutageKeepsOneRetry_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("gateway down") << QJsonObject{{"status", 503}};
+    QTest::newRow("refused by code") << QJsonObject{{"code", 500}, {"msg", "busy"}};
+}
+
+void TestCloudSync::usageOutageKeepsOneRetry()
+{
+    QFETCH(QJsonObject, fault);
+    QVERIFY(m_cloud->setFault(kUsage, fault));
+    m_window = newWindow();
+    DesktopSync *sync = m_window->desktopSync();
+    sync->reportLoginUsage();
+    sync->reportLoginUsage();
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requests(kUsage).size() >= 3, 10000);
+    // Three failures, one retry: the reports go one at a time, every 400 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requests(kUsage).size() >= 4, 10000);
+    QCOMPARE(m_cloud->requests(kUsage).size(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requests(kUsage).size() >= 5, 10000);
+    QCOMPARE(m_cloud->requests(kUsage).size(), 5);
+    QVERIFY(m_window->desktopToast()->text().isEmpty());
+    for (const QJsonObject &b : m_cloud->requestBodies(kUsage).mid(3))
+        QCOMPARE(b.value("type").toInt(), 200200004);
+    // A body that is no JSON counts as a failure too; the first success ends the retries.
+    QVERIFY(m_cloud->setFault(kUsage, {{"body", "<html>busy</html>"}, {"times", 1}}));
+    const int sent = m_cloud->requests(kUsage).size();
+    QTRY_VERIFY_WITH_TIMEOUT(sync->isUsageReported(), 10000);
+    QVERIFY(m_cloud->requests(kUsage).size() >= sent + 2);
+    QVERIFY(!sync->isUsageRetryPending());
+}
+
+QTEST_MAIN(TestCloudSync)
+#include "tst_cloudsync.moc"
