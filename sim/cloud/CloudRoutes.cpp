@@ -10,6 +10,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerTransferRoutes,
         registerSyncFolderRoutes, // after transfers: it lists their files
         registerUsageRoutes,
+        registerSsoRoutes,
     };
     return registrars;
 }

@@ -15,5 +15,6 @@ void registerUpdateRoutes(CloudServer &server);  // UpdateRoutes.cpp: "/classroo
 void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files with Range, parts, merge
 void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: folders, listing, deleteFile, shares
 void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
+void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oauth/client/...", organ/login
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

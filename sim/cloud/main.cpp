@@ -29,7 +29,8 @@ int main(int argc, char **argv)
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
-        "sms?phone=, qr/confirm, tokens/invalidate, ping)."));
+        "sms?phone=, qr/confirm, tokens/invalidate, sso/ticket, sso/tickets, ping).\n"
+        "The single sign-on service answers at the same address under /sso-oauth/client/."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));

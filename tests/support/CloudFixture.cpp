@@ -208,3 +208,19 @@ bool CloudFixture::invalidateTokens(const QString &username) const
 {
     return control("POST", QStringLiteral("/__standin/tokens/invalidate"), {{"username", username}});
 }
+
+QString CloudFixture::issueSsoTicket(const QString &username, const QString &tgt) const
+{
+    QJsonValue data;
+    if (!control("POST", QStringLiteral("/__standin/sso/ticket"), {{"username", username}, {"tgt", tgt}}, &data))
+        return QString();
+    return data.toObject().value(QStringLiteral("tgt")).toString();
+}
+
+QJsonArray CloudFixture::ssoTickets() const
+{
+    QJsonValue data;
+    if (!control("GET", QStringLiteral("/__standin/sso/tickets"), {}, &data))
+        return {};
+    return data.toArray();
+}
