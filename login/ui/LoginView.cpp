@@ -393,8 +393,8 @@ void LoginView::handleOrganLogin(const ApiReply &reply)
     }
     const QJsonObject data = reply.dataObject();
     const QJsonObject user = data.value(QStringLiteral("user")).toObject();
-    // No password of this teacher is known here (the presence link brings it), and the editor's
-    // text belongs to nobody in particular; the nickname comes from the personal info.
+    // No password of this teacher is known here (the presence link brings it later): the editor's
+    // text and a nickname left from another chain belong to somebody else.
     m_signIn->requestPersonalInfo(data.value(QStringLiteral("app_token")).toString(),
                                   user.value(QStringLiteral("uuid")).toString(),
                                   user.value(QStringLiteral("name")).toString(), QString(), QString(), true);
