@@ -22,25 +22,6 @@ const char *const kScrollbarScript =
     "(function() {    css = document.createElement('style');    css.type = 'text/css';    css.id = '%1';    "
     "document.head.appendChild(css);    css.innerText = '%2';})()\n";
 
-// Hands the web channel only to pages of the sign-on service, decided before each main-frame
-// navigation commits.
-class OrganLoginPage final : public TrustedWebPage
-{
-public:
-    OrganLoginPage(QWebChannel *channel, QObject *parent) : TrustedWebPage(parent), m_channel(channel) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        Q_UNUSED(type)
-        if (isMainFrame)
-            setWebChannel(OrganizationLoginDialog::isServiceUrl(url) ? m_channel : nullptr);
-        return true;
-    }
-
-private:
-    QWebChannel *m_channel;
-};
 } // namespace
 
 OrganizationLoginDialog::OrganizationLoginDialog(QWidget *parent) : ScaledDialog(parent, 2160)
@@ -110,8 +91,9 @@ void OrganizationLoginDialog::buildWebView()
     channel = new QWebChannel(this);
     bridge = new OrganLoginBridge(this);
     channel->registerObject(QStringLiteral("WkJsBridge"), bridge);
-    auto *page = new OrganLoginPage(channel, m_view);
+    auto *page = new TrustedWebPage(m_view);
     m_view->setPage(page);
+    page->setWebChannel(channel);
     connect(bridge, &OrganLoginBridge::signalLoginSuccess, this, &OrganizationLoginDialog::onLoginSuccess);
 
     // Scripts go into this page's own collection: the shared profile would carry them into every
@@ -155,6 +137,9 @@ void OrganizationLoginDialog::applyStyles()
 
 void OrganizationLoginDialog::onLoginSuccess(const QString &loginName, const QString &tgt)
 {
+    // Only the sign-on service's own pages may hand over a ticket.
+    if (!isServiceUrl(m_view->url()))
+        return;
     Q_EMIT signalOrganLogin(loginName, tgt);
 }
 

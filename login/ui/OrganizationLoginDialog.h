@@ -13,8 +13,8 @@ class QWebChannel;
 class QWebEngineView;
 
 // The organisation's single sign-on page in a web view. The page reports the sign-in through the
-// web channel object "WkJsBridge" (loginSuccess only), which pages from the sign-on service's own
-// origin get and no other page does.
+// web channel object "WkJsBridge", which offers loginSuccess only and is heard only while the view
+// shows a page of the sign-on service's own origin.
 class OrganizationLoginDialog final : public ScaledDialog
 {
     Q_OBJECT
