@@ -245,7 +245,8 @@ private Q_SLOTS:
         };
         {
             QWidget backdrop;
-            backdrop.setStyleSheet(QStringLiteral("background: #3A5A7A;"));
+            backdrop.setObjectName(QStringLiteral("backdrop"));
+            backdrop.setStyleSheet(QStringLiteral("QWidget#backdrop{background: #3A5A7A;}"));
             backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
             auto *view = new LoginView(&backdrop);
             view->setGeometry(0, 135, 1200, 765);
@@ -255,6 +256,12 @@ private Q_SLOTS:
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
             QTRY_VERIFY_WITH_TIMEOUT(!view->currentQrId().isEmpty(), 10000);
             QVERIFY(shoot("/login-qr-tab.png"));
+            QVERIFY(m_cloud.setFault(QStringLiteral("/gateway/user/user/hero/createQrCodeId"),
+                                     {{"code", 500}, {"msg", "busy"}, {"times", 1}}));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QPushButton *>("btnRefresh")->isVisible(), 10000);
+            QVERIFY(shoot("/login-qr-error.png"));
         }
         {
             auto dialog = openDialog();
