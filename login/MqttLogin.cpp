@@ -105,14 +105,13 @@ void MqttLogin::onMqttReceiveMsg(const QString &topic, const QString &msg)
         if (action != QLatin1String("on"))
             return;
         const QString mac = data.value(QStringLiteral("deviceMac")).toString();
-        const QDateTime time = QDateTime::fromString(data.value(QStringLiteral("time")).toString(),
-                                                     QLatin1String(kTimeFormat));
+        const QDateTime time =
+            QDateTime::fromString(data.value(QStringLiteral("time")).toString(), QLatin1String(kTimeFormat));
         if (mac != deviceMac && time.isValid() && m_loginTime < time)
             Q_EMIT signalOtherDeviceLogin();
         return;
     }
-    if (scanLogin && topic == scancodeTopic() && type == QLatin1String("scancode") &&
-        action == QLatin1String("answer"))
+    if (scanLogin && topic == scancodeTopic() && type == QLatin1String("scancode") && action == QLatin1String("answer"))
         Q_EMIT signalScancodePassword(data.value(QStringLiteral("password")).toString());
 }
 

@@ -125,9 +125,9 @@ void ForgetPasswordDialog::setupUi()
     btnComplete->setEnabled(false);
     gbSetPassword->hide();
 
-    for (QWidget *w : QList<QWidget *>{groupBox, gbGroup, lbTitle, btnClose, gbForget, editPhone, lbPhoneTips,
-                                       editYan, btnGetYan, lbPwdErrorTips, btnNext, gbSetPassword, editPwd, btnEye,
-                                       lbSetPwdTips, editAgainPwd, btnEyeAgain, lbAgainSetPwdTips, btnComplete})
+    for (QWidget *w : QList<QWidget *>{groupBox, gbGroup, lbTitle, btnClose, gbForget, editPhone, lbPhoneTips, editYan,
+                                       btnGetYan, lbPwdErrorTips, btnNext, gbSetPassword, editPwd, btnEye, lbSetPwdTips,
+                                       editAgainPwd, btnEyeAgain, lbAgainSetPwdTips, btnComplete})
         record(w);
 }
 

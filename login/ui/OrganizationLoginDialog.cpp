@@ -109,9 +109,9 @@ void OrganizationLoginDialog::buildWebView()
     }
     QFile css(QStringLiteral(":/res/css/scrollbarstyle.css"));
     if (css.open(QIODevice::ReadOnly)) {
-        const QString source = QString::fromLatin1(kScrollbarScript)
-                                   .arg(QStringLiteral("scrollbarStyle"),
-                                        QString::fromUtf8(css.readAll()).simplified());
+        const QString source =
+            QString::fromLatin1(kScrollbarScript)
+                .arg(QStringLiteral("scrollbarStyle"), QString::fromUtf8(css.readAll()).simplified());
         QWebEngineScript script;
         script.setName(QStringLiteral("scrollbarStyle"));
         script.setSourceCode(source);

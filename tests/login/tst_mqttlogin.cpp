@@ -184,6 +184,16 @@ private Q_SLOTS:
         QCOMPARE(m_cloudBroker.logCount(connects), connected);
     }
 
+    // A broker that is down when the link starts only means more attempts until it is up.
+    void brokerDownAtStart()
+    {
+        m_cloudBroker.stop();
+        auto link = startLink(false, QDateTime::currentDateTime());
+        QVERIFY(!link->isConnected());
+        QVERIFY(m_cloudBroker.start());
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 15000);
+    }
+
     // Without a MAC the id is generated once and kept, never the bare suffix.
     void clientIdWithoutMac()
     {
