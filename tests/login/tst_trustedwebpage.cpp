@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("empty chain") << QStringList{} << false;
         QTest::newRow("another CA's chain") << QStringList{"otherLeaf", "otherCa"} << false;
         QTest::newRow("our CA not at the end") << QStringList{"ca", "otherCa"} << false;
+        // Our public CA certificate appended to a chain it never signed.
+        QTest::newRow("another leaf with our CA appended") << QStringList{"otherLeaf", "ca"} << false;
+        QTest::newRow("another chain with our CA appended") << QStringList{"otherLeaf", "otherCa", "ca"} << false;
     }
     void rule()
     {
