@@ -15,6 +15,9 @@ inline const QString Cmd = QStringLiteral("/edu/dsf/cmd/");
 inline const QString CmdCompass = QStringLiteral("/edu/dsf/cmd/compass/");
 inline const QString CmdAnnotatPic = QStringLiteral("/edu/dsf/cmd/annotat/pic/");
 inline const QString CmdSerialPort = QStringLiteral("/edu/dsf/cmd/SerialPort/");
+// Topics of the cloud broker: followed by the account, and by the signed-in user's uuid.
+inline const QString LoginStatus = QStringLiteral("/edu/dsf/login/status/");
+inline const QString CmdScancode = QStringLiteral("/edu/dsf/cmd/scancode/");
 
 // Client id suffixes of the two programs.
 inline const QString DesktopIdSuffix = QStringLiteral("_viveridurede");

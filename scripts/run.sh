@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, then starts the local demo: a loopback broker, the stand-in cloud with a demo teacher,
-# the board simulator and the desktop. Everything listens on 127.0.0.1 only.
+# the board simulator and the desktop; the cloud's own broker on 127.0.0.2. Everything listens on loopback only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +18,17 @@ persistence false
 CONF
 if ! (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null; then
   mosquitto -c "$RUN_DIR/mosquitto.conf" >"$RUN_DIR/mosquitto.log" 2>&1 &
+  pids+=($!)
+fi
+
+# The cloud's own broker (sign-in presence) on another loopback address, as Cloud/brokerHost says.
+cat > "$RUN_DIR/mosquitto-cloud.conf" <<CONF
+listener 1883 127.0.0.2
+allow_anonymous true
+persistence false
+CONF
+if ! (exec 3<>/dev/tcp/127.0.0.2/1883) 2>/dev/null; then
+  mosquitto -c "$RUN_DIR/mosquitto-cloud.conf" >"$RUN_DIR/mosquitto-cloud.log" 2>&1 &
   pids+=($!)
 fi
 

@@ -1,12 +1,28 @@
 #pragma once
 
-#include <QDialog>
+#include "login/ui/ScaledDialog.h"
 
-// The hint shown after a failed organisation sign-in.
-class HintLoginCloudDialog final : public QDialog
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// Shown when the organisation's ticket was refused: points the teacher to the cloud's portal.
+class HintLoginCloudDialog final : public ScaledDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HintLoginCloudDialog)
 public:
     explicit HintLoginCloudDialog(QWidget *parent = nullptr);
+
+public Q_SLOTS:
+    void on_btnClose_clicked();
+
+protected:
+    void applyStyles() override;
+
+private:
+    QGroupBox *groupBox = nullptr;
+    QGroupBox *gbDialog = nullptr;
+    QLabel *lbHint = nullptr;
+    QPushButton *btnClose = nullptr;
 };

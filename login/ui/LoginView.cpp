@@ -3,10 +3,13 @@
 #include "core/ApiReply.h"
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
+#include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
 #include "login/AccountSignIn.h"
 #include "login/LoginRules.h"
+#include "login/LoginSettings.h"
+#include "login/ui/QrCodeWidget.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -28,6 +31,19 @@ constexpr int kQrIdIntervalMs = 1000;
 constexpr int kQrPollIntervalMs = 2000;
 constexpr int kQrLifetimeSecs = 60;
 const char *const kOrganizationNameKey = "organizationName";
+const char *const kQrIdPath = "/user/user/hero/createQrCodeId";
+const char *const kQrStatusPath = "/user/user/hero/qrCode/loginStatus";
+const char *const kQrTextPath = "/hmteacher/#/download/mobile?AppQrId=";
+const char *const kOrganLoginPath = "/user/edu/cloud/organ/login";
+const char *const kTicketCheckPath = "/sso-oauth/client/validateTgt";
+const char *const kLogoutPath = "/sso-oauth/client/logout";
+const char *const kQrTipFirst = "使用禾朗学堂APP扫码登录";
+const char *const kQrTipError = "网络异常，点击重试";
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 const char *const kEyeStyle =
     "QPushButton {border-image: url(:/res/image/%1.png);background:#00000000;border: 0px;border-radius: 0px;}";
 
@@ -79,6 +95,9 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent), http(this)
     qrIdTimer->setInterval(kQrIdIntervalMs);
     qrPollTimer = new QTimer(this);
     qrPollTimer->setInterval(kQrPollIntervalMs);
+    connect(qrIdTimer, &QTimer::timeout, this, &LoginView::getQrIdTimeRun);
+    connect(qrPollTimer, &QTimer::timeout, this, &LoginView::qrLoginTimeRun);
+    connect(btnRefresh, &QPushButton::clicked, this, &LoginView::on_btnRefresh_clicked);
 
     editPhone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), this));
     editPhone->setMaxLength(LoginRules::kPhoneLength);
@@ -171,12 +190,13 @@ void LoginView::setupUi()
     gbCode = new QGroupBox(tabQrCode);
     gbCode->setObjectName(QStringLiteral("gbCode"));
     gbCode->setGeometry(244, 183, 500, 500);
-    wdCodeWidget = new QWidget(gbCode);
+    wdCodeWidget = new QrCodeWidget(gbCode);
     wdCodeWidget->setObjectName(QStringLiteral("wdCodeWidget"));
     wdCodeWidget->setGeometry(15, 15, 470, 470);
     refreshWidget = new QWidget(wdCodeWidget);
     refreshWidget->setObjectName(QStringLiteral("refreshWidget"));
     refreshWidget->setGeometry(0, 0, 470, 470);
+    refreshWidget->setAttribute(Qt::WA_StyledBackground);
     btnRefresh = boxButton(refreshWidget, "btnRefresh", QRect(190, 190, 120, 120));
 
     ivMechansim = label(tabMechanism, "ivMechansim", QString(), QRect(170, 250, 120, 120));
@@ -247,6 +267,10 @@ void LoginView::applyStyles()
     btnRegisterWebArrow->setStyleSheet(
         QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_register_arrow.png);"
                        "background: transparent; border: none;}"));
+    refreshWidget->setStyleSheet(
+        QStringLiteral("QWidget#refreshWidget{border-image: url(:/res/image/login/bg_null_qr_code.png);}"));
+    btnRefresh->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_refrush_code.png);"
+                                             "background: transparent; border: none;}"));
     lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));
     gbCode->setStyleSheet(
         QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
@@ -310,19 +334,165 @@ void LoginView::clearLoginInputs()
     editPhone->setFocus();
 }
 
+QString LoginView::qrLoginText(const QString &id) const
+{
+    return http.serviceRoot() + QLatin1String(kQrTextPath) + id;
+}
+
+QString LoginView::ticketCheckAddress() const
+{
+    return LoginSettings::ssoRoot() + QLatin1String(kTicketCheckPath);
+}
+
+QString LoginView::ticketCheckUrl(const QString &tgt) const
+{
+    // The ticket comes from an outside page: encoded, it cannot add or change query items.
+    return ticketCheckAddress() + QStringLiteral("?appkey=") + encoded(LoginSettings::ssoAppKey()) +
+           QStringLiteral("&tgt=") + encoded(tgt) + QStringLiteral("&client=pc&deviceId=") +
+           encoded(LoginSettings::appGuid());
+}
+
+QString LoginView::logoutUrl(const QString &tgt) const
+{
+    return LoginSettings::ssoRoot() + QLatin1String(kLogoutPath) + QStringLiteral("?tgt=") + encoded(tgt);
+}
+
 void LoginView::validateTgt(const QString &tgt)
 {
     ticket = tgt;
+    http.getUrl(ticketCheckUrl(tgt));
 }
 
-void LoginView::ssoLogout() {}
+void LoginView::ssoLogout()
+{
+    if (!ticket.isEmpty())
+        http.getUrl(logoutUrl(ticket));
+}
+
+void LoginView::handleTicketCheck(const QJsonObject &reply)
+{
+    if (!reply.value(QStringLiteral("success")).toBool()) {
+        Q_EMIT signalOrganizationLoginFailed();
+        return;
+    }
+    const QString openId = reply.value(QStringLiteral("data")).toVariant().toString();
+    m_signIn->clear();
+    http.postApi(QLatin1String(kOrganLoginPath),
+                 QJsonObject{{"loginType", QStringLiteral("1")},
+                             {"openId", openId},
+                             {"platformCode", AccountSignIn::kPlatformCode}},
+                 QString());
+}
+
+void LoginView::handleOrganLogin(const ApiReply &reply)
+{
+    if (!reply.isSuccess()) {
+        hideLoading();
+        showToast(reply.msg());
+        return;
+    }
+    const QJsonObject data = reply.dataObject();
+    const QJsonObject user = data.value(QStringLiteral("user")).toObject();
+    // No password of this teacher is known here (the presence link brings it later): the editor's
+    // text and a nickname left from another chain belong to somebody else.
+    m_signIn->requestPersonalInfo(data.value(QStringLiteral("app_token")).toString(),
+                                  user.value(QStringLiteral("uuid")).toString(),
+                                  user.value(QStringLiteral("name")).toString(), QString(), QString(), true);
+}
+
+void LoginView::stopQrTimers()
+{
+    if (qrIdTimer->isActive())
+        qrIdTimer->stop();
+    if (qrPollTimer->isActive())
+        qrPollTimer->stop();
+}
+
+void LoginView::requestQrId()
+{
+    btnRefresh->hide();
+    refreshWidget->show();
+    http.getApi(QLatin1String(kQrIdPath), QString());
+}
+
+void LoginView::showQrNetworkError()
+{
+    stopQrTimers();
+    refreshWidget->show();
+    btnRefresh->show();
+    lbQrCodeTips->setText(QString::fromUtf8(kQrTipError));
+}
+
+void LoginView::handleQrId(const ApiReply &reply)
+{
+    if (!reply.isSuccess()) {
+        showQrNetworkError();
+        return;
+    }
+    lbQrCodeTips->setText(QString::fromUtf8(kQrTipFirst));
+    wdCodeWidget->show();
+    refreshWidget->hide();
+    btnRefresh->hide();
+    qrId = reply.data().toVariant().toString();
+    wdCodeWidget->setQrStr(qrLoginText(qrId));
+    qrCountdown = kQrLifetimeSecs;
+    if (!qrIdTimer->isActive())
+        qrIdTimer->start();
+    if (!qrPollTimer->isActive())
+        qrPollTimer->start();
+}
+
+void LoginView::getQrIdTimeRun()
+{
+    if (qrCountdown > 0) {
+        --qrCountdown;
+        if (qrCountdown > 0)
+            return;
+    }
+    qrCountdown = kQrLifetimeSecs;
+    qrPollTimer->stop();
+    http.getApi(QLatin1String(kQrIdPath), QString());
+}
+
+void LoginView::qrLoginTimeRun()
+{
+    http.postApi(QLatin1String(kQrStatusPath), QJsonObject{{"qrCodeId", qrId}}, QString());
+}
+
+void LoginView::handleQrStatus(const ApiReply &reply)
+{
+    if (!reply.isSuccess()) {
+        showQrNetworkError();
+        return;
+    }
+    const QJsonObject data = reply.dataObject();
+    const QJsonObject user = data.value(QStringLiteral("user")).toObject();
+    auto member = [&user](const char *key) { return user.value(QLatin1String(key)).toString(); };
+    const QString token = data.value(QStringLiteral("token")).toString();
+    if (token.isEmpty())
+        return;
+    stopQrTimers();
+    hide();
+    tabLogin->setCurrentIndex(0);
+    hideLoading();
+    PublicUtils::getInstance()->setUserInfo(token, member("uuid"), member("name"), member("username"),
+                                            member("password"), member("nickname"), member("email"), member("sex"),
+                                            LoginRules::fullHeadPath(member("headPath"), http.gatewayBase()), true);
+    m_signIn->requestMenu(token);
+}
+
+void LoginView::on_btnRefresh_clicked()
+{
+    requestQrId();
+}
 
 void LoginView::on_tabLogin_currentChanged(int index)
 {
     if (index == 0) {
         qrId.clear();
-        qrIdTimer->stop();
-        qrPollTimer->stop();
+        stopQrTimers();
+    } else if (index == 1) {
+        requestQrId();
     }
 }
 
@@ -404,12 +574,15 @@ bool LoginView::eventFilter(QObject *watched, QEvent *event)
 void LoginView::networkReplyResponse(QNetworkReply *mIpReply)
 {
     mIpReply->deleteLater();
+    const QString url = mIpReply->url().toString();
+    // The service's logout answer is not read, and a sign-out is no time for a network message.
+    if (url.startsWith(LoginSettings::ssoRoot() + QLatin1String(kLogoutPath)))
+        return;
     if (mIpReply->error() != QNetworkReply::NoError) {
         hideLoading();
         showToast(LoginRules::networkErrorText());
         qrId.clear();
-        qrIdTimer->stop();
-        qrPollTimer->stop();
+        showQrNetworkError();
         return;
     }
     const ApiReply reply = ApiReply::parse(mIpReply->readAll());
@@ -418,7 +591,7 @@ void LoginView::networkReplyResponse(QNetworkReply *mIpReply)
         return;
     }
     using LoginRules::Route;
-    switch (LoginRules::routeOf(mIpReply->url().toString(), http.gatewayBase(), m_signIn->menuPath())) {
+    switch (LoginRules::routeOf(url, http.gatewayBase(), m_signIn->menuPath(), ticketCheckAddress())) {
     case Route::DeviceCheck:
         m_signIn->handleDeviceCheck(reply);
         break;
@@ -432,9 +605,17 @@ void LoginView::networkReplyResponse(QNetworkReply *mIpReply)
         m_signIn->handleMenu(reply);
         break;
     case Route::QrCodeId:
+        handleQrId(reply);
+        break;
     case Route::QrStatus:
+        handleQrStatus(reply);
+        break;
     case Route::OrganLogin:
+        handleOrganLogin(reply);
+        break;
     case Route::TicketCheck:
+        handleTicketCheck(reply.object());
+        break;
     case Route::None:
         break;
     }

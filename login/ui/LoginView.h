@@ -3,11 +3,13 @@
 #include "core/HttpHelper.h"
 #include "tiles/TileLayout.h"
 
+#include <QJsonObject>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 class AccountSignIn;
+class ApiReply;
 class LoadingDialog;
 class QGroupBox;
 class QLabel;
@@ -16,6 +18,7 @@ class QNetworkReply;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QrCodeWidget;
 class Toast;
 
 // The sign-in tile on the first desktop page while nobody is signed in: account, QR code and
@@ -39,8 +42,18 @@ public:
     // Where the page's toasts and loading overlay appear, in the parent's coordinates.
     QRect toastArea() const { return toastRect; }
 
+    // The organisation ticket handed over by the sign-on page: checked with the service, then
+    // exchanged for a gateway token.
     void validateTgt(const QString &tgt);
+    // Ends the held ticket with the sign-on service (every sign-out; the ticket stays held).
     void ssoLogout();
+    QString heldTicket() const { return ticket; }
+    QString currentQrId() const { return qrId; }
+    // The text a QR id is shown as.
+    QString qrLoginText(const QString &id) const;
+    // The service addresses of the held ticket.
+    QString ticketCheckUrl(const QString &tgt) const;
+    QString logoutUrl(const QString &tgt) const;
 
     // For tests and the desktop: the page's own popups and gateway client.
     LoadingDialog *loadingDialog() const { return loading; }
@@ -59,6 +72,9 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void on_tabLogin_currentChanged(int index);
+    void on_btnRefresh_clicked();
+    void getQrIdTimeRun();
+    void qrLoginTimeRun();
     void on_editPhone_textChanged(const QString &arg1);
     void on_editPwd_textChanged(const QString &arg1);
     void on_btnForget_clicked();
@@ -82,6 +98,14 @@ private:
     void showLoading();
     void hideLoading();
     void openRegisterPage();
+    void showQrNetworkError();
+    void stopQrTimers();
+    void requestQrId();
+    void handleQrId(const ApiReply &reply);
+    void handleQrStatus(const ApiReply &reply);
+    void handleTicketCheck(const QJsonObject &reply);
+    void handleOrganLogin(const ApiReply &reply);
+    QString ticketCheckAddress() const;
 
     // Form.
     QGroupBox *groupBox = nullptr;
@@ -100,7 +124,7 @@ private:
     QPushButton *btnRegisterWebArrow = nullptr;
     QLabel *lbQrCodeTips = nullptr;
     QGroupBox *gbCode = nullptr;
-    QWidget *wdCodeWidget = nullptr;
+    QrCodeWidget *wdCodeWidget = nullptr;
     QWidget *refreshWidget = nullptr;
     QPushButton *btnRefresh = nullptr;
     QLabel *ivMechansim = nullptr;

@@ -95,9 +95,43 @@ bool writeKey(const QString &path, EVP_PKEY *key)
     return ok;
 }
 
+// The server presents its certificate followed by the CA, as servers usually do, so a client that
+// pins the CA (the web views) finds it at the chain's end.
+bool writeChain(const QString &path, const QString &leaf, const QString &ca)
+{
+    QFile leafFile(leaf);
+    QFile caFile(ca);
+    QFile out(path);
+    if (!leafFile.open(QIODevice::ReadOnly) || !caFile.open(QIODevice::ReadOnly)
+        || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray chain = leafFile.readAll();
+    if (!chain.endsWith('\n'))
+        chain += '\n';
+    chain += caFile.readAll();
+    return out.write(chain) == chain.size();
+}
+
+bool ensureFiles(const QString &dataDir, CloudCert *cert, QString *error);
+
 } // namespace
 
 bool CloudCert::ensure(const QString &dataDir, CloudCert *cert, QString *error)
+{
+    if (!ensureFiles(dataDir, cert, error))
+        return false;
+    const QString chain = QDir(dataDir).absoluteFilePath(QStringLiteral("server-chain.pem"));
+    if (!writeChain(chain, cert->certFile, cert->caFile)) {
+        *error = QStringLiteral("cannot write the certificate chain into ") + dataDir;
+        return false;
+    }
+    cert->certFile = chain;
+    return true;
+}
+
+namespace {
+
+bool ensureFiles(const QString &dataDir, CloudCert *cert, QString *error)
 {
     const QDir dir(dataDir);
     cert->caFile = dir.absoluteFilePath(QStringLiteral("ca.pem"));
@@ -126,3 +160,5 @@ bool CloudCert::ensure(const QString &dataDir, CloudCert *cert, QString *error)
     }
     return true;
 }
+
+} // namespace

@@ -11,6 +11,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerWeatherRoutes,
         registerSyncFolderRoutes, // after transfers: it lists their files
         registerUsageRoutes,
+        registerSsoRoutes,
     };
     return registrars;
 }

@@ -16,5 +16,6 @@ void registerTransferRoutes(CloudServer &server); // TransferRoutes.cpp: files w
 void registerWeatherRoutes(CloudServer &server);  // WeatherRoutes.cpp: public-IP page, place, forecast
 void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: folders, listing, deleteFile, shares
 void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
+void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oauth/client/...", organ/login
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

@@ -132,7 +132,8 @@ bool CloudServer::start(QString *error)
                             {"password", kDemoPassword},
                             {"name", QStringLiteral("演示老师")},
                             {"nickname", QStringLiteral("演示老师")},
-                            {"hasLiveMenu", true}};
+                            {"hasLiveMenu", true},
+                            {"openId", QStringLiteral("demo-openid")}};
         const QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
         if (!e.isEmpty()) {
             *error = e;

@@ -29,9 +29,11 @@ int main(int argc, char **argv)
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
-        "sms?phone=, qr/confirm, tokens/invalidate, ping). Seed keys of the weather: \"places\" [{\"ip\",\n"
-        "\"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\", \"1d\", \"7d\"}] (days without\n"
-        "\"date\" get today's onwards) and \"ipPage\" {\"address\"}; the public-IP page is GET /ip/<year>."));
+        "sms?phone=, qr/confirm, tokens/invalidate, sso/ticket, sso/tickets, ping). Seed keys of the\n"
+        "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
+        "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
+        "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
+        "/sso-oauth/client/."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));

@@ -250,3 +250,19 @@ QList<QJsonObject> CloudFixture::requestBodies(const QString &path) const
         out << QJsonDocument::fromJson(v.toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
     return out;
 }
+
+QString CloudFixture::issueSsoTicket(const QString &username, const QString &tgt) const
+{
+    QJsonValue data;
+    if (!control("POST", QStringLiteral("/__standin/sso/ticket"), {{"username", username}, {"tgt", tgt}}, &data))
+        return QString();
+    return data.toObject().value(QStringLiteral("tgt")).toString();
+}
+
+QJsonArray CloudFixture::ssoTickets() const
+{
+    QJsonValue data;
+    if (!control("GET", QStringLiteral("/__standin/sso/tickets"), {}, &data))
+        return {};
+    return data.toArray();
+}

@@ -95,6 +95,12 @@ public:
     bool seedForecast(const QString &cityCode, const QJsonArray &today, const QJsonArray &days) const;
     bool setIpPageAddress(const QString &address) const;
 
+    // A sign-on ticket for an account with an openId, as the sign-on page would issue it; tgt
+    // chooses its text (empty: a generated one). Returns the ticket, empty on failure.
+    QString issueSsoTicket(const QString &username, const QString &tgt = {}) const;
+    // Every ticket: [{"tgt", "openId", "loginName", "valid", "logouts"}].
+    QJsonArray ssoTickets() const;
+
 private:
     bool control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data = nullptr) const;
 

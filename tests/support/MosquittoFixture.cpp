@@ -9,18 +9,18 @@
 
 namespace {
 
-quint16 pickFreePort()
+quint16 pickFreePort(const QString &host)
 {
     QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
+    if (!s.listen(QHostAddress(host), 0))
         return 0;
     return s.serverPort();
 }
 
-bool accepts(quint16 port)
+bool accepts(const QString &host, quint16 port)
 {
     QTcpSocket sock;
-    sock.connectToHost(QHostAddress::LocalHost, port);
+    sock.connectToHost(QHostAddress(host), port);
     return sock.waitForConnected(200);
 }
 
@@ -29,6 +29,8 @@ const QByteArray kMsgMark = "=MSG= "; // "@" and "%" are format escapes of mosqu
 } // namespace
 
 MosquittoFixture::MosquittoFixture() = default;
+
+MosquittoFixture::MosquittoFixture(const QString &bindAddress) : m_host(bindAddress) {}
 
 MosquittoFixture::~MosquittoFixture()
 {
@@ -42,12 +44,12 @@ bool MosquittoFixture::start(quint16 port)
     if (port)
         m_port = port;
     if (!m_port)
-        m_port = pickFreePort();
+        m_port = pickFreePort(m_host);
     const QString conf = m_dir.filePath(QStringLiteral("mosquitto.conf"));
     QFile f(conf);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(m_port).toUtf8());
+    f.write(QStringLiteral("listener %1 %2\nallow_anonymous true\npersistence false\n").arg(m_port).arg(m_host).toUtf8());
     f.close();
     m_proc = std::make_unique<QProcess>();
     m_proc->setProcessChannelMode(QProcess::MergedChannels);
@@ -58,7 +60,7 @@ bool MosquittoFixture::start(quint16 port)
     while (!deadline.hasExpired()) {
         if (m_proc->state() != QProcess::Running)
             return false;
-        if (accepts(m_port))
+        if (accepts(m_host, m_port))
             return true;
         m_proc->waitForReadyRead(50);
     }

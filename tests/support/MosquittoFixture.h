@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-// A real mosquitto on 127.0.0.1 and a free port, with a generated config in a temp folder.
+// A real mosquitto on 127.0.0.1 (or another loopback address) and a free port, with a generated config in a temp folder.
 // Its verbose log is kept, so tests can check what clients asked for.
 class MosquittoFixture
 {
@@ -17,6 +17,8 @@ public:
     static constexpr int kStartTimeoutMs = 10000;
 
     MosquittoFixture();
+    // A broker on another loopback address (e.g. "127.0.0.3"), so two brokers run side by side.
+    explicit MosquittoFixture(const QString &bindAddress);
     ~MosquittoFixture();
 
     // Starts on port, or on a free port when 0; a restart keeps the port. True once it accepts.
@@ -25,7 +27,7 @@ public:
     bool restart();
     bool isRunning() const;
 
-    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString host() const { return m_host; }
     quint16 port() const { return m_port; }
     // Everything the broker logged so far, across restarts.
     QString log() const;
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<QProcess> m_proc;
     quint16 m_port = 0;
     mutable QString m_pastLog;
+    QString m_host = QStringLiteral("127.0.0.1");
 };
 
 // A message seen by MqttWatch.
