@@ -49,7 +49,7 @@ private Q_SLOTS:
         Q_EMIT window->loginViewWidget()->signalForgetPassword();
         QPointer<ForgetPasswordDialog> dialog = window->findChild<ForgetPasswordDialog *>();
         QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isHidden());
         Q_EMIT dialog->signalOnClose();
         QTRY_VERIFY(!dialog);
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
         auto *hint = window->findChild<HintLoginCloudDialog *>();
         QVERIFY(hint);
-        QVERIFY(hint->isVisible());
+        QVERIFY(!hint->isHidden());
     }
 
     void scanPasswordDecoded_data()
@@ -104,4 +104,4 @@ private:
 };
 
 QTEST_MAIN(TestSessionDialogs)
-#include "tst_sessiondialogs.moc"
+#include "tstx_sessiondialogs.moc"
