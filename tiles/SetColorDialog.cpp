@@ -92,6 +92,9 @@ void SetColorDialog::on_btnClose_clicked()
 void SetColorDialog::resolutionRatioChanged()
 {
     canvas.rescale(this, DesignSize);
+    // Inside the settings window the centre is on the screen, not on the window, which overhangs it.
+    if (!isWindow() && parentWidget())
+        move(parentWidget()->mapFromGlobal(pos()));
     groupBox->setStyleSheet(
         QStringLiteral("#groupBox{background: #FFFFFF;border-radius: %1px;border:none;}").arg(canvas.sx(10)));
 }

@@ -82,8 +82,8 @@ def vignette(img, amount=0.28):
 
 
 def dawn():
-    img = vertical([(0, "#16213f"), (0.35, "#34487a"), (0.58, "#9a7f9e"), (0.7, "#e0a27e")])
-    img = glow(img, W * 0.68, H * 0.66, H * 0.28, "#f4c08c", 0.55)
+    img = vertical([(0, "#16213f"), (0.35, "#34487a"), (0.58, "#8a7392"), (0.7, "#c28a72")])
+    img = glow(img, W * 0.68, H * 0.66, H * 0.28, "#e8b088", 0.45)
     ridges = [(11, 0.56, 0.05, "#7283ad"), (12, 0.62, 0.06, "#56668f"), (13, 0.69, 0.06, "#3d4b73"),
               (14, 0.77, 0.07, "#2a3558"), (15, 0.86, 0.06, "#1a2240")]
     for i, (seed, base, amp, colour) in enumerate(ridges):
@@ -94,9 +94,9 @@ def dawn():
 
 def dusk_sea():
     horizon = 0.6
-    img = vertical([(0, "#1d1942"), (0.3, "#3c2e69"), (0.5, "#8a4f7d"), (horizon, "#ee8e62"),
+    img = vertical([(0, "#1d1942"), (0.3, "#3c2e69"), (0.5, "#8a4f7d"), (horizon, "#d67a56"),
                     (horizon + 0.001, "#4b3566"), (1.0, "#120f28")])
-    img = glow(img, W * 0.4, H * horizon, H * 0.2, "#ffc48a", 0.75)
+    img = glow(img, W * 0.4, H * horizon, H * 0.2, "#f6b27e", 0.6)
     # The sun's path on the water: a soft column broken by slow horizontal ripples.
     below = (Y > H * horizon)
     ripple = 0.5 + 0.5 * np.sin(Y * 0.35 + np.sin(X[None, :] * 0.013) * 3.0)
@@ -110,8 +110,8 @@ def dusk_sea():
 
 
 def hills():
-    img = vertical([(0, "#1f4d6b"), (0.45, "#4f8ea4"), (0.62, "#a7cdc6")])
-    img = glow(img, W * 0.25, H * 0.3, H * 0.35, "#d9eadf", 0.25)
+    img = vertical([(0, "#1a4460"), (0.45, "#3d7890"), (0.62, "#7fa9a6")])
+    img = glow(img, W * 0.25, H * 0.3, H * 0.35, "#cfe2d8", 0.15)
     ridges = [(31, 0.58, 0.04, "#6b9a8c", 3), (32, 0.64, 0.06, "#4f8a64", 2), (33, 0.72, 0.07, "#3c7450", 2),
               (34, 0.8, 0.08, "#2b5c3d", 1.5), (35, 0.9, 0.07, "#1b4029", 1.5)]
     for seed, base, amp, colour, soft in ridges:
@@ -151,8 +151,8 @@ def mesh():
 
 
 def dunes():
-    img = vertical([(0, "#2e2446"), (0.3, "#6b3f5f"), (0.52, "#c9705a"), (0.6, "#eaa373")])
-    img = glow(img, W * 0.72, H * 0.58, H * 0.22, "#ffd29a", 0.6)
+    img = vertical([(0, "#2e2446"), (0.3, "#6b3f5f"), (0.52, "#a95c50"), (0.6, "#c9795e")])
+    img = glow(img, W * 0.72, H * 0.58, H * 0.22, "#f4bc86", 0.45)
     layers = [(51, 0.6, 0.03, "#a85f48"), (52, 0.67, 0.05, "#8f4b3a"), (53, 0.76, 0.06, "#74392e"),
               (54, 0.87, 0.06, "#552820")]
     for seed, base, amp, colour in layers:
@@ -168,7 +168,7 @@ def dunes():
 
 def lake():
     shore = 0.66
-    img = vertical([(0, "#2b4450"), (0.4, "#5f7f8a"), (0.62, "#b4c6c4")])
+    img = vertical([(0, "#263e49"), (0.4, "#50707b"), (0.62, "#8ea2a3")])
     img = fill_below(img, profile(61, 0.5, 0.05, roughness=0.45), "#7f98a0", softness=3)
     img = fill_below(img, profile(62, 0.56, 0.04, roughness=0.45), "#5f7a84", softness=2)
     # A line of pines: a low ridge with a saw of narrow peaks on top.
@@ -184,7 +184,7 @@ def lake():
         x += width * rng.uniform(0.5, 0.9)
     trees = base - teeth
     upper = fill_below(img, trees, "#20363a", softness=1.2)
-    upper = mist(upper, (shore - 0.1) * H, shore * H, "#9fb3b4", 0.25)
+    upper = mist(upper, (shore - 0.1) * H, shore * H, "#7f9394", 0.2)
     cut = int(shore * H)
     out = upper.copy()
     # The lake mirrors the shore, darker and rippled.
