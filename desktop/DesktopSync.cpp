@@ -199,7 +199,7 @@ void DesktopSync::handleDesktopReply(const QByteArray &body, const QString &repl
             const QJsonArray folders = data.toObject().value(QStringLiteral("tFileInfos")).toArray();
             for (const QJsonValue &v : folders) {
                 const QJsonObject o = v.toObject();
-                if (o.value(QStringLiteral("folderName")).toString() == QLatin1String(kSyncFolderName)) {
+                if (o.value(QStringLiteral("folderName")).toString() == QString::fromUtf8(kSyncFolderName)) {
                     cloudSyncFolderId = idText(o.value(QStringLiteral("folderId")));
                     post(kListPath, {{"folderId", cloudSyncFolderId}, {"loginFlag", kSyncLoginFlag}});
                     return;
