@@ -49,9 +49,9 @@ void ListItemBackground::setBackgroundItem(const QString &itemId, int count)
         icon->hide();
         groupBox->show();
         const bool custom = position == itemCount - 1;
-        btnChange->setStyleSheet(QStringLiteral("image: url(:/res/image/%1.png);")
-                                     .arg(custom ? QStringLiteral("btn_change_bg_custom")
-                                                 : QStringLiteral("btn_chang_bg_color")));
+        btnChange->setStyleSheet(
+            QStringLiteral("image: url(:/res/image/%1.png);")
+                .arg(custom ? QStringLiteral("btn_change_bg_custom") : QStringLiteral("btn_chang_bg_color")));
         lbName->setText(custom ? QStringLiteral("本地图片") : QStringLiteral("颜色"));
         lbColor->setVisible(!custom);
     } else {

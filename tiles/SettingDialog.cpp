@@ -67,7 +67,7 @@ SettingDialog::SettingDialog(QWidget *parent) : QDialog(parent)
         DataBase::getInstance()->selectSetting(uuid, settingInfo);
     isNew = settingInfo->getBackground().isEmpty();
 
-    QList<QWidget *> scaled = {groupBox, gbGroup,   lbSetting, btnClose, lbLineH, lbLineV,
+    QList<QWidget *> scaled = {groupBox,  gbGroup,   lbSetting, btnClose, lbLineH, lbLineV,
                                gbContent, tabWidget, listBg,    btnBind,  lbBind};
     for (const NavEntry *e : {&background, &welcome, &dataSame, &startup, &about, &startupOut, &aboutOut}) {
         scaled << e->group << e->inner;
@@ -151,8 +151,8 @@ void SettingDialog::buildForm()
                         QStringLiteral("关于软件"));
     startupOut = addNavEntry(QStringLiteral("gbStartUp1"), QStringLiteral("lbStart"), false, 136, 118,
                              QStringLiteral("开机设置"));
-    aboutOut = addNavEntry(QStringLiteral("gbAboutU"), QStringLiteral("lbAbout"), false, 136, 191,
-                           QStringLiteral("关于软件"));
+    aboutOut =
+        addNavEntry(QStringLiteral("gbAboutU"), QStringLiteral("lbAbout"), false, 136, 191, QStringLiteral("关于软件"));
 }
 
 SettingDialog::NavEntry SettingDialog::addNavEntry(const QString &groupName, const QString &innerName, bool button,
@@ -244,14 +244,14 @@ void SettingDialog::showPage(int page, bool isLogin)
 void SettingDialog::styleEntry(const NavEntry &entry, bool selected)
 {
     const int ratioPx = canvas.sx(5);
-    entry.group->setStyleSheet(QStringLiteral("#%1{").arg(entry.group->objectName()) +
-                               kGroupStyle.arg(selected ? QStringLiteral("#DE6F6F") : QStringLiteral("#ffffff"))
-                                   .arg(selected ? ratioPx : 0) +
-                               QStringLiteral("border:none;}"));
-    entry.inner->setStyleSheet(QStringLiteral("#%1{").arg(entry.inner->objectName()) +
-                               kTextStyle.arg(canvas.sx(34))
-                                   .arg(selected ? QStringLiteral("#ffffff") : QStringLiteral("#333333")) +
-                               QStringLiteral("background:transparent;border:none;padding:0px;text-align:left;}"));
+    entry.group->setStyleSheet(
+        QStringLiteral("#%1{").arg(entry.group->objectName()) +
+        kGroupStyle.arg(selected ? QStringLiteral("#DE6F6F") : QStringLiteral("#ffffff")).arg(selected ? ratioPx : 0) +
+        QStringLiteral("border:none;}"));
+    entry.inner->setStyleSheet(
+        QStringLiteral("#%1{").arg(entry.inner->objectName()) +
+        kTextStyle.arg(canvas.sx(34)).arg(selected ? QStringLiteral("#ffffff") : QStringLiteral("#333333")) +
+        QStringLiteral("background:transparent;border:none;padding:0px;text-align:left;}"));
 }
 
 void SettingDialog::setTabStyle(int page)
@@ -372,7 +372,8 @@ void SettingDialog::onSettingBgItemClick(int position)
 void SettingDialog::chooseOwnPicture()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
-    const QString file = filePicker()(this, QStringLiteral("选择图片"), folder, QStringLiteral("图片文件(*.png *.jpg)"));
+    const QString file =
+        filePicker()(this, QStringLiteral("选择图片"), folder, QStringLiteral("图片文件(*.png *.jpg)"));
     if (file.isEmpty())
         return;
     const QString target = backgroundTarget();

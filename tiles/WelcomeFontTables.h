@@ -10,9 +10,8 @@ namespace WelcomeFontTables
 {
 
 inline constexpr std::array<const char *, 20> Colors = {
-    "#FFFFFF", "#F2F2F2", "#D7D7D7", "#AAAAAA", "#EC808D", "#FACE91", "#FFFF81",
-    "#CBF881", "#DA001B", "#F59B23", "#FFFF01", "#95F204", "#81FFFE", "#85D1FA",
-    "#8080FD", "#C280FE", "#01FFFF", "#01A7F3", "#0200FA", "#8401FF"};
+    "#FFFFFF", "#F2F2F2", "#D7D7D7", "#AAAAAA", "#EC808D", "#FACE91", "#FFFF81", "#CBF881", "#DA001B", "#F59B23",
+    "#FFFF01", "#95F204", "#81FFFE", "#85D1FA", "#8080FD", "#C280FE", "#01FFFF", "#01A7F3", "#0200FA", "#8401FF"};
 
 // Pixel sizes on the design canvas: small, medium, large.
 inline constexpr std::array<int, 3> Sizes = {60, 66, 72};

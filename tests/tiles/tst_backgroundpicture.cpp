@@ -85,16 +85,16 @@ void TestBackgroundPicture::pipeline_data()
 
     QTest::newRow("exact canvas copied") << "flat" << 3840 << 2040 << int(Outcome::Copied) << -1 << QSize(3840, 2040);
     QTest::newRow("small copied") << "flat" << 800 << 600 << int(Outcome::Copied) << -1 << QSize(800, 600);
-    QTest::newRow("one pixel wider scaled") << "flat" << 3841 << 2040 << int(Outcome::Encoded) << 100
-                                            << QSize(3840, 2039);
+    QTest::newRow("one pixel wider scaled")
+        << "flat" << 3841 << 2040 << int(Outcome::Encoded) << 100 << QSize(3840, 2039);
     QTest::newRow("taller scaled") << "flat" << 1000 << 4080 << int(Outcome::Encoded) << 100 << QSize(500, 2040);
-    QTest::newRow("noisy 6 MiB squeezed") << "noise" << 1600 << 1400 << int(Outcome::Encoded) << 75
-                                          << QSize(1600, 1400);
-    QTest::newRow("noisy and large scaled, squeezed") << "noise" << 4000 << 2100 << int(Outcome::Encoded) << -2
-                                                      << QSize(3840, 2016);
+    QTest::newRow("noisy 6 MiB squeezed")
+        << "noise" << 1600 << 1400 << int(Outcome::Encoded) << 75 << QSize(1600, 1400);
+    QTest::newRow("noisy and large scaled, squeezed")
+        << "noise" << 4000 << 2100 << int(Outcome::Encoded) << -2 << QSize(3840, 2016);
     QTest::newRow("over 100 MiB refused") << "sparse+1" << 0 << 0 << int(Outcome::TooLarge) << -1 << QSize();
-    QTest::newRow("exactly 100 MiB is read, not refused by size") << "sparse" << 0 << 0 << int(Outcome::Undecodable)
-                                                                  << -1 << QSize();
+    QTest::newRow("exactly 100 MiB is read, not refused by size")
+        << "sparse" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
     QTest::newRow("text named png refused") << "text" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
     QTest::newRow("empty file refused") << "empty" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
 }

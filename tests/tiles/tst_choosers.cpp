@@ -2,6 +2,7 @@
 #include "tiles/ListItemColor.h"
 #include "tiles/ListItemFont.h"
 #include "tiles/SetColorDialog.h"
+#include "tiles/WelcomeFontTables.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void rowScaling();
     void swatchRadius();
     void fontRowText();
+    void welcomeTables_data();
+    void welcomeTables();
 };
 
 void TestChoosers::colorChooserOrderAndPick()
@@ -203,6 +206,30 @@ void TestChoosers::fontRowText()
     row.setFontName(QStringLiteral("Noto Sans CJK SC"));
     QCOMPARE(row.getText(), QStringLiteral("Noto Sans CJK SC"));
     QCOMPARE(row.textLabel()->font().family(), QStringLiteral("Noto Sans CJK SC"));
+}
+
+void TestChoosers::welcomeTables_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("first") << 0 << "#FFFFFF" << 60;
+    QTest::newRow("medium") << 1 << "#F2F2F2" << 66;
+    QTest::newRow("large") << 2 << "#D7D7D7" << 72;
+    QTest::newRow("last colour, no such size") << 19 << "#8401FF" << 60;
+    // A stored index from an old or foreign archive falls back to the first row.
+    QTest::newRow("past the colours") << 20 << "#FFFFFF" << 60;
+    QTest::newRow("negative") << -1 << "#FFFFFF" << 60;
+}
+
+void TestChoosers::welcomeTables()
+{
+    QFETCH(int, index);
+    QFETCH(QString, colour);
+    QFETCH(int, size);
+    QCOMPARE(WelcomeFontTables::colorAt(index), colour);
+    QCOMPARE(WelcomeFontTables::sizeAt(index), size);
 }
 
 QTEST_MAIN(TestChoosers)

@@ -23,8 +23,8 @@ const QString kUuid = QStringLiteral("uuid-settingdesktop");
 
 QColor average(const QImage &image)
 {
-    const QImage small = image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio,
-                                                                            Qt::SmoothTransformation);
+    const QImage small =
+        image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     qint64 r = 0, g = 0, b = 0;
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x) {
@@ -85,7 +85,8 @@ void TestSettingDesktop::initTestCase()
     writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(dir.path());
-    SettingDialog::setFilePicker([this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
+    SettingDialog::setFilePicker(
+        [this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
     for (int i = 0; i < 7; ++i)
         wallpaperColours << average(QImage(QStringLiteral(":/res/image/wallpaper%1.jpg").arg(i)));
     signIn();

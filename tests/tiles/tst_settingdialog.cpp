@@ -177,8 +177,10 @@ void TestSettingDialog::openingPage()
 void TestSettingDialog::signedInNavigationClicks()
 {
     makeDialog()->showPage(0, true);
-    const QList<QPair<QString, int>> steps = {{QStringLiteral("btnWelcome"), 1},   {QStringLiteral("btnDataSame"), 2},
-                                              {QStringLiteral("btnStartup"), 3},   {QStringLiteral("btnAboutUs"), 4},
+    const QList<QPair<QString, int>> steps = {{QStringLiteral("btnWelcome"), 1},
+                                              {QStringLiteral("btnDataSame"), 2},
+                                              {QStringLiteral("btnStartup"), 3},
+                                              {QStringLiteral("btnAboutUs"), 4},
                                               {QStringLiteral("btnBackground"), 0}};
     for (const auto &step : steps) {
         auto *button = dialog->findChild<QPushButton *>(step.first);
@@ -187,8 +189,10 @@ void TestSettingDialog::signedInNavigationClicks()
         QCOMPARE(selected(kSignedIn.at(step.second)), true);
         for (int i = 0; i < kSignedIn.size(); ++i)
             QCOMPARE(selected(kSignedIn.at(i)), i == step.second);
-        QVERIFY(entry(kSignedIn.at(step.second))->styleSheet().contains(QStringLiteral("border-radius: %1px;").arg(
-            int(5 * float(QGuiApplication::primaryScreen()->geometry().width()) / 3840))));
+        QVERIFY(entry(kSignedIn.at(step.second))
+                    ->styleSheet()
+                    .contains(QStringLiteral("border-radius: %1px;")
+                                  .arg(int(5 * float(QGuiApplication::primaryScreen()->geometry().width()) / 3840))));
     }
 }
 

@@ -28,8 +28,8 @@ const QColor kOwn(30, 60, 200);
 
 QColor average(const QImage &image)
 {
-    const QImage small = image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio,
-                                                                            Qt::SmoothTransformation);
+    const QImage small =
+        image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     qint64 r = 0, g = 0, b = 0;
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x) {
@@ -95,13 +95,15 @@ void TestSettingSession::initTestCase()
     const QString ini = dir.filePath(QStringLiteral("Lumora2.ini"));
     cloud.writeSettings(ini, 5000);
     AppSettings::setSettingsFilePath(ini);
-    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"), dir.filePath(QStringLiteral("data")));
+    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"),
+                               dir.filePath(QStringLiteral("data")));
     AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataSame"), QStringLiteral("1"));
     AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(freeTcpPort()));
     AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("logoutCloseMs"), QStringLiteral("50"));
     DataBase::getInstance()->setFolder(dir.filePath(QStringLiteral("db")));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("db"))));
-    SettingDialog::setFilePicker([this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
+    SettingDialog::setFilePicker(
+        [this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
 
     window = new DesktopWindow;
     window->show();

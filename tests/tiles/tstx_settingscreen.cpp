@@ -29,7 +29,10 @@ private Q_SLOTS:
 
 private:
     void shoot(const QString &name);
-    void press(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2)); }
+    void press(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+    }
     QWidget *tileFace(SettingDialog *dialog, int position) const;
 
     QTemporaryDir dir;
