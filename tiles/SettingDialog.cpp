@@ -22,12 +22,10 @@
 namespace
 {
 
+// Empty: the system's file dialog.
 SettingDialog::FilePicker &filePicker()
 {
-    static SettingDialog::FilePicker picker = [](QWidget *parent, const QString &caption, const QString &dir,
-                                                 const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-    };
+    static SettingDialog::FilePicker picker;
     return picker;
 }
 
@@ -372,8 +370,10 @@ void SettingDialog::onSettingBgItemClick(int position)
 void SettingDialog::chooseOwnPicture()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
-    const QString file =
-        filePicker()(this, QStringLiteral("选择图片"), folder, QStringLiteral("图片文件(*.png *.jpg)"));
+    const QString caption = QStringLiteral("选择图片");
+    const QString filter = QStringLiteral("图片文件(*.png *.jpg)");
+    const QString file = filePicker() ? filePicker()(this, caption, folder, filter)
+                                      : QFileDialog::getOpenFileName(this, caption, folder, filter);
     if (file.isEmpty())
         return;
     const QString target = backgroundTarget();

@@ -29,6 +29,7 @@ public:
     enum Page { BackgroundPage = 0, WelcomePage = 1, DataSamePage = 2, StartupPage = 3, AboutPage = 4 };
 
     // Asks for a picture file: (parent, caption, start folder, filter) -> path, empty when none.
+    // An empty picker puts back the system's file dialog.
     using FilePicker = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
     static void setFilePicker(FilePicker picker);
 

@@ -8,8 +8,10 @@
 #include "tiles/SetColorDialog.h"
 #include "tiles/SettingDialog.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void wallpaperTile();
     void colourTileOpensChoosers();
     void ownPicture();
+    void ownPictureThroughFileDialog();
     void ownPictureRefused_data();
     void ownPictureRefused();
     void closeReportsRecord();
@@ -70,6 +73,7 @@ private Q_SLOTS:
 
 private:
     SettingDialog *makeDialog();
+    void installPicker();
     void signIn();
     void clickTile(int position);
     QGroupBox *entry(const QString &name) const { return dialog->findChild<QGroupBox *>(name); }
@@ -88,6 +92,11 @@ void TestSettingDialog::initTestCase()
     QVERIFY(dir.isValid());
     writeLinkSettings({{QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(dir.path());
+    installPicker();
+}
+
+void TestSettingDialog::installPicker()
+{
     SettingDialog::setFilePicker([this](QWidget *, const QString &caption, const QString &, const QString &filter) {
         ++pickerCalls;
         pickerCaption = caption;
@@ -321,6 +330,42 @@ void TestSettingDialog::ownPicture()
     QCOMPARE(info->getBackground(), target);
     QCOMPARE(info->getImage().size(), QSize(320, 180));
     QVERIFY(!dialog->dialogToast()->isVisible());
+}
+
+void TestSettingDialog::ownPictureThroughFileDialog()
+{
+    makeDialog()->showPage(0, true);
+    const QString file = dir.filePath(QStringLiteral("through-dialog.jpg"));
+    const QByteArray bytes = pictureBytes(QColor(200, 120, 20), QSize(160, 90), "JPEG");
+    writeFile(file, bytes);
+    SettingDialog::setFilePicker({});
+    QString caption;
+    QStringList filters;
+    // The file dialog runs its own loop: it is answered from a timer, by typing into it.
+    QTimer answer;
+    bool typed = false;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *name = fileDialog ? fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !fileDialog->isVisible())
+            return;
+        answer.stop();
+        caption = fileDialog->windowTitle();
+        filters = fileDialog->nameFilters();
+        QTest::keyClicks(name, file);
+        QTest::keyClick(name, Qt::Key_Return);
+        typed = true;
+    });
+    answer.start(20);
+    QSignalSpy spy(dialog, &SettingDialog::signalBackgroundChange);
+    clickTile(8);
+    installPicker();
+    QVERIFY(typed);
+    QCOMPARE(caption, QStringLiteral("选择图片"));
+    QCOMPARE(filters, QStringList{QStringLiteral("图片文件(*.png *.jpg)")});
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(1).toString(), SettingDialog::backgroundTarget());
+    QCOMPARE(readAll(SettingDialog::backgroundTarget()), bytes);
 }
 
 void TestSettingDialog::ownPictureRefused_data()
