@@ -169,8 +169,8 @@ def dunes():
 def lake():
     shore = 0.66
     img = vertical([(0, "#263e49"), (0.4, "#50707b"), (0.62, "#8ea2a3")])
-    img = fill_below(img, profile(61, 0.5, 0.05, roughness=0.45), "#7f98a0", softness=3)
-    img = fill_below(img, profile(62, 0.56, 0.04, roughness=0.45), "#5f7a84", softness=2)
+    img = fill_below(img, profile(61, 0.5, 0.05, roughness=0.45), "#667e86", softness=3)
+    img = fill_below(img, profile(62, 0.56, 0.04, roughness=0.45), "#4d6670", softness=2)
     # A line of pines: a low ridge with a saw of narrow peaks on top.
     rng = np.random.default_rng(63)
     base = profile(64, shore - 0.03, 0.015, octaves=3)
