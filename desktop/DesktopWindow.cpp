@@ -36,6 +36,7 @@
 #include "tiles/DesktopItemView.h"
 #include "tiles/FamousQuotesWidget.h"
 #include "tiles/RecommendApp.h"
+#include "tiles/SettingDialog.h"
 #include "tiles/WeatherView.h"
 #include "tiles/WelcomeWordView.h"
 
@@ -216,6 +217,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     PublicUtils::getWindowsMac();
     setupMqttBusiness(QString());
     connectSessionSignals();
+    connect(btnSetting, &QPushButton::clicked, this, &DesktopWindow::onBtnSettingClicked);
     sync->reportStartUsage();
 }
 
@@ -511,6 +513,26 @@ void DesktopWindow::applyBackground()
     default:
         break;
     }
+}
+
+void DesktopWindow::onBtnSettingClicked()
+{
+    if (!settingDialog) {
+        settingDialog = new SettingDialog;
+        connect(settingDialog, &SettingDialog::signalBackgroundChange, this, &DesktopWindow::onSetBackground);
+        connect(settingDialog, &SettingDialog::onDialogClose, this, &DesktopWindow::onSettingDialogClose);
+        // The record is stored first (above); the window goes on the next turn of the loop.
+        connect(settingDialog, &SettingDialog::onDialogClose, settingDialog, &QObject::deleteLater,
+                Qt::QueuedConnection);
+    }
+    settingDialog->showPage(PublicUtils::getInstance()->isLogin() ? 0 : 2, PublicUtils::getInstance()->isLogin());
+}
+
+void DesktopWindow::onSetBackground(int type, const QString &background)
+{
+    backgroundType = type;
+    this->background = background;
+    applyBackground();
 }
 
 void DesktopWindow::onBtnMinClicked()

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -28,6 +29,7 @@ class MqttLogin;
 class OrganizationLoginDialog;
 class PageItemInfo;
 class PublicDialog;
+class SettingDialog;
 class SettingInfo;
 class QAction;
 class QFrame;
@@ -170,6 +172,8 @@ public Q_SLOTS:
     void onCloudDiskClick();
     void onCloudWindowClose();
     void onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
+    void onBtnSettingClicked();
+    void onSetBackground(int type, const QString &background);
     void askSyncToCloud(const QString &path, bool noQuestion);
 
     void onResolutionRatioChanged();
@@ -273,4 +277,6 @@ private:
     DesktopSync *sync = nullptr;
     DesktopLoader *loader = nullptr;
     DesktopSession *session = nullptr;
+    // Made on the first click after the last close; gone once its close is handled.
+    QPointer<SettingDialog> settingDialog;
 };

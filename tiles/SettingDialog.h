@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/SettingInfo.h"
+#include "core/ui/CanvasScaler.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class SetColorDialog;
+class Toast;
+
+// The settings window: a full-screen dimmed overlay with a white panel, the navigation on its
+// left and one page on its right. It edits the signed-in teacher's appearance record in memory
+// and reports every change at once; the record goes back to the desktop on close.
+class SettingDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingDialog)
+public:
+    static constexpr QSize DesignSize{3840, 2160};
+    enum Page { BackgroundPage = 0, WelcomePage = 1, DataSamePage = 2, StartupPage = 3, AboutPage = 4 };
+
+    // Asks for a picture file: (parent, caption, start folder, filter) -> path, empty when none.
+    // An empty picker puts back the system's file dialog.
+    using FilePicker = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    static void setFilePicker(FilePicker picker);
+
+    explicit SettingDialog(QWidget *parent = nullptr);
+
+    void showPage(int page, bool isLogin);
+
+    // Where the teacher's own background picture is kept: the teacher's data folder.
+    static QString backgroundTarget();
+
+    // Read-only views for tests.
+    const QStringList &backgroundIds() const { return bgIds; }
+    SettingInfo *editedSetting() const { return settingInfo; }
+    bool isNewSetting() const { return isNew; }
+    SetColorDialog *lastColorDialog() const { return colorDialog; }
+    int currentPage() const;
+    Toast *dialogToast() const { return toast; }
+
+Q_SIGNALS:
+    void signalBackgroundChange(int type, const QString &background);
+    void onDialogClose(bool isNew, SettingInfo *mSettingInfo);
+    void signalBindAndroid();
+
+public Q_SLOTS:
+    void on_btnClose_clicked();
+    void on_btnBackground_clicked();
+    void on_btnWelcome_clicked();
+    void on_btnDataSame_clicked();
+    void on_btnStartup_clicked();
+    void on_btnAboutUs_clicked();
+    void on_btnBind_clicked();
+    void resolutionRatioChanged();
+    void setNoLoginStyle(int index);
+    void onSettingBgItemClick(int position);
+    void onColorItemClick(const QString &color);
+    // Escape closes the window the way its close button does.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct NavEntry {
+        QGroupBox *group = nullptr;
+        QWidget *inner = nullptr;
+    };
+    void buildForm();
+    NavEntry addNavEntry(const QString &groupName, const QString &innerName, bool button, int width, int y,
+                         const QString &text);
+    QLabel *addLabel(QWidget *parent, const QString &name, const QRect &rect, const QString &text);
+    void setTabStyle(int page);
+    void styleEntry(const NavEntry &entry, bool selected);
+    void updateStyles();
+    void initBackgroundList();
+    void chooseOwnPicture();
+
+    CanvasScaler canvas;
+    Toast *toast = nullptr;
+    SettingInfo *settingInfo = nullptr;
+    QStringList bgIds = {QStringLiteral("0"),
+                         QStringLiteral("1"),
+                         QStringLiteral("2"),
+                         QStringLiteral("3"),
+                         QStringLiteral("4"),
+                         QStringLiteral("5"),
+                         QStringLiteral("6"),
+                         QStringLiteral("btn_chang_bg_color"),
+                         QStringLiteral("btn_change_bg_custom")};
+    SetColorDialog *colorDialog = nullptr;
+    QString uuid;
+    bool isNew = true;
+
+    QGroupBox *groupBox = nullptr;
+    QGroupBox *gbGroup = nullptr;
+    QLabel *lbSetting = nullptr;
+    QPushButton *btnClose = nullptr;
+    QLabel *lbLineH = nullptr;
+    QLabel *lbLineV = nullptr;
+    QGroupBox *gbContent = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    QWidget *tabBackground = nullptr;
+    QWidget *tabWelcome = nullptr;
+    QWidget *tabDataSame = nullptr;
+    QWidget *tabStartup = nullptr;
+    QWidget *tabAbout = nullptr;
+    QListWidget *listBg = nullptr;
+    QPushButton *btnBind = nullptr;
+    QLabel *lbBind = nullptr;
+    NavEntry background;
+    NavEntry welcome;
+    NavEntry dataSame;
+    NavEntry startup;
+    NavEntry about;
+    NavEntry startupOut;
+    NavEntry aboutOut;
+};
