@@ -1,5 +1,7 @@
 #include "desktop/DesktopLoader.h"
 
+#include "tiles/WelcomeFontTables.h"
+
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/ui/CloudDiskWindow.h"
@@ -197,8 +199,8 @@ void DesktopLoader::applyUserSettings()
         w->applyBackground();
     }
     welcomeText = userSetting->getContent();
-    welcomeSizeIndex = qBound(0, userSetting->getFontSize(), kWelcomeSizes - 1);
-    welcomeColorIndex = qBound(0, userSetting->getFontColor(), kWelcomeColors - 1);
+    welcomeSizeIndex = qBound(0, userSetting->getFontSize(), WelcomeFontTables::kSizeCount - 1);
+    welcomeColorIndex = qBound(0, userSetting->getFontColor(), WelcomeFontTables::kColorCount - 1);
     welcomeFont = userSetting->getFont();
     welcomeBold = userSetting->isBold();
     welcomeItalic = userSetting->isItalic();
@@ -219,7 +221,12 @@ void DesktopLoader::onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo)
         return;
     const QString uuid = utils->getUserInfo()->getUuid();
     if (isNew) {
-        mSettingInfo->setBackground(QStringLiteral("0"));
+        // A first row starts on the built-in wallpaper unless the teacher already chose one;
+        // overwriting the choice would pair a colour type with "0".
+        if (mSettingInfo->getBackground().isEmpty()) {
+            mSettingInfo->setBgType(0);
+            mSettingInfo->setBackground(QStringLiteral("0"));
+        }
         DataBase::getInstance()->insertSetting(uuid, mSettingInfo);
     } else {
         DataBase::getInstance()->updateSetting(PublicUtils::hashCode(uuid), mSettingInfo);

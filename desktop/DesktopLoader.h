@@ -17,8 +17,6 @@ class DesktopLoader final : public QObject
 public:
     // Stored rows beyond this page are not trusted: they come from an archive of the cloud.
     static constexpr int kMaxPages = 50;
-    static constexpr int kWelcomeColors = 20;
-    static constexpr int kWelcomeSizes = 3;
 
     explicit DesktopLoader(DesktopWindow *window);
 

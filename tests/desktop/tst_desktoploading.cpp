@@ -7,6 +7,7 @@
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopWindow.h"
 #include "support/LinkFixture.h"
+#include "tiles/WelcomeFontTables.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void customBackgroundMovesToUserFolder();
     void welcomeIndexesClamped();
     void settingsSavedOnClose();
+    void firstSettingsRowWithoutChoice();
 
 private:
     void storeRow(const Row &r, qint64 id);
@@ -169,7 +171,7 @@ void TestDesktopLoading::welcomeIndexesClamped()
     QVERIFY(DataBase::getInstance()->insertEditInfo(kUuid));
     window->onSyncSuccess();
     const DesktopLoader *loader = window->desktopLoader();
-    QCOMPARE(loader->welcomeColorIndex, DesktopLoader::kWelcomeColors - 1);
+    QCOMPARE(loader->welcomeColorIndex, WelcomeFontTables::kColorCount - 1);
     QCOMPARE(loader->welcomeSizeIndex, 0);
     QCOMPARE(loader->welcomeText, QStringLiteral("欢迎"));
     QCOMPARE(window->currentBackground(), QStringLiteral("3"));
@@ -184,7 +186,8 @@ void TestDesktopLoading::settingsSavedOnClose()
     window->onSettingDialogClose(true, &chosen);
     SettingInfo stored;
     QVERIFY(DataBase::getInstance()->selectSetting(kUuid, &stored));
-    QCOMPARE(stored.getBackground(), QStringLiteral("0")); // a new row starts on the built-in wallpaper
+    QCOMPARE(stored.getBackground(), QStringLiteral("#336699")); // the first choice is kept
+    QCOMPARE(stored.getBgType(), 1);
     QCOMPARE(stored.getContent(), QStringLiteral("早上好"));
 
     chosen.setBackground(QStringLiteral("#112233"));
@@ -201,6 +204,17 @@ void TestDesktopLoading::settingsSavedOnClose()
                                             QString(), QString(), QString(), QString(), false);
     QVERIFY(DataBase::getInstance()->selectSetting(kUuid, &stored));
     QCOMPARE(stored.getBackground(), QStringLiteral("#112233"));
+}
+
+void TestDesktopLoading::firstSettingsRowWithoutChoice()
+{
+    SettingInfo untouched;
+    untouched.setBgType(1);
+    window->onSettingDialogClose(true, &untouched);
+    SettingInfo stored;
+    QVERIFY(DataBase::getInstance()->selectSetting(kUuid, &stored));
+    QCOMPARE(stored.getBgType(), 0);
+    QCOMPARE(stored.getBackground(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestDesktopLoading)
