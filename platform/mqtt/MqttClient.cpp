@@ -3,8 +3,10 @@
 #include <MQTTAsync.h>
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSemaphore>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -13,19 +15,51 @@
 // Shared between the owner and Paho's threads. Paho keeps a raw pointer to it as callback
 // context; the owner clears `owner` under the lock before it goes away, so no event is ever
 // delivered to a dead object.
-struct MqttClientRelay
+struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
 {
     std::mutex lock;
     MqttClient *owner = nullptr;
     quint64 generation = 0;
+    // Events wait here under `lock` and the owner's thread takes them in order, so what a Paho
+    // thread built is handed over through this lock alone.
+    std::deque<std::function<void(MqttClient *)>> events;
 
     void post(std::function<void(MqttClient *)> fn)
     {
         std::lock_guard<std::mutex> g(lock);
         if (!owner)
             return;
-        MqttClient *o = owner;
-        QMetaObject::invokeMethod(o, [o, fn = std::move(fn)]() { fn(o); }, Qt::QueuedConnection);
+        events.push_back(std::move(fn));
+        if (events.size() > 1)
+            return; // a wake-up is already on its way
+        std::weak_ptr<MqttClientRelay> self = shared_from_this();
+        QMetaObject::invokeMethod(owner, [self]() {
+            if (auto r = self.lock())
+                r->deliver();
+        }, Qt::QueuedConnection);
+    }
+
+    // On the owner's thread: runs the waiting events; one may delete the owner.
+    void deliver()
+    {
+        for (;;) {
+            std::function<void(MqttClient *)> fn;
+            MqttClient *o;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (!owner || events.empty())
+                    return;
+                fn = std::move(events.front());
+                o = owner;
+            }
+            QPointer<MqttClient> alive(o);
+            fn(o);
+            std::lock_guard<std::mutex> g(lock);
+            if (!events.empty())
+                events.pop_front();
+            if (!alive)
+                return;
+        }
     }
 
     static void onLost(void *ctx, char *)
