@@ -243,6 +243,7 @@ bool DataBase::closeDatabases()
     release(&m_userDb);
     m_taskDb.commit();
     release(&m_taskDb);
+    m_inTransaction = false;
     opened = false;
     m_owner = nullptr;
     return true;
@@ -255,21 +256,33 @@ QString DataBase::databaseFileMd5() const
 
 bool DataBase::beginTransaction()
 {
-    return usable() && m_userDb.transaction();
+    if (!usable() || m_inTransaction || !m_userDb.transaction())
+        return false;
+    m_inTransaction = true;
+    return true;
 }
 
 bool DataBase::commitTransaction()
 {
-    return usable() && m_userDb.commit();
+    if (!usable() || !m_inTransaction || !m_userDb.commit())
+        return false;
+    m_inTransaction = false;
+    return true;
 }
 
 bool DataBase::rollbackTransaction()
 {
-    return usable() && m_userDb.rollback();
+    if (!usable() || !m_inTransaction)
+        return false;
+    m_inTransaction = false;
+    return m_userDb.rollback();
 }
 
 void DataBase::compact()
 {
+    // VACUUM cannot run inside a transaction, and once per row would rewrite the file per row.
+    if (m_inTransaction)
+        return;
     QSqlQuery q(m_userDb);
     q.exec(QStringLiteral("VACUUM"));
 }
@@ -335,9 +348,8 @@ bool DataBase::updateDesktopItemPosition(qint64 id, int x, int y, int page)
 {
     if (!usable())
         return false;
-    execBound(m_userDb, QStringLiteral("update desktop set x=?,y=?,page=?,updatetime=? where id=?"),
-              {x, y, page, now(), id});
-    return true;
+    return execBound(m_userDb, QStringLiteral("update desktop set x=?,y=?,page=?,updatetime=? where id=?"),
+                     {x, y, page, now(), id});
 }
 
 bool DataBase::updateDesktopItemUpload(qint64 id, const QString &url, const QString &fileId)

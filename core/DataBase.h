@@ -42,7 +42,8 @@ public:
     bool isOpen() const;
     QString databaseFileMd5() const;
 
-    // Groups many writes to the teacher's file so that a crash leaves the old or the new state.
+    // Groups many writes to the teacher's file so that a crash or a failed write leaves the old or
+    // the new state. Transactions do not nest; no VACUUM runs until the transaction ends.
     bool beginTransaction();
     bool commitTransaction();
     bool rollbackTransaction();
@@ -85,6 +86,7 @@ private:
     void compact();
 
     bool opened = false;
+    bool m_inTransaction = false;
     QSqlDatabase m_userDb;
     QSqlDatabase m_taskDb;
     QMutex m_mutex;

@@ -16,7 +16,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,6 +118,71 @@ bool decodeCQuoted(const QString &s, int from, QByteArray *out, int *end)
     return false;
 }
 
+// The same file whatever the path that leads to it: through a link, or a second hard link.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The path with every link resolved, also when its last parts do not exist yet.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    for (const QString &part : qAsConst(rest))
+        resolved += (resolved.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+    return resolved;
+}
+
+// Written beside the target under a temporary name and renamed over it only once complete, so a
+// full volume or a read error leaves the old target as it was.
+bool copyFile(const QString &from, const QString &to)
+{
+    if (sameFile(from, to))
+        return false;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo target(to);
+    if (!QDir().mkpath(target.absolutePath()) || (target.isDir() && !target.isSymLink()))
+        return false;
+    const QString name = target.fileName();
+    const QString tempName = QFile::encodeName(name).size() > 200 ? QStringLiteral(".copy") : QLatin1Char('.') + name;
+    QTemporaryFile out(target.absolutePath() + QLatin1Char('/') + tempName + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return false;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            return false;
+    }
+    if (!out.flush() || !out.setPermissions(in.permissions()))
+        return false;
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return false;
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
+}
+
 bool copyRecursively(const QString &from, const QString &to)
 {
     const QFileInfo src(from);
@@ -126,10 +196,7 @@ bool copyRecursively(const QString &from, const QString &to)
                 return false;
         return true;
     }
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
-        QFile::remove(to);
-    return QFile::copy(from, to);
+    return copyFile(from, to);
 }
 
 // Desktop-entry value escapes.
@@ -492,7 +559,11 @@ bool FileUtils::shellCopy(const QString &from, const QString &to)
         target += QLatin1Char('/') + src.fileName();
     const QString srcPath = QDir::cleanPath(src.absoluteFilePath());
     const QString dstPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-    if (srcPath == dstPath || (src.isDir() && dstPath.startsWith(srcPath + QLatin1Char('/'))))
+    // Compared with links resolved: a target reached through a link may be the source itself.
+    const QString srcReal = resolvedPath(srcPath);
+    const QString dstReal = resolvedPath(dstPath);
+    if (srcReal == dstReal || sameFile(srcPath, dstPath)
+        || (src.isDir() && dstReal.startsWith(srcReal + QLatin1Char('/'))))
         return false;
     return copyRecursively(srcPath, dstPath);
 }

@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -1070,67 +1071,91 @@ bool DesktopWindow::deleteAction()
     return true;
 }
 
-bool DesktopWindow::pageHasTiles(int page) const
+QList<int> DesktopWindow::pagesLeftEmpty(const QList<BaseItemView *> &leaving) const
 {
-    for (const BaseItemView *tile : userTiles)
-        if (tile->getDesktopItemInfo()->getPage() == page)
-            return true;
+    QList<int> occupied;
+    for (BaseItemView *tile : userTiles)
+        if (!leaving.contains(tile))
+            occupied.append(tile->getDesktopItemInfo()->getPage());
     // Signed-out tiles still on a page keep it.
-    QWidget *viewport = pages.at(page)->viewport();
-    for (const BaseItemView *tile : loggedOutTiles)
-        if (tile->parentWidget() == viewport)
-            return true;
-    return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        QWidget *viewport = pages.at(i)->viewport();
+        for (const BaseItemView *tile : loggedOutTiles)
+            if (tile->parentWidget() == viewport)
+                occupied.append(i);
+    }
+    return DesktopGrid::emptyPages(occupied, pages.size());
+}
+
+void DesktopWindow::dropPages(const QList<int> &removed, const QList<PageChange::Move> &moves)
+{
+    QList<QTableWidget *> gone;
+    for (int i : removed) {
+        gone.append(pages.at(i));
+        pageStack->removePage(pages.at(i));
+        pages.removeAt(i);
+        pageRects.removeAt(i);
+        if (i < pageIds.size())
+            pageIds.removeAt(i);
+        if (i < pageNames.size())
+            pageNames.removeAt(i);
+    }
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        DesktopItemInfo *info = tile->getDesktopItemInfo();
+        for (const PageChange::Move &m : moves)
+            if (m.id == info->getId())
+                info->setPage(m.page);
+    }
+    for (BaseItemView *tile : qAsConst(userTiles))
+        applyTileGeometry(tile);
+    qDeleteAll(gone);
+    if (!removed.isEmpty())
+        pageStack->updateDotOrigin();
 }
 
 void DesktopWindow::removeEmptyPages()
 {
-    QList<int> occupied;
-    for (int i = 0; i < pages.size(); ++i)
-        if (pageHasTiles(i))
-            occupied.append(i);
-    const QList<int> removed = DesktopGrid::emptyPages(occupied, pages.size());
+    const QList<int> removed = pagesLeftEmpty({});
     if (removed.isEmpty())
         return;
-    const int before = pages.size();
-    for (int i : removed) {
-        QTableWidget *page = pages.at(i);
-        pageStack->removePage(page);
-        pages.removeAt(i);
-        pageRects.removeAt(i);
-        if (i < pageIds.size()) {
-            DataBase::getInstance()->deletePage(pageIds.at(i));
-            pageIds.removeAt(i);
-        }
-        if (i < pageNames.size())
-            pageNames.removeAt(i);
-        for (BaseItemView *tile : qAsConst(userTiles)) {
-            DesktopItemInfo *info = tile->getDesktopItemInfo();
-            if (info->getPage() > i && info->getPage() < before) {
-                info->setPage(info->getPage() - 1);
-                storePosition(tile);
-            }
-        }
-        for (BaseItemView *tile : qAsConst(userTiles))
-            applyTileGeometry(tile);
-        delete page;
-    }
-    pageStack->updateDotOrigin();
+    QList<const DesktopItemInfo *> staying;
+    for (const BaseItemView *tile : qAsConst(userTiles))
+        staying.append(tile->getDesktopItemInfo());
+    const PageChange change = PageChange::pruning(removed, pages.size(), pageIds, staying);
+    // The store keeps the pages when it cannot drop them, and so does the window.
+    if (!change.commit(DataBase::getInstance()))
+        return;
+    dropPages(removed, change.moves());
 }
 
 bool DesktopWindow::deletePage(int index)
 {
     if (index < 0 || index >= pages.size() || pages.size() == 1)
         return false;
+    QList<BaseItemView *> leaving;
+    QList<const DesktopItemInfo *> staying;
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        if (tile->getDesktopItemInfo()->getPage() == index)
+            leaving.append(tile);
+        else
+            staying.append(tile->getDesktopItemInfo());
+    }
+    // Tiles, emptied pages and moves go to the store together; only then does anything leave
+    // the window or go to the recycle bin.
+    const QList<int> removed = pagesLeftEmpty(leaving);
+    PageChange change = PageChange::pruning(removed, pages.size(), pageIds, staying);
+    for (const BaseItemView *tile : qAsConst(leaving))
+        change.deleteItem(tile->getDesktopItemInfo()->getId());
+    if (!change.commit(DataBase::getInstance()))
+        return false;
     for (int i = userTiles.size() - 1; i >= 0; --i) {
         BaseItemView *tile = userTiles.at(i);
-        const DesktopItemInfo *info = tile->getDesktopItemInfo();
-        if (info->getPage() != index)
+        if (!leaving.contains(tile))
             continue;
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
         userTiles.removeAt(i);
         if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty())
             PublicUtils::recycleFiles({info->getPath()});
-        DataBase::getInstance()->deleteDesktopItem(info->getId());
         // The app panel holds pointers to the tiles: it must learn of each one that goes.
         Q_EMIT signalDesktopItemDeleted(userTiles, -1);
         if (tile == welcomeView)
@@ -1140,7 +1165,7 @@ bool DesktopWindow::deletePage(int index)
         tile->setParent(nullptr);
         delete tile;
     }
-    removeEmptyPages();
+    dropPages(removed, change.moves());
     return true;
 }
 
@@ -1149,19 +1174,32 @@ bool DesktopWindow::swapPages(int a, int b)
     const int n = pages.size();
     if (a < 0 || b < 0 || a >= n || b >= n || a == b)
         return false;
+    PageChange change;
+    for (const BaseItemView *tile : qAsConst(userTiles)) {
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info->getPage() == a || info->getPage() == b)
+            change.move({info->getId(), info->getX(), info->getY(), info->getPage() == a ? b : a});
+    }
+    QList<qint64> ids = pageIds;
+    QStringList names = pageNames;
+    if (a < ids.size() && b < ids.size())
+        ids.swapItemsAt(a, b);
+    if (a < names.size() && b < names.size())
+        names.swapItemsAt(a, b);
+    if (ids.size() == names.size())
+        change.rewritePages(ids, names);
+    if (!change.commit(DataBase::getInstance()))
+        return false;
+    pageIds = ids;
+    pageNames = names;
     for (BaseItemView *tile : qAsConst(userTiles)) {
         DesktopItemInfo *info = tile->getDesktopItemInfo();
-        if (info->getPage() != a && info->getPage() != b)
-            continue;
-        info->setPage(info->getPage() == a ? b : a);
-        storePosition(tile);
-        applyTileGeometry(tile);
+        for (const PageChange::Move &m : change.moves())
+            if (m.id == info->getId()) {
+                info->setPage(m.page);
+                applyTileGeometry(tile);
+            }
     }
-    if (a < pageIds.size() && b < pageIds.size())
-        pageIds.swapItemsAt(a, b);
-    if (a < pageNames.size() && b < pageNames.size())
-        pageNames.swapItemsAt(a, b);
-    DataBase::getInstance()->replacePages(pageIds, pageNames);
     return true;
 }
 
@@ -1211,25 +1249,30 @@ void DesktopWindow::onPageEditName(int position, const QString &name)
 
 void DesktopWindow::onPageItemDelete(int position)
 {
-    if (!pageDeleteDialog) {
-        pageDeleteDialog = new PublicDialog;
-        pageDeleteDialog->setWindowModality(Qt::ApplicationModal);
-        connect(pageDeleteDialog, &PublicDialog::signalDialogCancel, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                delete pageDeleteDialog;
-                pageDeleteDialog = nullptr;
-            });
+    // A dialog per request: its answer can only ever delete the page it was asked about, and one
+    // closed any way (Escape, the window's close) is dropped with it.
+    delete pageDeleteDialog;
+    auto *dialog = new PublicDialog;
+    pageDeleteDialog = dialog;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    auto drop = [this, dialog = QPointer<PublicDialog>(dialog)] {
+        if (!dialog)
+            return;
+        if (pageDeleteDialog == dialog)
+            pageDeleteDialog = nullptr;
+        dialog->deleteLater();
+    };
+    connect(dialog, &PublicDialog::signalDialogCancel, this, drop);
+    connect(dialog, &QDialog::rejected, this, drop);
+    connect(dialog, &PublicDialog::signalDialogConfirm, this, [this, dialog, drop, position] {
+        dialog->disconnect(this);
+        QTimer::singleShot(0, this, [this, drop, position] {
+            deletePage(position);
+            drop();
         });
-        connect(pageDeleteDialog, &PublicDialog::signalDialogConfirm, this, [this, position] {
-            QTimer::singleShot(0, this, [this, position] {
-                deletePage(position);
-                delete pageDeleteDialog;
-                pageDeleteDialog = nullptr;
-            });
-        });
-    }
-    pageDeleteDialog->setContent(QStringLiteral("删除桌面的同时，将会删除桌面上的全部内容"));
-    pageDeleteDialog->showOnScreen(QStringLiteral("确定删除该桌面？"));
+    });
+    dialog->setContent(QStringLiteral("删除桌面的同时，将会删除桌面上的全部内容"));
+    dialog->showOnScreen(QStringLiteral("确定删除该桌面？"));
 }
 
 void DesktopWindow::mouseReleaseEvent(QMouseEvent *) {}

@@ -2,6 +2,7 @@
 
 #include "core/HttpHelper.h"
 #include "desktop/DesktopIdSource.h"
+#include "desktop/PageChange.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QByteArray>
@@ -211,7 +212,10 @@ private:
     DesktopGrid::Layout gridLayout() const;
     // Applies a worked-out placement: pages added, then each changed tile stored and moved.
     void applyLayout(const DesktopGrid::Layout &layout, const QList<int> &changed);
-    bool pageHasTiles(int page) const;
+    // Pages that hold no tile once the tiles in leaving are gone, highest first (one page always stays).
+    QList<int> pagesLeftEmpty(const QList<BaseItemView *> &leaving) const;
+    // The window's side of a pruning whose store part is written: pages out, tiles moved down.
+    void dropPages(const QList<int> &removed, const QList<PageChange::Move> &moves);
     void deleteTileLater(BaseItemView *tile);
     QRect loginViewGeometry() const;
     void connectSessionSignals();

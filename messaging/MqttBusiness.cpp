@@ -292,9 +292,9 @@ void MqttBusiness::sendAnnotatPicFinish(qint64 taskId)
 
 // ---- incoming messages
 
-QList<DirInfo *> MqttBusiness::readDirList(const QJsonValue &fileList) const
+DirInfoList MqttBusiness::readDirList(const QJsonValue &fileList) const
 {
-    QList<DirInfo *> list;
+    DirInfoList list;
     const QJsonArray array = fileList.toArray();
     for (const QJsonValue &v : array) {
         const QJsonObject o = v.toObject();
@@ -304,7 +304,7 @@ QList<DirInfo *> MqttBusiness::readDirList(const QJsonValue &fileList) const
         const qint64 time = MqttRead::id(o, QStringLiteral("time"));
         const QString path = MqttRead::text(o, QStringLiteral("path"));
         const QString icon = MqttRead::text(o, QStringLiteral("icon"));
-        auto *info = new DirInfo(nullptr, name, type, size, time, path, icon);
+        const auto info = QSharedPointer<DirInfo>::create(nullptr, name, type, size, time, path, icon);
         if (type == QLatin1String("dir")) {
             info->setSortName(name);
             info->setSortSize(size);

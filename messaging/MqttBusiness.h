@@ -1,16 +1,23 @@
 #pragma once
 
+#include "core/DirInfo.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
+#include <QSharedPointer>
 #include <QString>
 
 #include <functional>
 
 class AndroidAppInfo;
-class DirInfo;
 class MqttUtils;
+
+// A listing of Android entries. Shared: each entry goes with the last list that holds it, so a
+// listing nobody asked for or kept frees itself. Copy an entry (DirInfo's copy constructor) to
+// give it a parent.
+using DirInfoList = QList<QSharedPointer<DirInfo>>;
 
 // The desktop program's link to the board's Android side, the teacher's phone and the service,
 // over the local broker. One per process; PublicUtils holds it.
@@ -79,9 +86,9 @@ Q_SIGNALS:
     void signalAndroidOff();
     void signalInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);
     void signalUninstallAnAppSuccess(const QString &packagename);
-    void signalAndoidDirInfos(const QString &path, const QList<DirInfo *> &list);
-    void signalPasteAndoidDirInfos(qlonglong taskId, const QString &path, const QList<DirInfo *> &list);
-    void signalSearchDirInfos(const QString &path, const QList<DirInfo *> &list);
+    void signalAndoidDirInfos(const QString &path, const QList<QSharedPointer<DirInfo>> &list);
+    void signalPasteAndoidDirInfos(qlonglong taskId, const QString &path, const QList<QSharedPointer<DirInfo>> &list);
+    void signalSearchDirInfos(const QString &path, const QList<QSharedPointer<DirInfo>> &list);
     void signalFileProgress(const QString &taskId, qlonglong totalNum, int progress, const QString &filename,
                             const QString &surplustime, qlonglong surplussize, int surplusnum);
     void signalFileFastPass(const QString &action, qlonglong taskId, const QString &phoneMac,
@@ -98,7 +105,7 @@ private:
     void runCompass(const QString &word);
     void startDetachedProgram(const QString &path, const QStringList &args);
     void runAsync(const QString &program, const QStringList &args);
-    QList<DirInfo *> readDirList(const QJsonValue &fileList) const;
+    DirInfoList readDirList(const QJsonValue &fileList) const;
 
     bool connected = false;
     MqttUtils *mqtt = nullptr;

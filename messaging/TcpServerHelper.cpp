@@ -8,11 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool recycle(const QString &path)
@@ -25,6 +32,53 @@ QString noDoubleSlash(QString s)
     while (s.contains(QLatin1String("//")))
         s.replace(QLatin1String("//"), QLatin1String("/"));
     return s;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// A name already taken by a link or by anything but a plain file is refused: O_NOFOLLOW makes
+// the open itself fail on a link.
+bool finalNameUsable(const QString &path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return plain;
+}
+
+// A new hidden file beside finalPath that the content goes into until its last byte. Created
+// exclusively and without following links, so it can never be an existing file or a link.
+QFile *openPartFile(const QString &finalPath, QString *partPath)
+{
+    const QFileInfo fi(finalPath);
+    const QString stem = QFile::encodeName(fi.fileName()).size() > 200 ? QStringLiteral("recv") : fi.fileName();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString part = fi.path() + QStringLiteral("/.") + stem + QLatin1Char('.')
+                             + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+        const int fd =
+            ::open(nativePath(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        auto *file = new QFile;
+        if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(nativePath(part).constData());
+            delete file;
+            return nullptr;
+        }
+        *partPath = part;
+        return file;
+    }
+    return nullptr;
 }
 
 QHostAddress plainV4(const QHostAddress &a)
@@ -63,7 +117,11 @@ TcpServerHelper::~TcpServerHelper()
         delete m_socket;
         m_socket = nullptr;
     }
-    delete m_file;
+    // A file cut short by the end of the transfer never appears under its name.
+    if (m_file) {
+        delete m_file;
+        QFile::remove(m_partPath);
+    }
     delete m_sendFile;
 }
 
@@ -396,13 +454,11 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
     m_received = 0;
     m_discarding = false;
     const QFileInfo fi(m_recvPath);
-    auto *file = new QFile(m_recvPath);
-    // Never write through a link that was already there.
-    if (fi.isSymLink() || fi.isDir() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Never write through a link that was already there; the content goes to a part file that
+    // takes the name only when complete.
+    QFile *file = finalNameUsable(m_recvPath) ? openPartFile(m_recvPath, &m_partPath) : nullptr;
+    if (!file) {
         Q_EMIT signalRecvServerData(QStringLiteral("文件无法创建 ") + m_recvPath);
-        delete file;
-        if (!fi.isSymLink() && !fi.isDir())
-            QFile::remove(m_recvPath);
         if (m_recvPath == m_topPath)
             m_topPath.clear();
         m_discarding = size > 0;
@@ -414,8 +470,7 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
         // Complete at its header: there is no content to wait for.
         Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), 0,
                                       m_sendUserName, 100, m_filePosition);
-        finishRecvFile();
-        if (m_recvPath == m_topPath)
+        if (finishRecvFile() && m_recvPath == m_topPath)
             Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
     }
 }
@@ -445,34 +500,33 @@ void TcpServerHelper::handleBody(const TcpFrameEvent &ev)
     const int progress = int(m_received * 100 / m_fileSize);
     Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), m_fileSize,
                                   m_sendUserName, progress, m_filePosition);
-    if (ev.last) {
-        finishRecvFile();
-        if (m_recvPath == m_topPath)
-            Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
-    }
+    if (ev.last && finishRecvFile() && m_recvPath == m_topPath)
+        Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
 }
 
 void TcpServerHelper::dropCurrentFile(const QString &why, bool toTrash)
 {
-    const QString path = m_recvPath;
-    finishRecvFile();
-    if (toTrash)
-        recycle(path);
-    else
-        QFile::remove(path);
-    if (path == m_topPath)
+    const QString part = m_partPath;
+    closeRecvFile();
+    if (!part.isEmpty()) {
+        if (toTrash)
+            recycle(part);
+        else
+            QFile::remove(part);
+    }
+    if (m_recvPath == m_topPath)
         m_topPath.clear();
     if (!why.isEmpty())
         Q_EMIT signalRecvServerData(why);
 }
 
-void TcpServerHelper::finishRecvFile()
+void TcpServerHelper::closeRecvFile()
 {
     ++m_filePosition;
     m_fileSize = 0;
     m_received = 0;
+    m_partPath.clear();
     if (m_file) {
-        m_file->flush();
         m_file->close();
         delete m_file;
         m_file = nullptr;
@@ -481,9 +535,31 @@ void TcpServerHelper::finishRecvFile()
     }
 }
 
+bool TcpServerHelper::finishRecvFile()
+{
+    if (!m_file) {
+        closeRecvFile();
+        return false;
+    }
+    const QString part = m_partPath;
+    bool ok = m_file->flush();
+    m_file->close();
+    ok = ok && m_file->error() == QFileDevice::NoError;
+    // The last byte is in: the part file takes the announced name, over an older file of that name.
+    ok = ok && ::rename(nativePath(part).constData(), nativePath(m_recvPath).constData()) == 0;
+    if (!ok) {
+        dropCurrentFile(QStringLiteral("文件写入失败 ") + m_recvPath, false);
+        return false;
+    }
+    closeRecvFile();
+    return true;
+}
+
 void TcpServerHelper::protocolError(const QString &why)
 {
     m_failed = true;
+    if (m_file)
+        dropCurrentFile(QString(), false);
     Q_EMIT signalRecvServerData(QStringLiteral("传输格式错误: ") + why);
     if (m_socket) {
         m_socket->disconnect(this);
@@ -509,6 +585,9 @@ void TcpServerHelper::onClientDisconnected()
         onRecvFileData();
     if (!m_socket)
         return;
+    // The peer left inside a file: what came of it is not the file, so it goes.
+    if (m_file)
+        dropCurrentFile(QStringLiteral("文件接收中断 ") + m_recvPath, false);
     Q_EMIT signalRecvServerData(QStringLiteral("客户端断开链接: ") + m_socket->peerAddress().toString());
     signalDisconnectOnce();
 }

@@ -80,7 +80,10 @@ private:
     void handleItem(const TcpFrameEvent &ev);
     void handleBody(const TcpFrameEvent &ev);
     void beginFile(const QString &name, qint64 size);
-    void finishRecvFile();
+    // The current file complete: its part file renamed to its name. False (and the part file
+    // gone) when it could not be written out.
+    bool finishRecvFile();
+    void closeRecvFile();
     void dropCurrentFile(const QString &why, bool toTrash);
     void protocolError(const QString &why);
     void signalDisconnectOnce();
@@ -115,6 +118,7 @@ private:
     TcpFrameParser m_parser;
     QByteArray m_readBuf;
     QString m_recvPath;
+    QString m_partPath; // where the current file's bytes go until its last one
     bool m_discarding = false; // the current file's bytes are read and thrown away
     int m_skipDepth = 0;       // inside a rejected folder
     bool m_failed = false;     // the stream broke: nothing more is written

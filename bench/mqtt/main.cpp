@@ -67,8 +67,7 @@ Stats runLink(int n)
     QEventLoop loop;
     QElapsedTimer one, all;
     int left = n;
-    QObject::connect(&link, &MqttBusiness::signalAndoidDirInfos, &loop, [&](const QString &dir, const QList<DirInfo *> &l) {
-        qDeleteAll(l);
+    QObject::connect(&link, &MqttBusiness::signalAndoidDirInfos, &loop, [&](const QString &dir, const DirInfoList &) {
         if (dir != kPath)
             return;
         st.ns.push_back(one.nsecsElapsed());

@@ -3,27 +3,63 @@
 #include <MQTTAsync.h>
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSemaphore>
 
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 // Shared between the owner and Paho's threads. Paho keeps a raw pointer to it as callback
 // context; the owner clears `owner` under the lock before it goes away, so no event is ever
 // delivered to a dead object.
-struct MqttClientRelay
+struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
 {
     std::mutex lock;
     MqttClient *owner = nullptr;
     quint64 generation = 0;
+    // Events wait here under `lock` and the owner's thread takes them in order, so what a Paho
+    // thread built is handed over through this lock alone.
+    std::deque<std::function<void(MqttClient *)>> events;
 
     void post(std::function<void(MqttClient *)> fn)
     {
         std::lock_guard<std::mutex> g(lock);
         if (!owner)
             return;
-        MqttClient *o = owner;
-        QMetaObject::invokeMethod(o, [o, fn = std::move(fn)]() { fn(o); }, Qt::QueuedConnection);
+        events.push_back(std::move(fn));
+        if (events.size() > 1)
+            return; // a wake-up is already on its way
+        std::weak_ptr<MqttClientRelay> self = shared_from_this();
+        QMetaObject::invokeMethod(owner, [self]() {
+            if (auto r = self.lock())
+                r->deliver();
+        }, Qt::QueuedConnection);
+    }
+
+    // On the owner's thread: runs the waiting events; one may delete the owner.
+    void deliver()
+    {
+        for (;;) {
+            std::function<void(MqttClient *)> fn;
+            MqttClient *o;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (!owner || events.empty())
+                    return;
+                fn = std::move(events.front());
+                o = owner;
+            }
+            QPointer<MqttClient> alive(o);
+            fn(o);
+            std::lock_guard<std::mutex> g(lock);
+            if (!events.empty())
+                events.pop_front();
+            if (!alive)
+                return;
+        }
     }
 
     static void onLost(void *ctx, char *)
@@ -54,21 +90,87 @@ struct MqttClientRelay
 
 namespace {
 
-// One connection attempt: which relay and which generation its answer belongs to.
-struct AttemptContext
+// A context handed to Paho with a request. Paho frees nothing: the request's callback does, or,
+// when the handle is destroyed first (its pending callbacks never come), the client does after
+// MQTTAsync_destroy. Every live context is listed here so exactly one of the two frees it.
+struct PahoContext
 {
+    virtual ~PahoContext() = default;
+    void *handle = nullptr;
+};
+
+std::mutex &contextLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Keyed by the pointer exactly as Paho hands it back.
+std::unordered_map<void *, PahoContext *> &liveContexts()
+{
+    static auto *m = new std::unordered_map<void *, PahoContext *>; // outlives every client, even static ones
+    return *m;
+}
+
+template<typename T>
+T *track(T *ctx)
+{
+    std::lock_guard<std::mutex> g(contextLock());
+    liveContexts().emplace(static_cast<void *>(ctx), ctx);
+    return ctx;
+}
+
+// The callback's claim on its context: null when the client already freed it.
+template<typename T>
+T *claim(void *ctx)
+{
+    std::lock_guard<std::mutex> g(contextLock());
+    if (liveContexts().erase(ctx) == 0)
+        return nullptr;
+    return static_cast<T *>(ctx);
+}
+
+// After MQTTAsync_destroy: the contexts of that handle whose callbacks will never come.
+void freeContextsOf(void *handle)
+{
+    std::vector<PahoContext *> orphans;
+    {
+        std::lock_guard<std::mutex> g(contextLock());
+        for (auto it = liveContexts().begin(); it != liveContexts().end();) {
+            if (it->second->handle == handle) {
+                orphans.push_back(it->second);
+                it = liveContexts().erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (PahoContext *c : orphans)
+        delete c;
+}
+
+// One connection attempt: which relay and which generation its answer belongs to.
+struct AttemptContext final : PahoContext
+{
+    AttemptContext(void *h, std::shared_ptr<MqttClientRelay> r, quint64 g) : relay(std::move(r)), generation(g)
+    {
+        handle = h;
+    }
     std::shared_ptr<MqttClientRelay> relay;
     quint64 generation;
 };
 
-struct DisconnectWait
+struct DisconnectWait final : PahoContext
 {
+    DisconnectWait(void *h, std::shared_ptr<QSemaphore> d) : done(std::move(d)) { handle = h; }
     std::shared_ptr<QSemaphore> done; // null when nobody waits
 };
 
 void disconnectFinished(void *ctx)
 {
-    auto *w = static_cast<DisconnectWait *>(ctx);
+    auto *w = claim<DisconnectWait>(ctx);
+    if (!w)
+        return;
     if (w->done)
         w->done->release();
     delete w;
@@ -89,7 +191,7 @@ void disconnectFailed(void *ctx, MQTTAsync_failureData *)
 std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeoutMs)
 {
     auto done = std::make_shared<QSemaphore>();
-    auto *w = new DisconnectWait{done};
+    auto *w = track(new DisconnectWait(handle, done));
     MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
     opts.timeout = timeoutMs;
     opts.onSuccess = disconnectOk;
@@ -97,7 +199,7 @@ std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeou
     opts.context = w;
     if (MQTTAsync_disconnect(handle, &opts) == MQTTASYNC_SUCCESS)
         return done;
-    delete w;
+    delete claim<DisconnectWait>(w);
     return nullptr;
 }
 
@@ -105,7 +207,9 @@ std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeou
 
 void MqttClientRelay::connectOk(void *ctx, MQTTAsync_successData *)
 {
-    auto *a = static_cast<AttemptContext *>(ctx);
+    auto *a = claim<AttemptContext>(ctx);
+    if (!a)
+        return;
     const quint64 gen = a->generation;
     a->relay->post([gen](MqttClient *c) { c->onAttemptResult(gen, true); });
     delete a;
@@ -113,10 +217,18 @@ void MqttClientRelay::connectOk(void *ctx, MQTTAsync_successData *)
 
 void MqttClientRelay::connectFailed(void *ctx, MQTTAsync_failureData *)
 {
-    auto *a = static_cast<AttemptContext *>(ctx);
+    auto *a = claim<AttemptContext>(ctx);
+    if (!a)
+        return;
     const quint64 gen = a->generation;
     a->relay->post([gen](MqttClient *c) { c->onAttemptResult(gen, false); });
     delete a;
+}
+
+int MqttClient::pendingRequestContexts()
+{
+    std::lock_guard<std::mutex> g(contextLock());
+    return int(liveContexts().size());
 }
 
 MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())
@@ -147,6 +259,7 @@ void MqttClient::releaseHandle(bool flush)
     }
     MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
     MQTTAsync_destroy(&h);
+    freeContextsOf(m_handle);
     m_handle = nullptr;
     m_pendingDisconnect.reset();
     m_handleKey.clear();
@@ -214,12 +327,12 @@ void MqttClient::connectToHost()
         will.retained = m_willRetain ? 1 : 0;
         opts.will = &will;
     }
-    auto *ctx = new AttemptContext{m_relay, gen};
+    auto *ctx = track(new AttemptContext(m_handle, m_relay, gen));
     opts.onSuccess = &MqttClientRelay::connectOk;
     opts.onFailure = &MqttClientRelay::connectFailed;
     opts.context = ctx;
     if (MQTTAsync_connect(m_handle, &opts) != MQTTASYNC_SUCCESS) {
-        delete ctx;
+        delete claim<AttemptContext>(ctx);
         QMetaObject::invokeMethod(this, [this, gen]() { onAttemptResult(gen, false); }, Qt::QueuedConnection);
     }
 }

@@ -54,6 +54,9 @@ public:
     bool subscribe(const QString &topicFilter, quint8 qos = 0);
     void unsubscribe(const QString &topicFilter);
 
+    // Contexts of requests handed to Paho whose callbacks have not come yet, over all clients.
+    static int pendingRequestContexts();
+
 Q_SIGNALS:
     void stateChanged(MqttClient::ClientState state);
     void connected();

@@ -715,7 +715,7 @@ private Q_SLOTS:
         QObject owner;
         QVERIFY(!m_db->selectDesktopItems(kUid, &out, &owner));
         QCOMPARE(m_db->countDesktopItemsOfPage(kUid, 0), 0);
-        QVERIFY(m_db->updateDesktopItemPosition(1, 0, 0, 0)); // true whenever open
+        QVERIFY(!m_db->updateDesktopItemPosition(1, 0, 0, 0)); // a write that fails says so
         // The missing tables were created on open and work.
         QVERIFY(m_db->insertPage(1, "p"));
         QVERIFY(m_db->insertEditInfo(kUid));

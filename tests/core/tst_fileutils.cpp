@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 // A tar stream written by hand, so archives with hostile members can be made without tar's help.
 struct Member
 {
@@ -415,6 +420,63 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("app/new/c.otf")), QByteArray("font"));
         QVERIFY(!PublicUtils::shellCopy(dir.filePath("fonts"), dir.filePath("fonts/sub")));
         QVERIFY(!PublicUtils::shellCopy(dir.filePath("missing"), dir.filePath("app")));
+    }
+
+    // Copies onto a target that is the source reached another way refuse and keep the file.
+    void shellCopySameFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder link holding the source") << "link";
+        QTest::newRow("file link to the source") << "filelink.txt";
+        QTest::newRow("hard link to the source") << "hard.txt";
+        QTest::newRow("through a linked folder") << "link/f.txt";
+    }
+    void shellCopySameFile()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("a/f.txt"), "lesson"));
+        QVERIFY(QFile::link(dir.filePath("a"), dir.filePath("link")));
+        QVERIFY(QFile::link(dir.filePath("a/f.txt"), dir.filePath("filelink.txt")));
+        QCOMPARE(::link(QFile::encodeName(dir.filePath("a/f.txt")).constData(),
+                        QFile::encodeName(dir.filePath("hard.txt")).constData()),
+                 0);
+        QVERIFY(!PublicUtils::shellCopy(dir.filePath("a/f.txt"), dir.filePath(target)));
+        QCOMPARE(readFile(dir.filePath("a/f.txt")), QByteArray("lesson"));
+        QCOMPARE(QDir(dir.filePath("a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"f.txt"});
+        // A folder copied into itself through a link is refused too.
+        QVERIFY(!PublicUtils::shellCopy(dir.filePath("a"), dir.filePath("link/sub")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("a/sub")));
+    }
+
+    // A copy that cannot be written whole (here the volume "fills" at 100 KiB through the file
+    // size limit) fails and leaves the old target and no partial file behind.
+    void shellCopyFullVolumeKeepsTarget()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("big.bin"), QByteArray(200 * 1024, 'x')));
+        QVERIFY(writeFile(dir.filePath("out/keep.txt"), "old content"));
+        QVERIFY(writeFile(dir.filePath("small.txt"), "fits"));
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 100 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool bigCopied = PublicUtils::shellCopy(dir.filePath("big.bin"), dir.filePath("out/keep.txt"));
+        const bool smallCopied = PublicUtils::shellCopy(dir.filePath("small.txt"), dir.filePath("out/new.txt"));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!bigCopied);
+        QCOMPARE(readFile(dir.filePath("out/keep.txt")), QByteArray("old content"));
+        QVERIFY(smallCopied);
+        QCOMPARE(readFile(dir.filePath("out/new.txt")), QByteArray("fits"));
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"keep.txt", "new.txt"}));
+        // With room again the same copy replaces the target whole.
+        QVERIFY(PublicUtils::shellCopy(dir.filePath("big.bin"), dir.filePath("out/keep.txt")));
+        QCOMPARE(readFile(dir.filePath("out/keep.txt")), QByteArray(200 * 1024, 'x'));
     }
 
     void shortcuts()

@@ -14,8 +14,12 @@
 #include "tiles/LumoraEnum.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -53,6 +57,10 @@ private Q_SLOTS:
     void deleteRefusesLastPage();
     void deletePageReportsEachTile();
     void deleteConfirmDialog();
+    void dismissedDialogForgetsItsPage_data();
+    void dismissedDialogForgetsItsPage();
+    void failedStoreWriteKeepsPages_data();
+    void failedStoreWriteKeepsPages();
     void swapKeepsIdsWithNames();
     void emptiedPageRemoved();
     void closedStoreKeepsPages();
@@ -368,6 +376,123 @@ void TestPages::deleteConfirmDialog()
     QTRY_VERIFY(!window->pageDeleteConfirmDialog());
     QCOMPARE(window->desktopPages().size(), 1);
     QVERIFY(window->signedInTiles().isEmpty());
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::dismissedDialogForgetsItsPage_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("closed by the window manager") << false;
+}
+
+void TestPages::dismissedDialogForgetsItsPage()
+{
+    QFETCH(bool, escape);
+    window->addDesktopPage();
+    window->addDesktopPage();
+    QVERIFY(addIcon(0, 0, QStringLiteral("/p0")));
+    window->pageStackWidget()->jumpToPage(1);
+    QVERIFY(addIcon(1, 1, QStringLiteral("/p1")));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(2, 2, QStringLiteral("/p2")));
+
+    // Asked about page 2, then dismissed without an answer.
+    window->onPageItemDelete(2);
+    PublicDialog *first = window->pageDeleteConfirmDialog();
+    QVERIFY(first && first->isVisible());
+    if (escape)
+        QTest::keyClick(first, Qt::Key_Escape);
+    else
+        first->close();
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog() || !window->pageDeleteConfirmDialog()->isVisible());
+    QCOMPARE(window->desktopPages().size(), 3);
+
+    // Asked about page 1 and confirmed: page 1 goes, page 2 keeps its tile.
+    window->onPageItemDelete(1);
+    PublicDialog *second = window->pageDeleteConfirmDialog();
+    QVERIFY(second && second->isVisible());
+    auto *confirm = second->findChild<QPushButton *>(QStringLiteral("btnConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(confirm->text(), QStringLiteral("确定"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!tileOf(QStringLiteral("/p1")));
+    QVERIFY(tileOf(QStringLiteral("/p2")));
+    QVERIFY(tileOf(QStringLiteral("/p0")));
+    QCOMPARE(window->desktopPages().size(), 2);
+    QCOMPARE(tileOf(QStringLiteral("/p2"))->getDesktopItemInfo()->getPage(), 1);
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    compareStore();
+    comparePagesStore();
+}
+
+void TestPages::failedStoreWriteKeepsPages_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("delete page 1") << 0;
+    QTest::newRow("prune emptied page") << 1;
+    QTest::newRow("swap pages 0 and 2") << 2;
+}
+
+void TestPages::failedStoreWriteKeepsPages()
+{
+    QFETCH(int, operation);
+    window->addDesktopPage();
+    window->addDesktopPage();
+    if (operation != 0)
+        QVERIFY(addIcon(0, 0, QStringLiteral("/a0")));
+    window->pageStackWidget()->jumpToPage(1);
+    if (operation == 0)
+        QVERIFY(addIcon(1, 1, QStringLiteral("/a"), LumoraEnum::AppLink));
+    window->pageStackWidget()->jumpToPage(2);
+    QVERIFY(addIcon(2, 2, QStringLiteral("/b")));
+    compareStore();
+    comparePagesStore();
+
+    // Another connection to the teacher's file makes every change of a tile's page fail, the way
+    // a full disk or a held lock would.
+    const QString conn = QStringLiteral("saboteur");
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        raw.setDatabaseName(DataBase::getInstance()->userDatabasePath());
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY2(q.exec(QStringLiteral("create trigger nopage before update of page on desktop "
+                                       "begin select raise(abort, 'disk full'); end")),
+                 qPrintable(q.lastError().text()));
+    }
+    auto run = [this, operation] {
+        switch (operation) {
+        case 0: return window->deletePage(1);
+        case 1: {
+            const int before = window->desktopPages().size();
+            window->removeEmptyPages();
+            return window->desktopPages().size() < before;
+        }
+        default: return window->swapPages(0, 2);
+        }
+    };
+    QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
+    QVERIFY(!run());
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(window->desktopPages().size(), 3);
+    QCOMPARE(tileOf(QStringLiteral("/b"))->getDesktopItemInfo()->getPage(), 2);
+    if (operation == 0)
+        QVERIFY(tileOf(QStringLiteral("/a")));
+    compareStore();
+    comparePagesStore();
+
+    // With the store writable again the same operation goes through: nothing was left half open.
+    {
+        QSqlDatabase raw = QSqlDatabase::database(conn);
+        QSqlQuery q(raw);
+        QVERIFY(q.exec(QStringLiteral("drop trigger nopage")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    QVERIFY(run());
+    QCOMPARE(tileOf(QStringLiteral("/b"))->getDesktopItemInfo()->getPage(), operation == 1 ? 1 : 0);
     compareStore();
     comparePagesStore();
 }

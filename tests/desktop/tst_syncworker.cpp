@@ -8,6 +8,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// The worker emits from its own thread. Its signals reach the test through queued connections
+// to this relay, which lives on the test's thread, so the spies are only ever touched there.
+class WorkerSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkerSignals(SyncDataProcThread *worker)
+    {
+        connect(worker, &SyncDataProcThread::signalCompressSuccess, this, &WorkerSignals::compressed,
+                Qt::QueuedConnection);
+        connect(worker, &SyncDataProcThread::signalDecompressionSuccess, this, &WorkerSignals::decompressed,
+                Qt::QueuedConnection);
+    }
+Q_SIGNALS:
+    void compressed(const QString &destPath);
+    void decompressed(const QString &destPath, const QString &fileUrl, const QString &fullpath, const QString &fileId);
+};
+
 class TestSyncWorker : public QObject
 {
     Q_OBJECT
@@ -32,6 +50,7 @@ private:
 
     QTemporaryDir *dir = nullptr;
     SyncDataProcThread *worker = nullptr;
+    WorkerSignals *relay = nullptr;
 };
 
 void TestSyncWorker::init()
@@ -39,6 +58,7 @@ void TestSyncWorker::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     worker = new SyncDataProcThread;
+    relay = new WorkerSignals(worker);
     worker->start();
 }
 
@@ -46,6 +66,8 @@ void TestSyncWorker::cleanup()
 {
     delete worker; // stops and waits
     worker = nullptr;
+    delete relay;
+    relay = nullptr;
     delete dir;
     dir = nullptr;
 }
@@ -54,7 +76,7 @@ void TestSyncWorker::packJobsInOrder()
 {
     writeFile(dir->filePath(QStringLiteral("first/a.txt")), "one");
     writeFile(dir->filePath(QStringLiteral("second/b.txt")), "two");
-    QSignalSpy spy(worker, &SyncDataProcThread::signalCompressSuccess);
+    QSignalSpy spy(relay, &WorkerSignals::compressed);
     worker->addCompressJob(dir->filePath(QStringLiteral("first")));
     worker->addCompressJob(dir->filePath(QStringLiteral("second")));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 20000);
@@ -67,7 +89,7 @@ void TestSyncWorker::packJobsInOrder()
 void TestSyncWorker::archiveNameStopsAtFirstDot()
 {
     writeFile(dir->filePath(QStringLiteral("a.b.c/x.txt")), "x");
-    QSignalSpy spy(worker, &SyncDataProcThread::signalCompressSuccess);
+    QSignalSpy spy(relay, &WorkerSignals::compressed);
     worker->addCompressJob(dir->filePath(QStringLiteral("a.b.c")));
     QVERIFY(spy.wait(20000));
     QCOMPARE(spy.at(0).at(0).toString(), dir->filePath(QStringLiteral("a.tar.gz")));
@@ -85,7 +107,7 @@ void TestSyncWorker::unpackRestoresAndDeletesArchive()
     QVERIFY(tar.waitForFinished(20000));
     QCOMPARE(tar.exitCode(), 0);
 
-    QSignalSpy spy(worker, &SyncDataProcThread::signalDecompressionSuccess);
+    QSignalSpy spy(relay, &WorkerSignals::decompressed);
     const QString archive = dir->filePath(QStringLiteral("desk.tar.gz"));
     worker->addDecompressJob(QStringLiteral("https://127.0.0.1/f/desk"), archive, QStringLiteral("id-7"));
     QVERIFY(spy.wait(20000));
@@ -102,7 +124,7 @@ void TestSyncWorker::unpackRestoresAndDeletesArchive()
 
 void TestSyncWorker::missingArchiveReportsJob()
 {
-    QSignalSpy spy(worker, &SyncDataProcThread::signalDecompressionSuccess);
+    QSignalSpy spy(relay, &WorkerSignals::decompressed);
     const QString archive = dir->filePath(QStringLiteral("gone.tar.gz"));
     worker->addDecompressJob(QStringLiteral("u-1"), archive, QStringLiteral("f-1"));
     QVERIFY(spy.wait(20000));
@@ -116,8 +138,8 @@ void TestSyncWorker::emptyPathConsumed()
 {
     // A job without a path is used up without a signal; the next job still runs and reports.
     writeFile(dir->filePath(QStringLiteral("after/x")), "x");
-    QSignalSpy packs(worker, &SyncDataProcThread::signalCompressSuccess);
-    QSignalSpy unpacks(worker, &SyncDataProcThread::signalDecompressionSuccess);
+    QSignalSpy packs(relay, &WorkerSignals::compressed);
+    QSignalSpy unpacks(relay, &WorkerSignals::decompressed);
     worker->addDecompressJob(QStringLiteral("u"), QString(), QStringLiteral("f"));
     worker->addCompressJob(dir->filePath(QStringLiteral("after")));
     QVERIFY(packs.wait(20000));

@@ -10,6 +10,9 @@
 #include "platform/Registry.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -18,10 +21,25 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
+// Qt's object hooks (the table debugging tools use): every QObject made and destroyed.
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
 namespace {
+
+enum { kHookAddQObject = 3, kHookRemoveQObject = 4 };
+std::atomic<int> liveObjects{0};
+void objectAdded(QObject *)
+{
+    ++liveObjects;
+}
+void objectRemoved(QObject *)
+{
+    --liveObjects;
+}
 
 const QString W = QStringLiteral("00:E0:4C:68:01:23");
 const QString A = QStringLiteral("0A:1B:2C:3D:4E:5F");
@@ -95,6 +113,8 @@ private Q_SLOTS:
     void refusedMacs();
     void androidOnAndAppList();
     void dirListings();
+    void unclaimedListingsFreed_data();
+    void unclaimedListingsFreed();
     void incoming_data();
     void incoming();
     void appInstallAndUninstall();
@@ -125,7 +145,7 @@ private:
 void TestMqttBusiness::initTestCase()
 {
     QVERIFY(tmp.isValid());
-    qRegisterMetaType<QList<DirInfo *>>();
+    qRegisterMetaType<DirInfoList>();
     qRegisterMetaType<AndroidAppInfo *>();
     AppSettings::setSettingsFilePath(tmp.filePath(QStringLiteral("Lumora2.ini")));
     Registry::setDirectory(tmp.filePath(QStringLiteral("registry")));
@@ -487,7 +507,7 @@ void TestMqttBusiness::dirListings()
     link->sendDirInfoGet(listDir);
     QTRY_COMPARE(listed.size(), 1);
     QCOMPARE(listed.at(0).at(0).toString(), listDir);
-    const auto list = listed.at(0).at(1).value<QList<DirInfo *>>();
+    const auto list = listed.at(0).at(1).value<DirInfoList>();
     QCOMPARE(list.size(), 2);
     const qint64 mtime = QFileInfo(storage + QStringLiteral("/list/批注.txt")).lastModified().toMSecsSinceEpoch();
     QCOMPARE(list.at(0)->getName(), QStringLiteral("课件"));
@@ -503,9 +523,8 @@ void TestMqttBusiness::dirListings()
     QCOMPARE(list.at(1)->getSortTime(), -mtime);
     QCOMPARE(list.at(1)->getPixmap().size(), QSize(5, 5));
     QCOMPARE(suffixes, QStringList{QStringLiteral("txt")});
-    for (DirInfo *d : list)
+    for (const auto &d : list)
         QVERIFY(!d->parent());
-    qDeleteAll(list);
 
     // an icon of its own for a file; a folder keeps the folder icon whatever it carries
     const QString png = QStringLiteral(
@@ -518,22 +537,78 @@ void TestMqttBusiness::dirListings()
     QTRY_COMPARE(pasted.size(), 1);
     QCOMPARE(pasted.at(0).at(0).toLongLong(), 1711600000123LL);
     QCOMPARE(pasted.at(0).at(1).toString(), QStringLiteral("/storage/emulated/0/b/"));
-    const auto p = pasted.at(0).at(2).value<QList<DirInfo *>>();
+    const auto p = pasted.at(0).at(2).value<DirInfoList>();
     QCOMPARE(p.size(), 3);
     QCOMPARE(p.at(0)->getSize(), 7);
     QCOMPARE(p.at(0)->getPixmap().size(), QSize(1, 1));
     QCOMPARE(p.at(1)->getPixmap().size(), QSize(3, 3));
     QVERIFY(p.at(2)->getPixmap().isNull()); // not an image: the entry stays, without a picture
-    qDeleteAll(p);
 
     QSignalSpy found(link.get(), &MqttBusiness::signalSearchDirInfos);
     link->sendDirInfoSearch(listDir, QStringLiteral("批注"));
     QTRY_COMPARE(found.size(), 1);
-    const auto s = found.at(0).at(1).value<QList<DirInfo *>>();
+    const auto s = found.at(0).at(1).value<DirInfoList>();
     QCOMPARE(s.size(), 1);
     QCOMPARE(s.at(0)->getPath(), listDir + QStringLiteral("批注.txt"));
-    qDeleteAll(s);
     MqttBusiness::setIconSources([] { return QPixmap(); }, [](const QString &) { return QPixmap(); });
+}
+
+void TestMqttBusiness::unclaimedListingsFreed_data()
+{
+    QTest::addColumn<int>("receiver");
+    QTest::newRow("nobody listening") << 0;
+    QTest::newRow("a receiver that keeps nothing") << 1;
+    QTest::newRow("a queued receiver that keeps nothing") << 2;
+}
+
+// Listings the desktop never asked for (a board, or anyone on the broker) cost nothing once
+// handled: ten acks of a hundred entries leave no entry behind, counted by object lifetimes.
+void TestMqttBusiness::unclaimedListingsFreed()
+{
+    QFETCH(int, receiver);
+    auto link = makeLink();
+    QTRY_VERIFY(link->isConnected());
+    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
+    QObject context;
+    int entriesSeen = 0;
+    if (receiver > 0)
+        connect(link.get(), &MqttBusiness::signalAndoidDirInfos, &context,
+                [&entriesSeen](const QString &, const DirInfoList &l) {
+                    for (const auto &d : l)
+                        entriesSeen += d->getName().isEmpty() ? 0 : 1;
+                },
+                receiver == 2 ? Qt::QueuedConnection : Qt::AutoConnection);
+    QSignalSpy marker(link.get(), &MqttBusiness::signalFileProgress);
+
+    QJsonArray entries;
+    for (int i = 0; i < 100; ++i)
+        entries.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("f%1.txt").arg(i)},
+                                   {QStringLiteral("type"), QStringLiteral("file")},
+                                   {QStringLiteral("size"), i},
+                                   {QStringLiteral("time"), 1711600000000LL},
+                                   {QStringLiteral("path"), kRoot + QStringLiteral("f%1.txt").arg(i)}});
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("dir"), kRoot}, {QStringLiteral("fileList"), entries}})
+            .toJson(QJsonDocument::Compact));
+
+    const quintptr oldAdd = qtHookData[kHookAddQObject];
+    const quintptr oldRemove = qtHookData[kHookRemoveQObject];
+    liveObjects = 0;
+    qtHookData[kHookAddQObject] = reinterpret_cast<quintptr>(&objectAdded);
+    qtHookData[kHookRemoveQObject] = reinterpret_cast<quintptr>(&objectRemoved);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(board->send(QStringLiteral("send /edu/dsf/dirinfo/%1 dirinfo ack %2").arg(W, json)));
+    // A message after them marks that all ten were handled.
+    QVERIFY(board->send(QStringLiteral("send /edu/dsf/datatransfer/%1 datatransfer progress {\"taskId\":\"1\"}").arg(W)));
+    QTRY_COMPARE_WITH_TIMEOUT(marker.size(), 1, 15000);
+    QTest::qWait(0); // queued deliveries of the last listing
+    QCoreApplication::sendPostedEvents();
+    const int grown = liveObjects;
+    qtHookData[kHookAddQObject] = oldAdd;
+    qtHookData[kHookRemoveQObject] = oldRemove;
+
+    QCOMPARE(entriesSeen, receiver > 0 ? 1000 : 0);
+    QVERIFY2(grown < 50, qPrintable(QStringLiteral("%1 objects more than before").arg(grown)));
 }
 
 void TestMqttBusiness::incoming_data()

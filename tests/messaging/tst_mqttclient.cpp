@@ -1,9 +1,13 @@
 // The broker wrapper against a real mosquitto: session settings, state signals, payloads.
 #include "support/MosquittoFixture.h"
 #include "messaging/MqttUtils.h"
+#include "platform/mqtt/MqttClient.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 class TestMqttClient : public QObject
 {
@@ -20,6 +24,8 @@ private Q_SLOTS:
     void brokerLossReported();
     void failedAttemptReported();
     void destructorLeavesCleanly();
+    void pendingAttemptFreedWithHandle_data();
+    void pendingAttemptFreedWithHandle();
 
 private:
     // Connects a wrapper and waits for state 2.
@@ -202,6 +208,42 @@ void TestMqttClient::destructorLeavesCleanly()
     QCOMPARE(broker.readOne(QStringLiteral("/t/last/") + id, 3, true), QByteArray("bye"));
     QCOMPARE(broker.readOne(willTopic, 1, true), QByteArray());
     broker.clearRetained(QStringLiteral("/t/last/") + id);
+}
+
+void TestMqttClient::pendingAttemptFreedWithHandle_data()
+{
+    QTest::addColumn<bool>("repoint");
+    QTest::newRow("client destroyed") << false;
+    QTest::newRow("handle replaced for another broker") << true;
+}
+
+// A handle destroyed while its connection attempt is still open never calls back: the attempt's
+// context is freed with the handle instead.
+void TestMqttClient::pendingAttemptFreedWithHandle()
+{
+    QFETCH(bool, repoint);
+    QTcpServer silent; // takes the connection and never answers it
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QSignalSpy taken(&silent, &QTcpServer::newConnection);
+    const int before = MqttClient::pendingRequestContexts();
+    auto client = std::make_unique<MqttClient>();
+    client->setHostname(QStringLiteral("127.0.0.1"));
+    client->setPort(silent.serverPort());
+    client->setClientId(QStringLiteral("pending_%1").arg(counter));
+    client->setKeepAlive(4);
+    client->connectToHost();
+    QVERIFY(taken.wait(5000));
+    QCOMPARE(client->state(), MqttClient::Connecting);
+    QCOMPARE(MqttClient::pendingRequestContexts(), before + 1);
+    if (repoint) {
+        client->disconnectFromHost();
+        client->setPort(broker.port());
+        client->connectToHost();
+        QTRY_COMPARE(client->state(), MqttClient::Connected);
+        QCOMPARE(MqttClient::pendingRequestContexts(), before);
+    }
+    client.reset();
+    QCOMPARE(MqttClient::pendingRequestContexts(), before);
 }
 
 QTEST_GUILESS_MAIN(TestMqttClient)

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void badHeaders_data();
     void badHeaders();
     void cancelKeepsStreamInStep();
+    void cutOrRefusedFileLeavesNothing_data();
+    void cutOrRefusedFileLeavesNothing();
     void twoWaitingTwoClients();
     void foreignPeerRefused();
 
@@ -350,6 +352,51 @@ void TcpStreamTest::cancelKeepsStreamInStep()
     tx.t->setCancelFileName(pc() + "/out/b.txt");
     QVERIFY(boardDoes("tcp recv in", "TCP received"));
     QCOMPARE(treeDigest(storage() + "/in").keys(), QStringList({"a.txt", "c.txt"}));
+}
+
+void TcpStreamTest::cutOrRefusedFileLeavesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("before"); // an older file of that name, or a link target when "link"
+    QTest::addColumn<QString>("progress"); // what the progress signal may have said last
+    const QByteArray cut = rawHeader(":report.docx:f4240:1:") + patternBytes(4096, 7); // 1,000,000 announced
+    QTest::newRow("cut mid-file") << "report.docx" << cut << QByteArray() << "report.docx";
+    QTest::newRow("cut mid-file over an older file") << "report.docx" << cut << QByteArray("older") << "report.docx";
+    QTest::newRow("link to a missing file outside")
+        << "dangle.txt" << rawHeader(":dangle.txt:3:1:") + "abc" + rawHeader(":.:0:3:") << QByteArray("link") << "";
+}
+
+void TcpStreamTest::cutOrRefusedFileLeavesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, progress);
+    const QString save = pc() + "/save";
+    const QString outside = pc() + "/made-outside.txt";
+    QDir().mkpath(save);
+    if (before == "link")
+        QVERIFY(QFile::link(outside, save + "/" + name));
+    else if (!before.isEmpty())
+        writeFile(save + "/" + name, before);
+    const QMap<QString, QString> start = treeDigest(save);
+
+    auto tr = std::make_unique<Transfer>(26, TcpServerHelper::RecvFiles, QStringList{save});
+    QVERIFY(boardDoes("tcp raw " + QString::fromLatin1(stream.toHex())));
+    QTRY_COMPARE(tr->disconnected.count(), 1);
+    QCOMPARE(tr->success.count(), 0);
+    if (!progress.isEmpty()) {
+        QVERIFY(!tr->progress.isEmpty());
+        QCOMPARE(tr->progress.last().at(3).toString(), progress);
+    }
+    // Nothing new under its name or beside it, while the transfer is still there and after.
+    QCOMPARE(treeDigest(save), start);
+    tr.reset();
+    QCOMPARE(treeDigest(save), start);
+    QVERIFY(!QFileInfo::exists(outside));
+    if (before == "link")
+        QVERIFY(QFileInfo(save + "/" + name).isSymLink());
 }
 
 void TcpStreamTest::twoWaitingTwoClients()
