@@ -13,6 +13,9 @@
 
 class BaseItemView;
 class CloudDiskWindow;
+class DesktopContextMenu;
+class DesktopDragDrop;
+class DesktopItemClick;
 class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
@@ -57,6 +60,9 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopSession;
     friend class DesktopSync;
     friend class DesktopLoader;
+    friend class DesktopContextMenu;
+    friend class DesktopDragDrop;
+    friend class DesktopItemClick;
 
 public:
     // The title a second start looks for.
@@ -107,6 +113,8 @@ public:
     LoadingDialog *syncOverlay() const { return syncLoadingDialog; }
     QLabel *userNameWidget() const { return userNameLabel; }
     int currentBackgroundType() const { return backgroundType; }
+    DesktopContextMenu *desktopContextMenu() const { return contextMenu; }
+    BaseItemView *selectedItem() const { return selectedTile; }
     QString currentBackground() const { return background; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
@@ -141,6 +149,17 @@ public Q_SLOTS:
     void onPageEditName(int position, const QString &name);
     bool deleteAction();
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
+    bool onDesktopItemClicked(DesktopItemInfo *desktopItemInfo);
+    void onSetBackground(int type, const QString &background);
+
+    // The right-click menu (DesktopContextMenu).
+    void onCustomContextMenuRequested(QPoint pos);
+    void openAction();
+    void copyAction();
+    void pasteAction();
+    void pasteLinkAction();
+    void sendToAction();
+    void uninstallAction();
     // The idle watch calls this after a minute without input.
     void onAppFree();
 
@@ -181,6 +200,11 @@ public Q_SLOTS:
     void onChangeLoginPage();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -273,4 +297,7 @@ private:
     DesktopSync *sync = nullptr;
     DesktopLoader *loader = nullptr;
     DesktopSession *session = nullptr;
+    DesktopContextMenu *contextMenu = nullptr;
+    DesktopDragDrop *dragDrop = nullptr;
+    DesktopItemClick *itemClick = nullptr;
 };
