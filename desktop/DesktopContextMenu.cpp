@@ -208,10 +208,11 @@ void DesktopContextMenu::styleContextMenu()
         return;
     const float xs = w->xScale;
     const float ys = w->yScale;
+    // Widths are minimums: the longest text stays whole at every scale.
     contextMenu->setStyleSheet(
-        QStringLiteral("QMenu{width: %1px; height: %2px; opacity: 0.8; background-color: #FFFFFF; border: none;"
+        QStringLiteral("QMenu{min-width: %1px; height: %2px; opacity: 0.8; background-color: #FFFFFF; border: none;"
                        " border-radius: %3px; padding-top: %4px;}"
-                       "QMenu::item{padding: %5px %6px; width: %7px; height: %8px; font-size: %9px;"
+                       "QMenu::item{padding: %5px %6px; min-width: %7px; height: %8px; font-size: %9px;"
                        " font-weight: 400; color: #333333; background-color: transparent;}"
                        "QMenu::icon{left: %10px;}"
                        "QMenu::right-arrow{image: none;}"
