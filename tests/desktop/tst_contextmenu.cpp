@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -298,7 +299,11 @@ void TestContextMenu::rightClickShowsMenu()
     QTRY_VERIFY(menu()->isVisible());
     QCOMPARE(desk.window->selectedItem(), nullptr);
     QCOMPARE(enabledNow(), QStringLiteral("0011000"));
-    QCOMPARE(menu()->pos(), QPoint(int(3479 * xs), int(1539 * ys)) + desk.window->pos());
+    // A text wider than the design width at this small scale shifts the menu, never off the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(menu()->y(), int(1539 * ys) + desk.window->y());
+    QCOMPARE(menu()->x(), qMin(int(3479 * xs) + desk.window->x(), screen.right() + 1 - menu()->width()));
+    QVERIFY(screen.contains(menu()->geometry()));
     menu()->hide();
 
     // The band of the bottom buttons has no menu.
