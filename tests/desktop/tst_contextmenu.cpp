@@ -4,6 +4,8 @@
 #include "desktop/DesktopContextMenu.h"
 #include "platform/ProgramRunner.h"
 #include "support/CloudFixture.h"
+#include "messaging/MqttBusiness.h"
+#include "support/MosquittoFixture.h"
 #include "support/LinkFixture.h"
 #include "tiles/LumoraEnum.h"
 
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void pasteShortcutAndCopy();
     void sendToMakesShortcuts();
     void deleteRules();
+    void uninstallAsksAndroidSide();
 
 private:
     void rightClick(const QPoint &windowPos)
@@ -127,6 +130,7 @@ private:
 
     QTemporaryDir tmp;
     CloudFixture cloud;
+    MosquittoFixture broker;
     SignedInDesktop desk;
     int run = 0;
 };
@@ -141,7 +145,8 @@ void TestContextMenu::initTestCase()
     QVERIFY(put(tmp.filePath(QStringLiteral("config/user-dirs.dirs")),
                       "XDG_DESKTOP_DIR=\"" + desktopFolder().toUtf8() + "\"\n"));
     QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    QVERIFY(broker.start());
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},
                        {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
     cloud.writeSettings(AppSettings::settingsFilePath(), 5000);
     DataBase::getInstance()->setFolder(tmp.path());
@@ -153,7 +158,8 @@ void TestContextMenu::init()
     if (!QByteArray(QTest::currentTestFunction()).startsWith("rightClick") &&
         !QByteArray(QTest::currentTestFunction()).startsWith("paste") &&
         !QByteArray(QTest::currentTestFunction()).startsWith("sendTo") &&
-        !QByteArray(QTest::currentTestFunction()).startsWith("delete"))
+        !QByteArray(QTest::currentTestFunction()).startsWith("delete") &&
+        !QByteArray(QTest::currentTestFunction()).startsWith("uninstall"))
         return;
     desk.open(QStringLiteral("uuid-menu"), QStringLiteral("menu%1").arg(++run));
     desk.window->show();
@@ -492,6 +498,29 @@ void TestContextMenu::deleteRules()
     ids.sort();
     QCOMPARE(ids, (QStringList{QStringLiteral("f-1"), QStringLiteral("f-2")}));
     QCOMPARE(desk.rows().keys(), QStringList{QStringLiteral("/only")});
+}
+
+void TestContextMenu::uninstallAsksAndroidSide()
+{
+    const QString mac = QStringLiteral("0A:1B:2C:3D:4E:5F");
+    MqttWatch watch(broker, QStringLiteral("/edu/dsf/cmd/#"));
+    QVERIFY(watch.ready());
+    MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness();
+    QVERIFY(link);
+    QVERIFY(link->setAndroidMac(mac));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
+    QVERIFY(desk.add(0, 0, QStringLiteral("相机"), QStringLiteral("com.example.camera"), LumoraEnum::AndroidApp));
+    QVERIFY(desk.add(1, 0, QStringLiteral("keep"), QStringLiteral("/keep"), LumoraEnum::AppLink));
+    rightClick(desk.cellPoint(0, 0));
+    choose(Menu::Uninstall);
+    const QString topic = QStringLiteral("/edu/dsf/cmd/") + mac;
+    QVERIFY(watch.waitFor(topic));
+    const QJsonObject message = QJsonDocument::fromJson(watch.on(topic).constLast().payload).object();
+    QCOMPARE(message.value(QStringLiteral("action")).toString(), QStringLiteral("uninstall"));
+    QCOMPARE(message.value(QStringLiteral("data")).toObject().value(QStringLiteral("packagename")).toString(),
+             QStringLiteral("com.example.camera"));
+    // The tile goes only when the Android side reports the uninstall.
+    QVERIFY(desk.tileOf(QStringLiteral("com.example.camera")));
 }
 
 QTEST_MAIN(TestContextMenu)
