@@ -153,10 +153,10 @@ void DesktopContextMenu::buildMenu()
     contextMenu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     contextMenu->setAttribute(Qt::WA_TranslucentBackground);
     using Slot = void (DesktopWindow::*)();
-    const Slot handlers[ItemCount] = {&DesktopWindow::openAction,      &DesktopWindow::copyAction,
-                                   &DesktopWindow::pasteAction,     &DesktopWindow::pasteLinkAction,
-                                   &DesktopWindow::sendToAction,    nullptr,
-                                   &DesktopWindow::uninstallAction};
+    const Slot handlers[ItemCount] = {&DesktopWindow::openAction,     &DesktopWindow::copyAction,
+                                      &DesktopWindow::pasteAction,    &DesktopWindow::pasteLinkAction,
+                                      &DesktopWindow::sendToAction,   nullptr,
+                                      &DesktopWindow::uninstallAction};
     for (int i = 0; i < ItemCount; ++i) {
         actions[i] = contextMenu->addAction(QString::fromUtf8(kActionTexts[i]));
         if (handlers[i])

@@ -148,8 +148,8 @@ void DesktopDragDrop::drop(QDropEvent *event)
         break;
     case Drop::Files:
         for (const QString &path : d.paths)
-            placed = w->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) ||
-                     placed;
+            placed =
+                w->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) || placed;
         break;
     case Drop::Other:
         // Android entries come with the Android side's own transfer.

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 
@@ -148,9 +147,10 @@ void DesktopItemView::openItem()
     ProgramRunner::Launch launch;
     if (local)
         launch = ProgramRunner::launchFor(path);
-    const ItemOpenRule::LocalKind kind = launch.kind == ProgramRunner::Launch::Program    ? ItemOpenRule::LocalKind::Program
-                                         : launch.kind == ProgramRunner::Launch::Document ? ItemOpenRule::LocalKind::Document
-                                                                                          : ItemOpenRule::LocalKind::Missing;
+    const ItemOpenRule::LocalKind kind =
+        launch.kind == ProgramRunner::Launch::Program    ? ItemOpenRule::LocalKind::Program
+        : launch.kind == ProgramRunner::Launch::Document ? ItemOpenRule::LocalKind::Document
+                                                         : ItemOpenRule::LocalKind::Missing;
     const ItemOpenAction action = ItemOpenRule::actionFor(type, path, info->getName(), kind);
     const Opener &o = currentOpener();
     switch (action.kind) {

@@ -2,19 +2,19 @@
 #include "core/AndroidClipboardRecord.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopContextMenu.h"
+#include "messaging/MqttBusiness.h"
 #include "platform/ProgramRunner.h"
 #include "support/CloudFixture.h"
-#include "messaging/MqttBusiness.h"
-#include "support/MosquittoFixture.h"
 #include "support/LinkFixture.h"
+#include "support/MosquittoFixture.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -143,7 +143,7 @@ void TestContextMenu::initTestCase()
     // The user's desktop folder, as the desktop's own user-dirs file names it.
     qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
     QVERIFY(put(tmp.filePath(QStringLiteral("config/user-dirs.dirs")),
-                      "XDG_DESKTOP_DIR=\"" + desktopFolder().toUtf8() + "\"\n"));
+                "XDG_DESKTOP_DIR=\"" + desktopFolder().toUtf8() + "\"\n"));
     QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
     QVERIFY(broker.start());
     writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},

@@ -123,16 +123,16 @@ void TestDragDrop::readDrop_data()
     QTest::addColumn<QStringList>("paths");
     const QStringList none;
     QTest::newRow("own tile") << "15|0|0|天气|天气|-1" << true << true << none << int(Drop::Tile) << none;
-    QTest::newRow("tile text from elsewhere") << "15|0|0|天气|天气|-1" << true << false << none << int(Drop::Nothing)
-                                              << none;
+    QTest::newRow("tile text from elsewhere")
+        << "15|0|0|天气|天气|-1" << true << false << none << int(Drop::Nothing) << none;
     QTest::newRow("malformed") << "a|b" << true << true << none << int(Drop::Nothing) << none;
     QTest::newRow("kind 99") << "99|0|0|x|y|-1" << true << true << none << int(Drop::Nothing) << none;
     QTest::newRow("offset not a number") << "1|x|0|a|/tmp/a|-1" << true << true << none << int(Drop::Nothing) << none;
     QTest::newRow("file URLs") << "" << false << false << QStringList{"file:///tmp/a%20b.txt", "file:///tmp/c/"}
                                << int(Drop::Files) << QStringList{"/tmp/a b.txt", "/tmp/c"};
-    QTest::newRow("web URL and file URL") << "" << false << false
-                                          << QStringList{"https://example.org/x", "file:///tmp/d"} << int(Drop::Files)
-                                          << QStringList{"/tmp/d"};
+    QTest::newRow("web URL and file URL")
+        << "" << false << false << QStringList{"https://example.org/x", "file:///tmp/d"} << int(Drop::Files)
+        << QStringList{"/tmp/d"};
     QTest::newRow("file text, two lines") << "file:///tmp/a.txt\r\nfile:///tmp/%E6%95%99.txt" << false << false << none
                                           << int(Drop::Files) << QStringList{"/tmp/a.txt", "/tmp/教.txt"};
     QTest::newRow("other text") << "/sdcard/DCIM/a.jpg" << false << false << none << int(Drop::Other) << none;
@@ -169,7 +169,8 @@ void TestDragDrop::tileDropMovesAndStores()
     BaseItemView *tile = desk.tileOf(QStringLiteral("/a"));
     // The data a real drag of the tile carries, picked up at its centre.
     const QSize size = tile->size();
-    QMimeData *data = BaseItemView::dragMimeData(tile->getDesktopItemInfo(), size, QPoint(size.width() / 2, size.height() / 2));
+    QMimeData *data =
+        BaseItemView::dragMimeData(tile->getDesktopItemInfo(), size, QPoint(size.width() / 2, size.height() / 2));
     QVERIFY(dragAndDrop(data, desk.cellPoint(5, 3)));
     const DesktopItemInfo *info = tile->getDesktopItemInfo();
     QCOMPARE(QPoint(info->getX(), info->getY()), QPoint(5 * 240, 3 * 255));

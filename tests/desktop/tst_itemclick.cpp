@@ -107,10 +107,10 @@ void TestItemClick::clickTable_data()
         QTest::addRow("android file %s", state) << 3 << on << int(A::OpenAndroidFile) << "" << true;
         QTest::addRow("android folder %s", state) << 4 << on << int(A::OpenAndroidFolder) << "" << true;
         QTest::addRow("cloud disk %s", state) << 5 << on << int(A::CloudDisk) << "" << true;
-        QTest::addRow("file manager %s", state) << 7 << on << int(on ? A::AndroidFileManager : A::Toast)
-                                                << (on ? "" : "Android未连通") << true;
-        QTest::addRow("android settings %s", state) << 8 << on << int(on ? A::AndroidSettings : A::Toast)
-                                                    << (on ? "" : "Android未连通") << true;
+        QTest::addRow("file manager %s", state)
+            << 7 << on << int(on ? A::AndroidFileManager : A::Toast) << (on ? "" : "Android未连通") << true;
+        QTest::addRow("android settings %s", state)
+            << 8 << on << int(on ? A::AndroidSettings : A::Toast) << (on ? "" : "Android未连通") << true;
         QTest::addRow("fast pass %s", state) << 11 << on << int(A::FileFastPass) << "" << true;
         for (int type : {19, 20, 21})
             QTest::addRow("sibling %d %s", type, state) << type << on << int(A::SiblingApp) << "" << true;

@@ -145,7 +145,8 @@ void TestDesktopInput::rightClickShowsMenu()
     const QString dir = qEnvironmentVariable("LUMORA_SHOT_DIR");
     if (!dir.isEmpty()) {
         QTest::qWait(300); // let the menu paint before the screen is read
-        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/desktop-context-menu.png")));
+        QVERIFY(
+            QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/desktop-context-menu.png")));
     }
     menu->menu()->hide();
 }

@@ -57,8 +57,8 @@ void TestProgramLaunch::initTestCase()
     QVERIFY(write(QStringLiteral("gone.desktop"),
                   "[Desktop Entry]\nType=Application\nExec=\"" + path(QStringLiteral("gone/tool")).toUtf8() + "\"\n"));
     QVERIFY(write(QStringLiteral("link.desktop"),
-                  "[Desktop Entry]\nType=Link\nURL=" + QUrl::fromLocalFile(path(QStringLiteral("plain.txt"))).toEncoded() +
-                      "\n"));
+                  "[Desktop Entry]\nType=Link\nURL=" +
+                      QUrl::fromLocalFile(path(QStringLiteral("plain.txt"))).toEncoded() + "\n"));
     QVERIFY(write(QStringLiteral("deadlink.desktop"), "[Desktop Entry]\nType=Link\nURL=file:///nowhere/x.txt\n"));
     // Exec in another group is not the entry's.
     QVERIFY(write(QStringLiteral("action-only.desktop"),
@@ -104,13 +104,13 @@ void TestProgramLaunch::launchFor_data()
         << "onpath.desktop" << int(L::Program) << QStandardPaths::findExecutable("sh") << QStringList{"-c", "true"}
         << "";
     QTest::newRow("entry of a removed program") << "gone.desktop" << int(L::Missing) << "" << QStringList{} << "";
-    QTest::newRow("entry without its own Exec") << "action-only.desktop" << int(L::Missing) << "" << QStringList{}
-                                                << "";
+    QTest::newRow("entry without its own Exec")
+        << "action-only.desktop" << int(L::Missing) << "" << QStringList{} << "";
     QTest::newRow("link entry") << "link.desktop" << int(L::Document) << "" << QStringList{} << "~/plain.txt";
     QTest::newRow("link entry to nothing") << "deadlink.desktop" << int(L::Missing) << "" << QStringList{} << "";
     QTest::newRow("document") << "plain.txt" << int(L::Document) << "" << QStringList{} << "~/plain.txt";
-    QTest::newRow("script without the mode bits") << "not-marked" << int(L::Document) << "" << QStringList{}
-                                                  << "~/not-marked";
+    QTest::newRow("script without the mode bits")
+        << "not-marked" << int(L::Document) << "" << QStringList{} << "~/not-marked";
     QTest::newRow("folder") << "Lessons" << int(L::Document) << "" << QStringList{} << "~/Lessons";
     QTest::newRow("missing") << "nothing.exe" << int(L::Missing) << "" << QStringList{} << "";
 }
