@@ -98,7 +98,9 @@ void DesktopDragDrop::dragMove(QDragMoveEvent *event)
         return;
     }
     const QPoint pos = event->pos();
-    if (w->pageStack->isAddDotVisible() && w->pageStack->dragOverDots(pos.x(), pos.y())) {
+    // Over a page's dot the desktop turns to that page; over the add dot (once per drag) a new page.
+    const bool overAddDot = w->pageStack->dragOverDots(pos.x(), pos.y());
+    if (overAddDot && w->pageStack->isAddDotVisible()) {
         bool allUsed = true;
         for (int i = w->pages.size() - 1; i >= 0 && allUsed; --i)
             allUsed = w->pageHasTiles(i);

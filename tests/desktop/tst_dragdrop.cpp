@@ -269,6 +269,13 @@ void TestDragDrop::addDotMakesPageAndLeavePrunes()
     QCOMPARE(desk.window->pageStackWidget()->currentIndex(), 1);
     QVERIFY(!desk.window->pageStackWidget()->isAddDotVisible());
     QCOMPARE(desk.window->desktopPageIds().size(), 2);
+    // The page dots still turn pages; the spot of the add dot makes no second page.
+    moveOver(data, dotCentre(0));
+    QCOMPARE(desk.window->pageStackWidget()->currentIndex(), 0);
+    moveOver(data, dotCentre(2));
+    QCOMPARE(desk.window->desktopPages().size(), 2);
+    moveOver(data, dotCentre(1));
+    QCOMPARE(desk.window->pageStackWidget()->currentIndex(), 1);
 
     // The drag leaves without a drop: the new page goes and the desktop turns back.
     QDragLeaveEvent leave;
