@@ -1,5 +1,7 @@
 #include "core/FileUtils.h"
 
+#include "platform/ProgramRunner.h"
+
 #include "core/AppSettings.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
@@ -252,47 +254,6 @@ QString quoteExecArg(const QString &arg)
     return out + QLatin1Char('"');
 }
 
-QStringList splitExec(const QString &exec)
-{
-    QStringList args;
-    QString cur;
-    bool inArg = false, quoted = false;
-    for (int i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size())
-                cur += exec.at(++i);
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                cur += c;
-        } else if (c == QLatin1Char('"')) {
-            quoted = inArg = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inArg)
-                args << cur;
-            cur.clear();
-            inArg = false;
-        } else if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-            cur += exec.at(++i);
-            inArg = true;
-        } else {
-            cur += c;
-            inArg = true;
-        }
-    }
-    if (inArg)
-        args << cur;
-    // Field codes (%f, %U ...) are placeholders, not part of the target.
-    QStringList out;
-    for (QString a : qAsConst(args)) {
-        if (a.size() == 2 && a.at(0) == QLatin1Char('%') && a.at(1) != QLatin1Char('%'))
-            continue;
-        out << a.replace(QLatin1String("%%"), QLatin1String("%"));
-    }
-    return out;
-}
-
 } // namespace
 
 QString FileUtils::selectDataRoot(const QString &configured, bool configuredRemovable, const QString &desktop)
@@ -366,8 +327,33 @@ QString FileUtils::getUploadDir()
 
 QString FileUtils::getReceiveDir()
 {
-    return made(getUserDir() + QLatin1Char('/')
-                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+    // Named by the time; two made within one second get "-2", "-3" ..., so that no two
+    // receivings share a folder (deleting one tile recycles its whole folder).
+    const QString base = getUserDir() + QLatin1Char('/')
+                         + QDateTime::currentDateTime().toString(QLatin1String(kReceiveFolderFormat));
+    QDir dir;
+    if (dir.mkdir(base))
+        return base;
+    for (int n = 2; n < 100000; ++n) {
+        const QString candidate = base + QStringLiteral("-%1").arg(n);
+        if (dir.mkdir(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+bool FileUtils::isReceiveFolderName(const QString &name)
+{
+    const int length = int(qstrlen(kReceiveFolderFormat));
+    if (name.size() < length)
+        return false;
+    if (!QDateTime::fromString(name.left(length), QLatin1String(kReceiveFolderFormat)).isValid())
+        return false;
+    if (name.size() == length)
+        return true;
+    bool ok = false;
+    const int n = name.midRef(length + 1).toInt(&ok);
+    return name.at(length) == QLatin1Char('-') && ok && n >= 2 && !name.midRef(length + 1).startsWith(QLatin1Char('0'));
 }
 
 QString FileUtils::formatSizeShort(qint64 bytes)
@@ -663,7 +649,7 @@ QString getShortcutTarget(const QString &linkPath)
         return u.isLocalFile() ? u.toLocalFile() : QString();
     }
     if (type == QLatin1String("Application")) {
-        const QString program = splitExec(exec).value(0);
+        const QString program = ProgramRunner::desktopExecArguments(exec).value(0);
         if (program.isEmpty() || QFileInfo(program).isAbsolute())
             return program;
         const QString found = QStandardPaths::findExecutable(program);

@@ -23,7 +23,11 @@ public:
     static QString getCourseDir();
     static QString getDownloadDir();
     static QString getUploadDir();
+    // A new, empty folder of its own for one received or pasted item.
     static QString getReceiveDir();
+    static constexpr const char *kReceiveFolderFormat = "yyyy-MM-dd-hh-mm-ss";
+    // A name getReceiveDir makes: the time, maybe followed by "-N" (N from 2).
+    static bool isReceiveFolderName(const QString &name);
 
     static QString formatSizeShort(qint64 bytes);
     static QString formatSize(qint64 bytes);

@@ -13,8 +13,12 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "desktop/BackgroundStyle.h"
 #include "desktop/CopyDataCommand.h"
+#include "desktop/DesktopContextMenu.h"
+#include "desktop/DesktopDragDrop.h"
 #include "desktop/DesktopGrid.h"
+#include "desktop/DesktopItemClick.h"
 #include "desktop/DesktopLoader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopSync.h"
@@ -128,7 +132,6 @@ const char *const kAndroidNotConnected = "Android未连通";
 const char *const kPleaseSignIn = "请先登录禾朗学堂";
 const char *const kShortcutExists = "此快捷方式已存在";
 const char *const kKeepOneItem = "禾朗桌面需要至少保留一个项目";
-const char *const kAppNotInstalled = "应用未安装";
 
 // Pictures of the kinds that do not take theirs from a file or the Android side.
 const char *resourceIcon(int type)
@@ -181,8 +184,7 @@ QString recyclePathOf(const QString &filePath)
     const QString folder = QDir::cleanPath(file.absolutePath());
     const QString user = QDir::cleanPath(PublicUtils::getUserDir());
     const QString name = QFileInfo(folder).fileName();
-    const bool receiveFolder = QFileInfo(folder).path() == user &&
-                               QDateTime::fromString(name, QStringLiteral("yyyy-MM-dd-hh-mm-ss")).isValid();
+    const bool receiveFolder = QFileInfo(folder).path() == user && FileUtils::isReceiveFolderName(name);
     return receiveFolder ? folder : file.absoluteFilePath();
 }
 
@@ -195,6 +197,9 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     sync = new DesktopSync(this);
     loader = new DesktopLoader(this);
     session = new DesktopSession(this);
+    contextMenu = new DesktopContextMenu(this);
+    dragDrop = new DesktopDragDrop(this);
+    itemClick = new DesktopItemClick(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -321,6 +326,7 @@ QTableWidget *DesktopWindow::addDesktopPage()
     auto *page = new QTableWidget(pageStack);
     page->setObjectName(QStringLiteral("desktopPage%1").arg(pages.size()));
     page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, this, &DesktopWindow::onCustomContextMenuRequested);
     page->setFocusPolicy(Qt::NoFocus);
     page->setFrameShape(QFrame::NoFrame);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -372,7 +378,10 @@ BaseItemView *DesktopWindow::addFixedTile(int row, qint64 now)
         connect(recommend, &RecommendApp::showLogin, this, &DesktopWindow::onChangeLoginPage);
         tile = recommend;
     } else {
-        tile = new DesktopItemView(parent, info);
+        auto *view = new DesktopItemView(parent, info);
+        if (t.clickToWindow)
+            connect(view, &DesktopItemView::signalItemClicked, this, &DesktopWindow::onDesktopItemClicked);
+        tile = view;
     }
     tile->setGeometry(t.rect);
     loggedOutTiles.append(tile);
@@ -419,9 +428,7 @@ void DesktopWindow::buildDesktop()
     const qint64 now = idSource.next();
     idSource.observe(now + int(sizeof(kFixedTiles) / sizeof(kFixedTiles[0])) - 1);
     for (int row = 0; row <= 8; ++row) {
-        BaseItemView *tile = addFixedTile(row, now);
-        Q_UNUSED(tile)
-        // Rows 2 to 6 open through the window (tile clicks, a later part of the window).
+        addFixedTile(row, now);
     }
 
     loginView = new LoginView(pages.at(0)->viewport());
@@ -501,19 +508,16 @@ void DesktopWindow::onResolutionRatioChanged()
 
 void DesktopWindow::applyBackground()
 {
-    switch (backgroundType) {
-    case 0:
-        frame->setStyleSheet(QStringLiteral("border-image: url(:/res/image/wallpaper%1.jpg)").arg(background));
-        break;
-    case 1:
-        frame->setStyleSheet(QStringLiteral("background-color: ") + background);
-        break;
-    case 2:
-        frame->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(background));
-        break;
-    default:
-        break;
-    }
+    const QString style = BackgroundStyle::styleSheet(backgroundType, background);
+    if (!style.isEmpty())
+        frame->setStyleSheet(style);
+}
+
+void DesktopWindow::onSetBackground(int type, const QString &background)
+{
+    backgroundType = type;
+    this->background = background;
+    applyBackground();
 }
 
 void DesktopWindow::onBtnSettingClicked()
@@ -527,13 +531,6 @@ void DesktopWindow::onBtnSettingClicked()
                 Qt::QueuedConnection);
     }
     settingDialog->showPage(PublicUtils::getInstance()->isLogin() ? 0 : 2, PublicUtils::getInstance()->isLogin());
-}
-
-void DesktopWindow::onSetBackground(int type, const QString &background)
-{
-    backgroundType = type;
-    this->background = background;
-    applyBackground();
 }
 
 void DesktopWindow::onBtnMinClicked()
@@ -707,33 +704,7 @@ void DesktopWindow::runCommand(const CopyDataCommand &command)
 
 void DesktopWindow::openByKind(int kind, const QRect &area)
 {
-    const bool connected = PublicUtils::getInstance()->isAndroidConnected();
-    switch (kind) {
-    case LumoraEnum::CloudDisk:
-        onCloudDiskClick();
-        break;
-    case LumoraEnum::FileFastPass:
-        // The fast-pass window is not in this program yet: nothing opens.
-        break;
-    case LumoraEnum::AndroidFileManager:
-        if (!connected)
-            showToast(area, QString::fromUtf8(kAndroidNotConnected));
-        break;
-    case LumoraEnum::AndroidSettings:
-        if (!connected)
-            showToast(area, QString::fromUtf8(kAndroidNotConnected));
-        else
-            PublicUtils::startAndroidApp(area, toast, androidSettingsPackage);
-        break;
-    case LumoraEnum::Whiteboard:
-    case LumoraEnum::ScreenCast:
-    case LumoraEnum::DocumentCamera:
-        onDefaultAppClick(LumoraEnum::DesktopItemType(kind));
-        break;
-    default:
-        PublicUtils::openResource(area, toast, kind);
-        break;
-    }
+    itemClick->openByKind(kind, area);
 }
 
 void DesktopWindow::installApkOrRetry(const QString &path, const QRect &area)
@@ -758,11 +729,12 @@ void DesktopWindow::showToast(const QRect &area, const QString &text)
 
 void DesktopWindow::onDefaultAppClick(LumoraEnum::DesktopItemType type)
 {
-    if (type < LumoraEnum::Whiteboard || type > LumoraEnum::DocumentCamera)
-        return;
-    // Whiteboard, screen cast and document camera are rows 3 to 5 of the sibling programs.
-    if (!PublicUtils::launchSiblingApp(this, int(type) - LumoraEnum::Whiteboard + 3))
-        showToast(primaryScreenArea(), QString::fromUtf8(kAppNotInstalled));
+    itemClick->onDefaultAppClick(type);
+}
+
+bool DesktopWindow::onDesktopItemClicked(DesktopItemInfo *desktopItemInfo)
+{
+    return itemClick->onDesktopItemClicked(desktopItemInfo);
 }
 
 void DesktopWindow::openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind)
@@ -924,9 +896,12 @@ BaseItemView *DesktopWindow::createTile(DesktopItemInfo *info)
     case LumoraEnum::Clock:
         tile = new ClockWidget(parent, info);
         break;
-    default:
-        tile = new DesktopItemView(parent, info);
+    default: {
+        auto *view = new DesktopItemView(parent, info);
+        connect(view, &DesktopItemView::signalItemClicked, this, &DesktopWindow::onDesktopItemClicked);
+        tile = view;
         break;
+    }
     }
     // The record lives as long as its tile.
     info->setParent(tile);
@@ -1063,8 +1038,12 @@ bool DesktopWindow::deleteAction()
     userTiles.removeOne(tile);
     Q_EMIT signalDesktopItemDeleted(userTiles, -1);
     const DesktopItemInfo *info = tile->getDesktopItemInfo();
-    if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty())
+    if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty()) {
         PublicUtils::recycleFiles({recyclePathOf(info->getPath())});
+        // A settings upload waiting for its own delete's reply goes on waiting for it.
+        if (!info->getFileId().isEmpty())
+            sync->deleteCloudFile(info->getFileId());
+    }
     DataBase::getInstance()->deleteDesktopItem(info->getId());
     deleteTileLater(tile);
     removeEmptyPages();
@@ -1276,6 +1255,21 @@ void DesktopWindow::onPageItemDelete(int position)
 }
 
 void DesktopWindow::mouseReleaseEvent(QMouseEvent *) {}
+
+// ---- drag and drop, clipboard and the context menu (DesktopDragDrop, DesktopContextMenu) ----
+
+void DesktopWindow::mousePressEvent(QMouseEvent *event) { contextMenu->mousePress(event); }
+void DesktopWindow::dragEnterEvent(QDragEnterEvent *event) { dragDrop->dragEnter(event); }
+void DesktopWindow::dragMoveEvent(QDragMoveEvent *event) { dragDrop->dragMove(event); }
+void DesktopWindow::dragLeaveEvent(QDragLeaveEvent *event) { dragDrop->dragLeave(event); }
+void DesktopWindow::dropEvent(QDropEvent *event) { dragDrop->drop(event); }
+void DesktopWindow::onCustomContextMenuRequested(QPoint pos) { contextMenu->onCustomContextMenuRequested(pos); }
+void DesktopWindow::openAction() { contextMenu->openAction(); }
+void DesktopWindow::copyAction() { contextMenu->copyAction(); }
+void DesktopWindow::pasteAction() { contextMenu->pasteAction(); }
+void DesktopWindow::pasteLinkAction() { contextMenu->pasteLinkAction(); }
+void DesktopWindow::sendToAction() { contextMenu->sendToAction(); }
+void DesktopWindow::uninstallAction() { contextMenu->uninstallAction(); }
 
 void DesktopWindow::mouseMoveEvent(QMouseEvent *) {}
 

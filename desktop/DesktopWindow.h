@@ -15,6 +15,9 @@
 
 class BaseItemView;
 class CloudDiskWindow;
+class DesktopContextMenu;
+class DesktopDragDrop;
+class DesktopItemClick;
 class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
@@ -60,6 +63,9 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopSession;
     friend class DesktopSync;
     friend class DesktopLoader;
+    friend class DesktopContextMenu;
+    friend class DesktopDragDrop;
+    friend class DesktopItemClick;
 
 public:
     // The title a second start looks for.
@@ -110,6 +116,8 @@ public:
     LoadingDialog *syncOverlay() const { return syncLoadingDialog; }
     QLabel *userNameWidget() const { return userNameLabel; }
     int currentBackgroundType() const { return backgroundType; }
+    DesktopContextMenu *desktopContextMenu() const { return contextMenu; }
+    BaseItemView *selectedItem() const { return selectedTile; }
     QString currentBackground() const { return background; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
@@ -144,6 +152,17 @@ public Q_SLOTS:
     void onPageEditName(int position, const QString &name);
     bool deleteAction();
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
+    bool onDesktopItemClicked(DesktopItemInfo *desktopItemInfo);
+    void onSetBackground(int type, const QString &background);
+
+    // The right-click menu (DesktopContextMenu).
+    void onCustomContextMenuRequested(QPoint pos);
+    void openAction();
+    void copyAction();
+    void pasteAction();
+    void pasteLinkAction();
+    void sendToAction();
+    void uninstallAction();
     // The idle watch calls this after a minute without input.
     void onAppFree();
 
@@ -174,7 +193,6 @@ public Q_SLOTS:
     void onCloudWindowClose();
     void onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
     void onBtnSettingClicked();
-    void onSetBackground(int type, const QString &background);
     void askSyncToCloud(const QString &path, bool noQuestion);
 
     void onResolutionRatioChanged();
@@ -186,6 +204,11 @@ public Q_SLOTS:
     void onChangeLoginPage();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -283,4 +306,7 @@ private:
     DesktopSession *session = nullptr;
     // Made on the first click after the last close; gone once its close is handled.
     QPointer<SettingDialog> settingDialog;
+    DesktopContextMenu *contextMenu = nullptr;
+    DesktopDragDrop *dragDrop = nullptr;
+    DesktopItemClick *itemClick = nullptr;
 };

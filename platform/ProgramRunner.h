@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // Starts programs with an argument list, never through a shell, so no text from outside can
 // change what runs. Arguments are never logged: some carry the teacher's credentials.
@@ -35,4 +37,27 @@ public:
     // Starts the program on its own; pid receives its process id. False when it cannot start.
     static bool startDetached(const QString &program, const QStringList &arguments,
                               const QString &workingDirectory = QString(), qint64 *pid = nullptr);
+
+    // What a stored path stands for: an executable regular file is a program; a desktop entry of
+    // type Application runs its Exec line (its program looked up on PATH when not absolute), one
+    // of type Link opens its URL; a path that is gone, or an entry whose program is gone, is
+    // missing; any other file or folder is a document for its default application.
+    struct Launch
+    {
+        enum Kind { Missing, Program, Document };
+        Kind kind = Missing;
+        QString program;
+        QStringList arguments;
+        QUrl document;
+    };
+    static Launch launchFor(const QString &path);
+    // Starts what launchFor found; documents go to the desktop's default handler.
+    static bool startPath(const QString &path);
+
+    // The arguments of a desktop entry's Exec value (already unescaped as a string value): split
+    // at blanks, double quotes grouping and backslash escaping inside them, field codes such as
+    // %f or %U removed and "%%" read as "%".
+    static QStringList desktopExecArguments(const QString &exec);
+    // The keys of a desktop entry's [Desktop Entry] group, values unescaped; empty when unreadable.
+    static QMap<QString, QString> readDesktopEntry(const QString &path);
 };

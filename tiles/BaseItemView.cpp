@@ -63,6 +63,7 @@ QMimeData *BaseItemView::dragMimeData(const DesktopItemInfo *info, const QSize &
     text.path = info->getPath();
     text.index = index;
     mime->setText(text.toText());
+    DesktopItemMimeText::markOwn(mime);
     return mime;
 }
 

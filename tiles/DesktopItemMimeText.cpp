@@ -3,7 +3,22 @@
 #include "tiles/LumoraEnum.h"
 
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QStringList>
+
+namespace
+{
+// Made once per run: a drag from another program never carries it.
+const QByteArray &ownMark()
+{
+    static const QByteArray mark = [] {
+        QByteArray bytes(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 4);
+        return bytes.toHex();
+    }();
+    return mark;
+}
+} // namespace
 
 QString DesktopItemMimeText::encodeField(const QString &field)
 {
@@ -72,7 +87,15 @@ std::optional<DesktopItemMimeText> DesktopItemMimeText::fromMimeData(const QMime
 {
     if (!data || !data->hasImage() || !data->hasText())
         return std::nullopt;
+    if (data->data(QLatin1String(kOwnFormat)) != ownMark())
+        return std::nullopt;
     return fromText(data->text());
+}
+
+void DesktopItemMimeText::markOwn(QMimeData *data)
+{
+    if (data)
+        data->setData(QLatin1String(kOwnFormat), ownMark());
 }
 
 QPoint DesktopItemMimeText::centreOffset(const QSize &picture, const QPoint &press)

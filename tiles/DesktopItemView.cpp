@@ -3,6 +3,7 @@
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
+#include "platform/ProgramRunner.h"
 #include "tiles/ItemOpenRule.h"
 #include "tiles/LumoraEnum.h"
 #include "tiles/TwoLineName.h"
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 
@@ -36,8 +36,8 @@ QRect primaryArea()
 DesktopItemView::Opener DesktopItemView::defaultOpener()
 {
     Opener o;
-    // The path is the program itself, never a command line: a path with blanks starts as it is.
-    o.startProgram = [](const QString &program) { QProcess::startDetached(program, {}); };
+    // The path is a program or a desktop entry, never a command line: no shell ever reads it.
+    o.startProgram = [](const QString &program) { ProgramRunner::startPath(program); };
     o.activateWindow = [](const QString &exeName) { PublicUtils::getInstance()->activateProcessWindow(exeName); };
     o.openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     o.startAndroidApp = [](const QRect &area, QObject *toast, const QString &packageName) {
@@ -144,13 +144,19 @@ void DesktopItemView::openItem()
     const int type = info->getType();
     const QString path = info->getPath();
     const bool local = type == LumoraEnum::AppLink || type == LumoraEnum::DesktopFile;
-    const bool exists = local && !path.isEmpty() && QFileInfo::exists(path);
-    const ItemOpenAction action = ItemOpenRule::actionFor(type, path, info->getName(), exists);
+    ProgramRunner::Launch launch;
+    if (local)
+        launch = ProgramRunner::launchFor(path);
+    const ItemOpenRule::LocalKind kind =
+        launch.kind == ProgramRunner::Launch::Program    ? ItemOpenRule::LocalKind::Program
+        : launch.kind == ProgramRunner::Launch::Document ? ItemOpenRule::LocalKind::Document
+                                                         : ItemOpenRule::LocalKind::Missing;
+    const ItemOpenAction action = ItemOpenRule::actionFor(type, path, info->getName(), kind);
     const Opener &o = currentOpener();
     switch (action.kind) {
     case ItemOpenAction::StartProgram:
         o.startProgram(path);
-        o.activateWindow(QFileInfo(path).fileName());
+        o.activateWindow(QFileInfo(launch.program).fileName());
         break;
     case ItemOpenAction::OpenDocument:
         o.openDocument(path);

@@ -7,17 +7,18 @@ namespace ItemOpenRule
 
 bool isProgramPath(const QString &path)
 {
-    return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
 
-ItemOpenAction actionFor(int type, const QString &path, const QString &name, bool exists)
+ItemOpenAction actionFor(int type, const QString &path, const QString &name, LocalKind local)
 {
     ItemOpenAction a;
     switch (type) {
     case LumoraEnum::AppLink:
     case LumoraEnum::DesktopFile:
-        if (exists) {
-            a.kind = isProgramPath(path) ? ItemOpenAction::StartProgram : ItemOpenAction::OpenDocument;
+        if (local != LocalKind::Missing) {
+            a.kind = local == LocalKind::Program ? ItemOpenAction::StartProgram : ItemOpenAction::OpenDocument;
         } else {
             a.kind = ItemOpenAction::ShowToast;
             if (isProgramPath(path))

@@ -24,8 +24,10 @@ inline constexpr const char *kAppNotInstalled = "该应用未安装";
 inline constexpr const char *kFileGone = "该文件已不存在";
 inline constexpr const char *kFolderGone = "该目录已不存在";
 
+// A path that names a program even when it is gone: a desktop entry or a Windows program.
 bool isProgramPath(const QString &path);
-// exists: whether a file or folder is at path (only asked for types 0 and 1).
-ItemOpenAction actionFor(int type, const QString &path, const QString &name, bool exists);
+// What is at path (only asked for types 0 and 1): gone, a program, or a document or folder.
+enum class LocalKind { Missing, Program, Document };
+ItemOpenAction actionFor(int type, const QString &path, const QString &name, LocalKind local);
 
 } // namespace ItemOpenRule

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QtTest>
 
 #include <csignal>
@@ -229,12 +230,43 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("/\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d$").match(received).hasMatch());
         QVERIFY(received.startsWith(user + "/"));
         QVERIFY(QFileInfo(received).isDir());
+        // Many within one second: each a new, empty folder of its own, all named as receive folders.
+        QSet<QString> made{received};
+        for (int i = 0; i < 5; ++i) {
+            const QString next = u->getReceiveDir();
+            QVERIFY2(!made.contains(next), qPrintable(next));
+            QVERIFY(QDir(next).isEmpty());
+            QVERIFY(FileUtils::isReceiveFolderName(QFileInfo(next).fileName()));
+            made.insert(next);
+        }
 
         u->setUserInfo("tok", "uuid", "..", "..", "pw", "", "", "", "", false);
         QCOMPARE(u->getUserDir(), root + "_____");
         u->clearUserInfo();
         AppSettings::writeIniValue("Setting", "dataRoot", "");
         QVERIFY(u->getDataRoot().endsWith("/禾朗学堂/"));
+    }
+
+    void receiveFolderNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("receive");
+        QTest::newRow("time") << "2026-12-27-00-09-04" << true;
+        QTest::newRow("second of a second") << "2026-12-27-00-09-04-2" << true;
+        QTest::newRow("many") << "2026-12-27-00-09-04-137" << true;
+        QTest::newRow("number one") << "2026-12-27-00-09-04-1" << false;
+        QTest::newRow("leading zero") << "2026-12-27-00-09-04-02" << false;
+        QTest::newRow("other suffix") << "2026-12-27-00-09-04 copy" << false;
+        QTest::newRow("dash alone") << "2026-12-27-00-09-04-" << false;
+        QTest::newRow("not a time") << "2026-13-27-00-09-04" << false;
+        QTest::newRow("documents") << "Documents" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void receiveFolderNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, receive);
+        QCOMPARE(FileUtils::isReceiveFolderName(name), receive);
     }
 
     void md5()

@@ -55,10 +55,21 @@ void TestItemView::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("My Tools")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Lessons")));
-    for (const QString &name : {QStringLiteral("My Tools/run.EXE"), QStringLiteral("notes.txt")}) {
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nExec=\"%1\" %U\n");
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("My Tools/run.EXE"), QByteArray()},
+        {QStringLiteral("notes.txt"), QByteArray()},
+        {QStringLiteral("Board.desktop"), entry.arg(file(QStringLiteral("My Tools/run.EXE"))).toUtf8()},
+        {QStringLiteral("Gone.desktop"), entry.arg(file(QStringLiteral("gone/tool"))).toUtf8()},
+    };
+    for (const auto &f : files) {
+        QFile out(file(f.first));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(f.second);
     }
+    // Only an executable file is a program; the same file without the mode bits is a document.
+    QFile program(file(QStringLiteral("My Tools/run.EXE")));
+    QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
 }
 
 void TestItemView::init()
@@ -98,6 +109,10 @@ void TestItemView::dispatch_data()
     QTest::newRow("program with blanks") << 0 << "run"
                                          << "My Tools/run.EXE" << QStringList{"start:%1", "activate:run.EXE"} << ""
                                          << false;
+    QTest::newRow("desktop entry") << 0 << "Board"
+                                   << "Board.desktop" << QStringList{"start:%1", "activate:run.EXE"} << "" << false;
+    QTest::newRow("desktop entry of a removed program") << 0 << "Gone"
+                                                        << "Gone.desktop" << none << "该应用未安装" << false;
     QTest::newRow("document") << 1 << "notes.txt"
                               << "notes.txt" << QStringList{"open:%1"} << "" << false;
     QTest::newRow("folder") << 0 << "Lessons"

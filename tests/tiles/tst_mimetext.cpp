@@ -143,6 +143,11 @@ void TestMimeText::tileDropNeedsImage()
     QMimeData tile;
     tile.setText(text);
     tile.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+    // The same text and picture from another program: no mark, or a guessed one.
+    QVERIFY(!DesktopItemMimeText::fromMimeData(&tile).has_value());
+    tile.setData(QLatin1String(DesktopItemMimeText::kOwnFormat), "00112233445566778899aabbccddeeff");
+    QVERIFY(!DesktopItemMimeText::fromMimeData(&tile).has_value());
+    DesktopItemMimeText::markOwn(&tile);
     const auto m = DesktopItemMimeText::fromMimeData(&tile);
     QVERIFY(m.has_value());
     QCOMPARE(m->type, 15);
@@ -151,6 +156,7 @@ void TestMimeText::tileDropNeedsImage()
     QMimeData browser;
     browser.setText(QStringLiteral("https://example.org/a|b"));
     browser.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+    DesktopItemMimeText::markOwn(&browser);
     QVERIFY(!DesktopItemMimeText::fromMimeData(&browser).has_value());
 }
 

@@ -1,0 +1,167 @@
+#include "desktop/DesktopDragDrop.h"
+
+#include "core/PublicUtils.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
+#include "tiles/LumoraEnum.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QUrl>
+
+namespace
+{
+void acceptAsCopy(QDropEvent *event)
+{
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+QString cleanLocal(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+} // namespace
+
+QStringList DesktopDragDrop::localFilePaths(const QMimeData *data)
+{
+    QStringList out;
+    if (!data)
+        return out;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && !cleanLocal(url).isEmpty())
+            out << cleanLocal(url);
+    if (!out.isEmpty() || !data->hasText())
+        return out;
+    // Text naming files, one URL a line ("file:///home/a%20b" is "/home/a b").
+    const QString text = data->text();
+    if (!text.startsWith(QLatin1String("file:///")))
+        return out;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QUrl url(line.trimmed());
+        if (url.isLocalFile() && !cleanLocal(url).isEmpty())
+            out << cleanLocal(url);
+    }
+    return out;
+}
+
+DesktopDragDrop::Drop DesktopDragDrop::readDrop(const QMimeData *data)
+{
+    Drop d;
+    if (!data)
+        return d;
+    if (const auto tile = DesktopItemMimeText::fromMimeData(data)) {
+        d.kind = Drop::Tile;
+        d.tile = *tile;
+        return d;
+    }
+    d.paths = localFilePaths(data);
+    if (!d.paths.isEmpty()) {
+        d.kind = Drop::Files;
+        return d;
+    }
+    if (data->hasText() && !data->text().isEmpty() && !data->hasImage())
+        d.kind = Drop::Other;
+    return d;
+}
+
+DesktopDragDrop::DesktopDragDrop(DesktopWindow *window) : QObject(window), w(window) {}
+
+bool DesktopDragDrop::open() const
+{
+    return PublicUtils::getInstance()->isLogin();
+}
+
+void DesktopDragDrop::dragEnter(QDragEnterEvent *event)
+{
+    if (!open()) {
+        event->ignore();
+        return;
+    }
+    w->dragStartPage = w->currentPage();
+    w->pageStack->setAddDotVisible(true);
+    acceptAsCopy(event);
+}
+
+void DesktopDragDrop::dragMove(QDragMoveEvent *event)
+{
+    if (!open()) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->pos();
+    // Over a page's dot the desktop turns to that page; over the add dot (once per drag) a new page.
+    const bool overAddDot = w->pageStack->dragOverDots(pos.x(), pos.y());
+    if (overAddDot && w->pageStack->isAddDotVisible()) {
+        bool allUsed = true;
+        for (int i = w->pages.size() - 1; i >= 0 && allUsed; --i)
+            allUsed = w->pageHasTiles(i);
+        if (allUsed) {
+            w->addDesktopPage();
+            w->pageStack->setAddDotVisible(false);
+            w->pageStack->jumpToPage(w->pages.size() - 1);
+            w->pageStack->updateDotOrigin();
+        }
+    }
+    // No drops on the band of the bottom buttons.
+    if (pos.y() > w->height() - w->yScale * 255) {
+        event->ignore();
+        return;
+    }
+    acceptAsCopy(event);
+}
+
+void DesktopDragDrop::dragLeave(QDragLeaveEvent *event)
+{
+    Q_UNUSED(event)
+    if (!open())
+        return;
+    w->pageStack->setAddDotVisible(false);
+    w->removeEmptyPages();
+    const int start = qBound(0, w->dragStartPage, w->pages.size() - 1);
+    if (w->currentPage() != start) {
+        w->pageStack->jumpToPage(start);
+        w->pageStack->updateDotOrigin();
+    }
+}
+
+void DesktopDragDrop::drop(QDropEvent *event)
+{
+    if (!open()) {
+        event->ignore();
+        return;
+    }
+    w->pageStack->setAddDotVisible(false);
+    const Drop d = readDrop(event->mimeData());
+    const QPoint p = event->pos();
+    bool placed = false;
+    switch (d.kind) {
+    case Drop::Tile:
+        placed = w->addDesktopItemAt(p.x() + d.tile.dx, p.y() + d.tile.dy, d.tile.name, d.tile.path, d.tile.type,
+                                     d.tile.index);
+        break;
+    case Drop::Files:
+        for (const QString &path : d.paths)
+            placed =
+                w->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) || placed;
+        break;
+    case Drop::Other:
+        // Android entries come with the Android side's own transfer.
+    case Drop::Nothing:
+        break;
+    }
+    if (!placed) {
+        event->ignore();
+        return;
+    }
+    acceptAsCopy(event);
+    w->removeEmptyPages();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class DesktopItemInfo;
+class DesktopWindow;
+
+// What a click on a tile the tile does not open itself does, and the "open:n" command of the
+// instance channel, which opens the same kinds with the same answers.
+class DesktopItemClick final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DesktopItemClick)
+public:
+    enum class Action {
+        None,
+        OpenAndroidFile,
+        OpenAndroidFolder,
+        CloudDisk,
+        AndroidFileManager,
+        AndroidSettings,
+        FileFastPass,
+        SiblingApp,
+        OpenResource,
+        Toast,
+    };
+    struct Outcome {
+        Action action = Action::None;
+        // For Toast.
+        const char *text = nullptr;
+        // A click reports whether the window took it.
+        bool handled = false;
+    };
+
+    // A click on a tile of this kind. The cloud disk answers the signed-out teacher itself.
+    static Outcome clickAction(int type, bool androidConnected);
+    // "open:n": the kinds a click opens, any other number goes to the resource pages.
+    static Outcome commandAction(int type, bool androidConnected);
+    // The row of the sibling-program launcher table for kinds 19 to 21; -1 for others.
+    static int siblingRow(int type);
+
+    explicit DesktopItemClick(DesktopWindow *window);
+
+    bool onDesktopItemClicked(DesktopItemInfo *info);
+    void openByKind(int kind, const QRect &area);
+    void onDefaultAppClick(int type);
+
+private:
+    void run(const Outcome &outcome, int type, const QString &path, const QRect &area);
+
+    DesktopWindow *w;
+};

@@ -1,0 +1,243 @@
+#include "SignedInDesktop.h"
+#include "cloud/ui/CloudDiskWindow.h"
+#include "core/ui/Toast.h"
+#include "desktop/DesktopItemClick.h"
+#include "platform/Registry.h"
+#include "support/LinkFixture.h"
+#include "tiles/DesktopItemView.h"
+#include "tiles/LumoraEnum.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+using Click = DesktopItemClick;
+using A = DesktopItemClick::Action;
+const QString kAppPaths = QString::fromLatin1(Registry::kAppPathsKey) + QLatin1Char('\\');
+} // namespace
+
+// Clicks on the tiles the window opens, signed in and signed out, and the "open:n" command that
+// answers the same way; sibling programs are small recorder scripts.
+class TestItemClick : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void clickTable_data();
+    void clickTable();
+    void commandTable();
+    void windowAnswers_data();
+    void windowAnswers();
+    void signedOutTilesClicked();
+    void siblingGetsTeacher();
+
+private:
+    void openDesktop(bool signedIn)
+    {
+        if (signedIn) {
+            desk.open(QStringLiteral("uuid-click"), QStringLiteral("click%1").arg(++run));
+        } else {
+            desk.window = new DesktopWindow;
+        }
+    }
+    QString toastText() const
+    {
+        Toast *t = desk.window->desktopToast();
+        return t->isVisible() ? t->text() : QString();
+    }
+    void registerSibling(int type, const QString &log)
+    {
+        const QString script = tmp.filePath(QStringLiteral("sibling %1.sh").arg(type));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" + log.toUtf8() + ".tmp\"\nmv \"" +
+                log.toUtf8() + ".tmp\" \"" + log.toUtf8() + "\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+        const int row = Click::siblingRow(type);
+        Registry::setValue(kAppPaths + QLatin1String(ProcessUtils::recommendAppLaunchTable().at(row).appPathsKey),
+                           QStringLiteral("Name"), script);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir tmp;
+    SignedInDesktop desk;
+    int run = 0;
+};
+
+void TestItemClick::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    qRegisterMetaType<QList<BaseItemView *>>();
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
+    Registry::setDirectory(tmp.filePath(QStringLiteral("registry")));
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+                       {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
+    DataBase::getInstance()->setFolder(tmp.path());
+}
+
+void TestItemClick::cleanup()
+{
+    Registry::removeKey(QString::fromLatin1(Registry::kAppPathsKey));
+    PublicUtils::getInstance()->setAndroidConnected(false);
+    if (desk.window && PublicUtils::getInstance()->isLogin()) {
+        desk.close();
+    } else {
+        delete desk.window;
+        desk.window = nullptr;
+    }
+}
+
+void TestItemClick::clickTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("handled");
+    for (bool on : {false, true}) {
+        const char *state = on ? "online" : "offline";
+        QTest::addRow("android file %s", state) << 3 << on << int(A::OpenAndroidFile) << "" << true;
+        QTest::addRow("android folder %s", state) << 4 << on << int(A::OpenAndroidFolder) << "" << true;
+        QTest::addRow("cloud disk %s", state) << 5 << on << int(A::CloudDisk) << "" << true;
+        QTest::addRow("file manager %s", state)
+            << 7 << on << int(on ? A::AndroidFileManager : A::Toast) << (on ? "" : "Android未连通") << true;
+        QTest::addRow("android settings %s", state)
+            << 8 << on << int(on ? A::AndroidSettings : A::Toast) << (on ? "" : "Android未连通") << true;
+        QTest::addRow("fast pass %s", state) << 11 << on << int(A::FileFastPass) << "" << true;
+        for (int type : {19, 20, 21})
+            QTest::addRow("sibling %d %s", type, state) << type << on << int(A::SiblingApp) << "" << true;
+        for (int type : {0, 1, 2, 6, 9, 10, 12, 13, 14, 15, 16, 17, 18, 22, -1})
+            QTest::addRow("not the window's %d %s", type, state) << type << on << int(A::None) << "" << false;
+    }
+}
+
+void TestItemClick::clickTable()
+{
+    QFETCH(int, type);
+    QFETCH(bool, connected);
+    QFETCH(int, action);
+    QFETCH(QString, toast);
+    QFETCH(bool, handled);
+    const Click::Outcome o = Click::clickAction(type, connected);
+    QCOMPARE(int(o.action), action);
+    QCOMPARE(QString::fromUtf8(o.text), toast);
+    QCOMPARE(o.handled, handled);
+}
+
+void TestItemClick::commandTable()
+{
+    // "open:n" opens what a click opens; everything else, Android entries included (the command
+    // carries no path), goes to the resource pages.
+    for (int type = -1; type <= 22; ++type) {
+        for (bool on : {false, true}) {
+            const Click::Outcome click = Click::clickAction(type, on);
+            const Click::Outcome command = Click::commandAction(type, on);
+            QVERIFY(command.handled);
+            if (click.handled && type != 3 && type != 4) {
+                QCOMPARE(int(command.action), int(click.action));
+                QCOMPARE(command.text, click.text);
+            } else {
+                QCOMPARE(int(command.action), int(A::OpenResource));
+            }
+        }
+    }
+    QCOMPARE(Click::siblingRow(19), 3);
+    QCOMPARE(Click::siblingRow(21), 5);
+    QCOMPARE(Click::siblingRow(18), -1);
+    QCOMPARE(Click::siblingRow(22), -1);
+}
+
+void TestItemClick::windowAnswers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("toast");
+    for (bool in : {false, true}) {
+        const char *state = in ? "signed in" : "signed out";
+        QTest::addRow("android file, %s", state) << 3 << in << true << "Android未连通";
+        QTest::addRow("android folder, %s", state) << 4 << in << true << "Android未连通";
+        QTest::addRow("file manager, %s", state) << 7 << in << true << "Android未连通";
+        QTest::addRow("android settings, %s", state) << 8 << in << true << "Android未连通";
+        QTest::addRow("fast pass, %s", state) << 11 << in << true << "";
+        for (int type : {19, 20, 21})
+            QTest::addRow("missing sibling %d, %s", type, state) << type << in << true << "应用未安装";
+        for (int type : {0, 1, 2, 6, 9, 10, 12, 13, 14, 15, 16, 17, 18})
+            QTest::addRow("kind %d, %s", type, state) << type << in << false << "";
+    }
+    QTest::newRow("cloud disk, signed out") << 5 << false << true << "请先登录禾朗学堂";
+    QTest::newRow("cloud disk, signed in") << 5 << true << true << "";
+}
+
+void TestItemClick::windowAnswers()
+{
+    QFETCH(int, type);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, handled);
+    QFETCH(QString, toast);
+    openDesktop(signedIn);
+    DesktopItemInfo info;
+    info.setType(type);
+    info.setPath(QStringLiteral("/sdcard/a.txt"));
+    QCOMPARE(desk.window->onDesktopItemClicked(&info), handled);
+    QCOMPARE(toastText(), toast);
+    if (type == LumoraEnum::CloudDisk && signedIn)
+        QTRY_VERIFY(desk.window->cloudDisk() && desk.window->cloudDisk()->isVisible());
+    // The same kind by command answers alike where a click is the window's.
+    if (handled && type != 3 && type != 4 && type != 5) {
+        desk.window->desktopToast()->hide();
+        desk.window->onCopyData(DesktopWindow::kCopyDataId, QStringLiteral("open:%1").arg(type).toUtf8());
+        QCOMPARE(toastText(), toast);
+    }
+    if (desk.window->cloudDisk())
+        desk.window->cloudDisk()->hide();
+}
+
+void TestItemClick::signedOutTilesClicked()
+{
+    openDesktop(false);
+    desk.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desk.window));
+    auto tileOf = [this](int type) -> DesktopItemView * {
+        for (BaseItemView *t : desk.window->signedOutTiles())
+            if (t->getDesktopItemInfo()->getType() == type)
+                return qobject_cast<DesktopItemView *>(t);
+        return nullptr;
+    };
+    DesktopItemView *cloud = tileOf(LumoraEnum::CloudDisk);
+    QVERIFY(cloud);
+    QTest::mouseClick(cloud, Qt::LeftButton, {}, cloud->rect().center());
+    QTRY_COMPARE(toastText(), QStringLiteral("请先登录禾朗学堂"));
+    desk.window->desktopToast()->hide();
+
+    DesktopItemView *board = tileOf(LumoraEnum::Whiteboard);
+    QVERIFY(board);
+    QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
+    QTRY_COMPARE(toastText(), QStringLiteral("应用未安装"));
+}
+
+void TestItemClick::siblingGetsTeacher()
+{
+    const QString log = tmp.filePath(QStringLiteral("screen-cast.log"));
+    registerSibling(LumoraEnum::ScreenCast, log);
+    openDesktop(true);
+    desk.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desk.window));
+    QVERIFY(desk.add(3, 3, QStringLiteral("禾朗传屏"), QStringLiteral("禾朗传屏"), LumoraEnum::ScreenCast));
+    auto *tile = qobject_cast<DesktopItemView *>(desk.tileOf(QStringLiteral("禾朗传屏")));
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_COMPARE(readAll(log), QByteArray("[click") + QByteArray::number(run) + "][pw]");
+    QCOMPARE(toastText(), QString());
+}
+
+QTEST_MAIN(TestItemClick)
+#include "tst_itemclick.moc"
