@@ -101,10 +101,7 @@ void DesktopDragDrop::dragMove(QDragMoveEvent *event)
     // Over a page's dot the desktop turns to that page; over the add dot (once per drag) a new page.
     const bool overAddDot = w->pageStack->dragOverDots(pos.x(), pos.y());
     if (overAddDot && w->pageStack->isAddDotVisible()) {
-        bool allUsed = true;
-        for (int i = w->pages.size() - 1; i >= 0 && allUsed; --i)
-            allUsed = w->pageHasTiles(i);
-        if (allUsed) {
+        if (w->pagesLeftEmpty({}).isEmpty()) {
             w->addDesktopPage();
             w->pageStack->setAddDotVisible(false);
             w->pageStack->jumpToPage(w->pages.size() - 1);
