@@ -89,6 +89,9 @@ private Q_SLOTS:
 private:
     void rightClick(const QPoint &windowPos)
     {
+        // A toast left by an earlier step (a slow reply on a loaded machine) would take the
+        // press, as a popup does; these cases are about the menu.
+        desk.window->desktopToast()->hide();
         QTest::mouseClick(desk.window->windowHandle(), Qt::RightButton, {}, windowPos);
     }
     QMenu *menu() const { return desk.window ? desk.window->desktopContextMenu()->menu() : nullptr; }

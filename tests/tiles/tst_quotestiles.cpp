@@ -182,8 +182,9 @@ void TestQuotesTiles::quoteTimerChangesQuote()
     writeLinkSettings({{QStringLiteral("Desktop/quoteIntervalMs"), 50}});
     FamousQuotesWidget tile(nullptr, nullptr);
     writeLinkSettings({{QStringLiteral("Desktop/quoteIntervalMs"), FamousQuotesWidget::kQuoteIntervalMs}});
-    QTRY_COMPARE(tile.quoteShown(), famousQuote(1));
-    QTRY_COMPARE(tile.quoteShown(), famousQuote(2));
+    // Generous waits: a loaded machine can hold a coarse timer back for seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(tile.quoteShown(), famousQuote(1), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(tile.quoteShown(), famousQuote(2), 30000);
 }
 
 void TestQuotesTiles::otherTimersKeepQuote()
