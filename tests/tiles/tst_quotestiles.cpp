@@ -182,9 +182,13 @@ void TestQuotesTiles::quoteTimerChangesQuote()
     writeLinkSettings({{QStringLiteral("Desktop/quoteIntervalMs"), 50}});
     FamousQuotesWidget tile(nullptr, nullptr);
     writeLinkSettings({{QStringLiteral("Desktop/quoteIntervalMs"), FamousQuotesWidget::kQuoteIntervalMs}});
-    // Generous waits: a loaded machine can hold a coarse timer back for seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(tile.quoteShown(), famousQuote(1), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(tile.quoteShown(), famousQuote(2), 30000);
+    // The timer may fire more than once between two looks, so each look checks that the quote
+    // shown is the row picked last.
+    for (int change = 0; change < 2; ++change) {
+        const QString before = tile.quoteShown();
+        QTRY_VERIFY(tile.quoteShown() != before);
+        QCOMPARE(tile.quoteShown(), famousQuote((next - 1) % kFamousQuoteCount));
+    }
 }
 
 void TestQuotesTiles::otherTimersKeepQuote()
