@@ -7,7 +7,7 @@
 
 class QFile;
 class QNetworkReply;
-class TransferReply;
+class CurlTransfer;
 
 // The network objects of one upload request; made in the thread that sends it.
 class UploadTaskInfo final : public QObject
@@ -22,6 +22,6 @@ public:
     QNetworkReply *reply = nullptr;
     HttpHelper http;
     // A part goes over the task's own connection; its JSON answer is gathered here.
-    TransferReply *transfer = nullptr;
+    CurlTransfer *transfer = nullptr;
     QByteArray answer;
 };

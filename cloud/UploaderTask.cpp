@@ -1,7 +1,7 @@
 #include "cloud/UploaderTask.h"
 
 #include "cloud/TransferRequest.h"
-#include "cloud/TransferReply.h"
+#include "cloud/CurlTransfer.h"
 #include "cloud/TransferRules.h"
 #include "cloud/UploadTaskInfo.h"
 #include "core/ApiReply.h"
@@ -291,7 +291,7 @@ void UploaderTask::partRun()
         }
         const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
         PartForm form;
-        TransferReply::Body body;
+        CurlTransfer::Body body;
         body.prefix = form.fieldHead(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
                                      + kPartFileName + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n");
         body.filePath = m_filePath;
@@ -303,23 +303,19 @@ void UploaderTask::partRun()
         form.addText("fileName", m_fileName.toUtf8());
         body.suffix = form.suffix + "--" + form.boundary + "--\r\n";
         // Sent also when empty, as the gateway expects it on every multipart call.
-        const TransferReply::Headers headers{{"device_type", "client"},
+        const CurlTransfer::Headers headers{{"device_type", "client"},
                                              {"access_token", m_token.toLatin1()},
                                              {"Content-Type", form.contentType()},
                                              {"MIME-Version", "1.0"}};
-        holder->transfer = new TransferReply("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body,
-                                             &m_partLink, holder);
-        connect(holder->transfer, &TransferReply::readyRead, this, [this] {
-            if (!m_holder || !m_holder->transfer)
-                return;
-            m_holder->answer += m_holder->transfer->readAll();
-            if (m_holder->answer.size() > kMaxAnswer) {
-                m_holder->transfer->abort();
-                failIfProcessing();
-                quit();
-            }
-        }, Qt::DirectConnection);
-        connect(holder->transfer, &TransferReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
+        holder->transfer = new CurlTransfer(holder);
+        holder->transfer->onBody = [this](const char *data, qint64 size) {
+            if (!m_holder || m_holder->answer.size() + size > kMaxAnswer)
+                return false;
+            m_holder->answer.append(data, int(size));
+            return true;
+        };
+        connect(holder->transfer, &CurlTransfer::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
+        holder->transfer->send("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body, &m_partLink);
     }
     exec();
 
@@ -331,8 +327,7 @@ void UploaderTask::partRun()
         }
         if (m_holder->transfer) {
             m_holder->transfer->disconnect(this);
-            if (m_holder->transfer->isRunning())
-                m_holder->transfer->abort();
+            m_holder->transfer->abort();
         }
         delete m_holder;
         m_holder = nullptr;
@@ -401,16 +396,15 @@ void UploaderTask::onFinished()
         quit();
         return;
     }
-    TransferReply *reply = m_holder ? m_holder->transfer : nullptr;
+    CurlTransfer *reply = m_holder ? m_holder->transfer : nullptr;
     if (!reply) {
         failIfProcessing();
         quit();
         return;
     }
-    m_holder->answer += reply->readAll();
-    const ApiReply api = ApiReply::parse(m_holder->answer);
-    const bool transportOk = reply->error() == TransferReply::NoError && reply->statusCode() >= 200
-        && reply->statusCode() < 300;
+    // Only a 200 carries the gateway's answer: a 204 has no body, a 206 or 202 is none of its.
+    const bool transportOk = reply->error() == CurlTransfer::NoError && reply->statusCode() == 200;
+    const ApiReply api = transportOk ? ApiReply::parse(m_holder->answer) : ApiReply();
     if (!transportOk || !api.isObject() || !api.isSuccess()) {
         failIfProcessing();
         quit();
