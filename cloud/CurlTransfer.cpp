@@ -1,6 +1,7 @@
 #include "cloud/CurlTransfer.h"
 
 #include "core/CloudSettings.h"
+#include "core/HttpHelper.h"
 
 #include <QSocketNotifier>
 
@@ -252,13 +253,6 @@ CurlTransfer::~CurlTransfer()
         curl_slist_free_all(static_cast<curl_slist *>(m_headerList));
 }
 
-QByteArray CurlTransfer::headerValue(const QByteArray &value)
-{
-    QByteArray out = value;
-    out.replace('\r', ' ').replace('\n', ' ');
-    return out;
-}
-
 QByteArray CurlTransfer::rawHeader(const QByteArray &name) const
 {
     for (const auto &h : m_headers)
@@ -321,8 +315,8 @@ void CurlTransfer::begin(const QByteArray &method, const QUrl &url, const Header
     list = curl_slist_append(list, "Accept:");
     list = curl_slist_append(list, "Expect:");
     for (const auto &h : headers) {
-        const QByteArray name = headerValue(h.first).replace(':', ' ').trimmed();
-        const QByteArray value = headerValue(h.second);
+        const QByteArray name = HttpHelper::headerValue(h.first).replace(':', ' ').trimmed();
+        const QByteArray value = HttpHelper::headerValue(h.second);
         // "Name;" is curl's form of a header sent with an empty value.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
         list = curl_slist_append(list, line.constData());

@@ -96,9 +96,6 @@ public:
     bool isRunning() const { return m_running; }
     void abort();
 
-    // A header value as one header line: CR and LF go.
-    static QByteArray headerValue(const QByteArray &value);
-
 Q_SIGNALS:
     void finished();
 

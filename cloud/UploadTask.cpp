@@ -89,7 +89,7 @@ void UploadTask::run()
         QByteArray token = m_token.toLatin1();
         if (token.isNull())
             token = QByteArray("");
-        request.setRawHeader("access_token", token);
+        request.setRawHeader("access_token", HttpHelper::headerValue(token));
         holder->reply = holder->manager.post(request, form);
         form->setParent(holder->reply);
         connect(holder->reply, &QNetworkReply::finished, this, &UploadTask::onFinished, Qt::DirectConnection);

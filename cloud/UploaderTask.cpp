@@ -245,7 +245,7 @@ QNetworkRequest UploaderTask::multipartRequest(const char *path) const
     QByteArray token = m_token.toLatin1();
     if (token.isNull())
         token = QByteArray("");
-    request.setRawHeader("access_token", token);
+    request.setRawHeader("access_token", HttpHelper::headerValue(token));
     return request;
 }
 
