@@ -47,6 +47,13 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
     }
 
+    ~LoopbackHttp()
+    {
+        // The sockets go with the server, after the table their signals would reach.
+        for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>())
+            QObject::disconnect(s, nullptr, nullptr, nullptr);
+    }
+
     bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 

@@ -1,5 +1,6 @@
 // The broker wrapper against a real mosquitto: session settings, state signals, payloads.
 #include "support/MosquittoFixture.h"
+#include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void subscribeNeedsConnection();
     void payloadsTravelUnchanged();
     void publishKeepsQosAndRetain();
+    void oversizedPayloadDropped_data();
     void oversizedPayloadDropped();
     void brokerLossReported();
     void failedAttemptReported();
@@ -132,19 +134,41 @@ void TestMqttClient::publishKeepsQosAndRetain()
     broker.clearRetained(topic);
 }
 
+// Each topic takes what its messages can carry: listings and app lists their icons, the rest a
+// few fields.
+void TestMqttClient::oversizedPayloadDropped_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("delivered");
+    const QString status = QStringLiteral("/edu/dsf/android/status");
+    const QString dir = QStringLiteral("/edu/dsf/dirinfo/00:E0:4C:68:01:23");
+    const QString apps = QStringLiteral("/edu/dsf/appinfo/00:E0:4C:68:01:23");
+    QTest::newRow("status at its cap") << status << MqttTopic::kSmallPayloadCap << true;
+    QTest::newRow("status over its cap") << status << MqttTopic::kSmallPayloadCap + 1 << false;
+    QTest::newRow("listing with icons") << dir << 4 * 1024 * 1024 << true;
+    QTest::newRow("listing over its cap") << dir << MqttTopic::kIconPayloadCap + 1 << false;
+    QTest::newRow("app list at its cap") << apps << MqttTopic::kIconPayloadCap << true;
+    QTest::newRow("16 MiB") << apps << 16 * 1024 * 1024 << false;
+}
+
 void TestMqttClient::oversizedPayloadDropped()
 {
+    QFETCH(QString, topic);
+    QFETCH(int, size);
+    QFETCH(bool, delivered);
     MqttUtils m;
     const QString id = QStringLiteral("big_%1").arg(counter);
     QVERIFY(connectClient(m, id));
-    const QString topic = QStringLiteral("/t/big");
     QVERIFY(m.subscribe(topic));
     QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 %2").arg(id, topic)));
     QSignalSpy got(&m, &MqttUtils::receiveMsg);
-    QVERIFY(broker.publish(topic, QByteArray(MqttUtils::kMaxPayloadBytes + 1, 'x')));
+    QVERIFY(broker.publish(topic, QByteArray(size, 'x')));
     QVERIFY(broker.publish(topic, "after"));
-    QTRY_COMPARE(got.size(), 1);
-    QCOMPARE(got.at(0).at(1).toString(), QStringLiteral("after"));
+    QTRY_VERIFY(!got.isEmpty() && got.last().at(1).toString() == QStringLiteral("after"));
+    QCOMPARE(got.size(), delivered ? 2 : 1);
+    if (delivered)
+        QCOMPARE(got.at(0).at(1).toString().size(), size);
     QCOMPARE(m.state(), 2);
 }
 
