@@ -294,7 +294,7 @@ int main(int argc, char **argv)
         std::printf("  DownloadTask %6lld MiB: %8.1f MB/s  (%lld ms, MD5 %s)\n", downloadMiB, mbps(bigDownload, oursBest),
                     oursBest, same ? "equal" : "DIFFERS");
         std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms)\n", downloadMiB, mbps(bigDownload, curlBest), curlBest);
-        std::printf("  ratio ours/curl: %.2fx (target >= 0.90x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
+        std::printf("  ratio ours/curl: %.2fx (target >= 1.00x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
         std::printf("  peak RSS: %lld KiB for 64 MiB, %lld KiB for %lld MiB\n", smallPeak, bigPeak, downloadMiB);
         QFile::remove(dataDir + QStringLiteral("/resDir/big.bin"));
         QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
@@ -403,7 +403,7 @@ int main(int argc, char **argv)
                 mbps(bigUpload, oursUp), oursUp);
     std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, MD5 pass, parts and merge; %s)\n", uploadMiB,
                 mbps(bigUpload, curlUp), curlUp, curlOk && curlMerged ? "merged" : "FAILED");
-    std::printf("  ratio ours/curl: %.2fx (target >= 0.80x)\n", double(curlUp) / double(qMax<qint64>(1, oursUp)));
+    std::printf("  ratio ours/curl: %.2fx (target >= 0.95x)\n", double(curlUp) / double(qMax<qint64>(1, oursUp)));
     std::printf("  peak RSS: %lld KiB for 20 MiB, %lld KiB for %lld MiB\n", upSmallPeak, upBigPeak, uploadMiB);
 
     cloud.process.terminate();
