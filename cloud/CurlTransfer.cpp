@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <mutex>
 
@@ -41,6 +42,29 @@ SharedState &shared()
 {
     static SharedState state;
     return state;
+}
+
+// The trust store, made once for the program: the system's certificates plus the configured CA
+// file. Reading the system bundle for every connection costs far more than a handshake.
+std::mutex g_storeMutex;
+X509_STORE *g_store = nullptr;
+QByteArray g_storeCa;
+
+X509_STORE *trustStore(const QByteArray &caFile)
+{
+    std::lock_guard<std::mutex> guard(g_storeMutex);
+    if (!g_store || g_storeCa != caFile) {
+        X509_STORE *store = X509_STORE_new();
+        X509_STORE_set_default_paths(store);
+        if (!caFile.isEmpty())
+            X509_STORE_load_file(store, caFile.constData());
+        if (g_store)
+            X509_STORE_free(g_store);
+        g_store = store;
+        g_storeCa = caFile;
+    }
+    X509_STORE_up_ref(g_store);
+    return g_store;
 }
 
 CurlTransfer::Error errorOf(CURLcode code)
@@ -207,8 +231,8 @@ struct CurlCallbacks
     static CURLcode sslContext(CURL *, void *context, void *self)
     {
         auto *t = static_cast<CurlTransfer *>(self);
-        if (!t->m_caFile.isEmpty())
-            SSL_CTX_load_verify_locations(static_cast<SSL_CTX *>(context), t->m_caFile.constData(), nullptr);
+        X509_STORE *store = trustStore(t->m_caFile);
+        SSL_CTX_set_cert_store(static_cast<SSL_CTX *>(context), store); // takes the reference
         return CURLE_OK;
     }
 };
@@ -297,6 +321,9 @@ void CurlTransfer::begin(const QByteArray &method, const QUrl &url, const Header
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trust store comes whole from sslContext, so curl reads no CA file of its own.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlCallbacks::sslContext);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     curl_easy_setopt(easy, CURLOPT_SHARE, state.share);
