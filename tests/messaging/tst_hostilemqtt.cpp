@@ -110,6 +110,33 @@ private Q_SLOTS:
         QCOMPARE(error.error == QJsonParseError::NoError, safe);
     }
 
+    // A MAC read wrongly (a description taken for the address, a stored value edited) never ends a
+    // topic: the per-PC topics are not subscribed at all.
+    void ownMacChecked_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("wildcard tail") << QStringLiteral("00:E0:4C:68:01:23/#");
+        QTest::newRow("label text") << QStringLiteral("物理地址");
+        QTest::newRow("plus") << QStringLiteral("+");
+    }
+    void ownMacChecked()
+    {
+        QFETCH(QString, mac);
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), mac);
+        const int before = m_broker.log().size();
+        {
+            auto link = std::make_unique<MqttBusiness>(QString());
+            link->setAndroidMac(A);
+            link->subscribeAndroidStatus();
+            QTRY_VERIFY(link->isConnected());
+            QTRY_VERIFY(m_broker.log().mid(before).contains(QStringLiteral(" 0 ") + MqttTopic::AndroidStatus));
+        }
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W);
+        const QString log = m_broker.log().mid(before);
+        QVERIFY2(!log.contains(MqttTopic::AppInfo) && !log.contains(MqttTopic::CmdSerialPort), qPrintable(log));
+        QVERIFY(!log.contains(mac));
+    }
+
     void hostileMessagesKeepNoMemory()
     {
         auto link = std::make_unique<MqttBusiness>(QString());
