@@ -90,7 +90,7 @@ void UploadTask::run()
         if (token.isNull())
             token = QByteArray("");
         request.setRawHeader("access_token", HttpHelper::headerValue(token));
-        holder->reply = holder->manager.post(request, form);
+        holder->reply = holder->manager().post(request, form);
         form->setParent(holder->reply);
         connect(holder->reply, &QNetworkReply::finished, this, &UploadTask::onFinished, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploadTask::onError, Qt::DirectConnection);

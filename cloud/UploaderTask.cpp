@@ -231,9 +231,9 @@ void UploaderTask::initUploadId()
         return;
     }
     m_initHolder = new UploadTaskInfo;
-    connect(&m_initHolder->http, &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
+    connect(&m_initHolder->http(), &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
             Qt::DirectConnection);
-    m_initHolder->http.postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", m_md5}},
+    m_initHolder->http().postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", m_md5}},
                                m_token);
 }
 
@@ -320,7 +320,8 @@ void UploaderTask::partRun()
     exec();
 
     if (m_holder) {
-        disconnect(&m_holder->http, nullptr, this, nullptr);
+        if (m_holder->hasHttp())
+            disconnect(&m_holder->http(), nullptr, this, nullptr);
         if (m_holder->reply) {
             m_holder->reply->disconnect(this);
             m_holder->reply->abort();
@@ -346,7 +347,7 @@ void UploaderTask::cleanupRun()
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     form->append(textField("filename", m_fileName.toUtf8()));
     form->append(textField("identifier", m_md5.toLatin1()));
-    holder->reply = holder->manager.post(multipartRequest(kCleanupPath), form);
+    holder->reply = holder->manager().post(multipartRequest(kCleanupPath), form);
     form->setParent(holder->reply);
     connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
     connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);
@@ -363,9 +364,9 @@ void UploaderTask::cleanupRun()
 
 void UploaderTask::sendMerge()
 {
-    connect(&m_holder->http, &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
+    connect(&m_holder->http(), &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
             Qt::DirectConnection);
-    m_holder->http.postApi(QLatin1String(kMergePath),
+    m_holder->http().postApi(QLatin1String(kMergePath),
                            QJsonObject{{"name", m_fileName},
                                        {"uniqueIdentifier", m_md5},
                                        {"parentId", m_folderId},
@@ -429,7 +430,7 @@ void UploaderTask::onFinished()
 
 void UploaderTask::onNetworkReplyResponse(QNetworkReply *reply)
 {
-    if (m_initHolder && sender() == &m_initHolder->http) {
+    if (m_initHolder && m_initHolder->hasHttp() && sender() == &m_initHolder->http()) {
         onInitReply(reply);
         return;
     }
