@@ -229,24 +229,32 @@ private Q_SLOTS:
     void uploadParts_data()
     {
         QTest::addColumn<After>("afterPart");
-        QTest::addColumn<QByteArray>("partAnswer"); // empty: a success
+        QTest::addColumn<QByteArray>("partAnswer"); // null: a success
+        QTest::addColumn<qint64>("shrinkTo");       // the file is cut to this after the task took its size
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("partConnections");
 
-        QTest::newRow("kept connection") << After::Keep << QByteArray() << int(Success) << 1;
-        QTest::newRow("closed by the server after each part") << After::Close << QByteArray() << int(Success) << 3;
+        const QByteArray ok;
+        QTest::newRow("kept connection") << After::Keep << ok << qint64(-1) << int(Success) << 1;
+        QTest::newRow("closed by the server after each part") << After::Close << ok << qint64(-1) << int(Success) << 3;
         QTest::newRow("204 with bytes") << After::Keep << head("HTTP/1.1 204 No Content") + "{\"code\":200}"
-                                        << int(Fail) << 1;
+                                        << qint64(-1) << int(Fail) << 1;
         QTest::newRow("202 with the success JSON")
-            << After::Keep << head("HTTP/1.1 202 Accepted", "Content-Length: 12\r\n") + "{\"code\":200}" << int(Fail) << 1;
+            << After::Keep << head("HTTP/1.1 202 Accepted", "Content-Length: 12\r\n") + "{\"code\":200}" << qint64(-1)
+            << int(Fail) << 1;
         QTest::newRow("answer over 1 MiB")
             << After::Keep << okJson("{\"code\":200,\"pad\":\"" + QByteArray(UploaderTask::kMaxAnswer, 'p') + "\"}")
-            << int(Fail) << 1;
+            << qint64(-1) << int(Fail) << 1;
+        QTest::newRow("silent after the part") << After::Silent << QByteArray("") << qint64(-1) << int(Fail) << 1;
+        // The part ends before its announced length: no whole request ever reaches the server.
+        QTest::newRow("file cut short under the task") << After::Keep << ok << qint64(1000) << int(Fail) << 0;
     }
     void uploadParts()
     {
         QFETCH(After, afterPart);
+        const After after = afterPart;
         QFETCH(QByteArray, partAnswer);
+        QFETCH(qint64, shrinkTo);
         QFETCH(int, state);
         QFETCH(int, partConnections);
 
@@ -257,7 +265,7 @@ private Q_SLOTS:
                 return LoopbackHttp::Answer{okJson("{\"code\":200,\"data\":{\"id\":\"f9\",\"accLocation\":\"/x\"}}"),
                                             After::Close};
             }
-            const QByteArray answer = partAnswer.isEmpty() ? okJson("{\"code\":200,\"data\":null}") : partAnswer;
+            const QByteArray answer = partAnswer.isNull() ? okJson("{\"code\":200,\"data\":null}") : partAnswer;
             return LoopbackHttp::Answer{answer, afterPart};
         });
         QVERIFY(server.listen());
@@ -274,6 +282,10 @@ private Q_SLOTS:
         task.setFilePath(path);
         task.setFolderId(QStringLiteral("7"));
         task.setUploadId(QStringLiteral("u1"));
+        if (shrinkTo >= 0)
+            QVERIFY(QFile::resize(path, shrinkTo));
+        if (after == After::Silent)
+            setTimeout(1000);
         QVERIFY(task.startTask());
         QTRY_VERIFY_WITH_TIMEOUT(task.isFinished() && (task.state() == Success || task.state() == Fail), kWaitMs);
         QCOMPARE(int(task.state()), state);
