@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -59,9 +60,15 @@ struct Cpu
     Cpu operator-(const Cpu &o) const { return {user - o.user, sys - o.sys}; }
 };
 
-// User and system time of a process so far.
+// User and system time of a process so far; of this process to the microsecond, of another in
+// clock ticks.
 Cpu cpuTimes(qint64 pid)
 {
+    if (pid == 0) {
+        struct rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
+    }
     QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
     f.open(QIODevice::ReadOnly);
     const QByteArray stat = f.readAll();
@@ -318,7 +325,7 @@ void printCpu(const Result &r)
 {
     // A side a plain socat stood in for shows no figures.
     if (r.pcPeakKiB > 0)
-        std::printf("  PC user %.2f s sys %.2f s peak %lld KiB", r.pcCpu.user, r.pcCpu.sys, (long long)r.pcPeakKiB);
+        std::printf("  PC user %.3f s sys %.2f s peak %lld KiB", r.pcCpu.user, r.pcCpu.sys, (long long)r.pcPeakKiB);
     if (r.boardPeakKiB > 0)
         std::printf("  board user %.2f s sys %.2f s peak %lld KiB", r.boardCpu.user, r.boardCpu.sys,
                     (long long)r.boardPeakKiB);
