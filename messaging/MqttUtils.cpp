@@ -21,6 +21,7 @@ void MqttUtils::connectToHost(const QString &host, int port, const QString &clie
 {
     if (!client) {
         client = new MqttClient(this);
+        client->setPayloadLimit(&MqttTopic::payloadCap);
         connect(client, &MqttClient::stateChanged, this, &MqttUtils::updateStateChange);
         connect(client, &MqttClient::disconnected, this, &MqttUtils::brokerDisconnected);
         connect(client, &MqttClient::messageReceived, this, [this](const QByteArray &message, const QString &topic) {

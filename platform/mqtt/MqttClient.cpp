@@ -16,6 +16,14 @@ struct MqttClientRelay
     std::mutex lock;
     MqttClient *owner = nullptr;
     quint64 generation = 0;
+    std::function<int(const QString &)> payloadLimit; // set before any connection
+
+    // Messages over their topic's limit go before they are copied or handed on.
+    bool tooLarge(const QString &topic, int length)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return payloadLimit && length > payloadLimit(topic);
+    }
 
     void post(std::function<void(MqttClient *)> fn)
     {
@@ -41,6 +49,11 @@ struct MqttClientRelay
     {
         auto *r = static_cast<MqttClientRelay *>(ctx);
         const QString topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
+        if (r->tooLarge(topic, m->payloadlen)) {
+            MQTTAsync_freeMessage(&m);
+            MQTTAsync_free(topicName);
+            return 1;
+        }
         const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
         MQTTAsync_freeMessage(&m);
         MQTTAsync_free(topicName);
@@ -117,6 +130,12 @@ void MqttClientRelay::connectFailed(void *ctx, MQTTAsync_failureData *)
     const quint64 gen = a->generation;
     a->relay->post([gen](MqttClient *c) { c->onAttemptResult(gen, false); });
     delete a;
+}
+
+void MqttClient::setPayloadLimit(std::function<int(const QString &topic)> limit)
+{
+    std::lock_guard<std::mutex> g(m_relay->lock);
+    m_relay->payloadLimit = std::move(limit);
 }
 
 MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())
