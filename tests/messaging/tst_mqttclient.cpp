@@ -2,6 +2,7 @@
 #include "support/MosquittoFixture.h"
 #include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
+#include "platform/mqtt/MqttClient.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void publishKeepsQosAndRetain();
     void oversizedPayloadDropped_data();
     void oversizedPayloadDropped();
+    void clientDropsOverItsLimit();
     void brokerLossReported();
     void failedAttemptReported();
     void destructorLeavesCleanly();
@@ -170,6 +172,28 @@ void TestMqttClient::oversizedPayloadDropped()
     if (delivered)
         QCOMPARE(got.at(0).at(1).toString().size(), size);
     QCOMPARE(m.state(), 2);
+}
+
+// The broker client itself drops what is over the limit, in its own thread, before any copy.
+void TestMqttClient::clientDropsOverItsLimit()
+{
+    MqttClient c;
+    c.setHostname(broker.host());
+    c.setPort(broker.port());
+    const QString id = QStringLiteral("limit_%1").arg(counter);
+    c.setClientId(id);
+    c.setPayloadLimit([](const QString &topic) { return topic == QLatin1String("/t/limit/small") ? 10 : 1000; });
+    c.connectToHost();
+    QTRY_COMPARE(c.state(), MqttClient::Connected);
+    QVERIFY(c.subscribe(QStringLiteral("/t/limit/#")));
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 /t/limit/#").arg(id)));
+    QSignalSpy got(&c, &MqttClient::messageReceived);
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/small"), QByteArray(11, 'x')));
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/small"), QByteArray(10, 'y')));
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/big"), QByteArray(11, 'z')));
+    QTRY_COMPARE(got.size(), 2);
+    QCOMPARE(got.at(0).at(0).toByteArray(), QByteArray(10, 'y'));
+    QCOMPARE(got.at(1).at(0).toByteArray(), QByteArray(11, 'z'));
 }
 
 void TestMqttClient::brokerLossReported()
