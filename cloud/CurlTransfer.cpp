@@ -152,10 +152,6 @@ struct CurlCallbacks
             return n;
         t->m_status = int(status);
         t->m_headDone = true;
-        if (t->onHead && !t->onHead()) {
-            t->m_refused = true;
-            return 0;
-        }
         return n;
     }
 
@@ -164,11 +160,12 @@ struct CurlCallbacks
         auto *t = static_cast<CurlTransfer *>(self);
         const size_t n = size * count;
         t->touch();
-        if (t->onBody && !t->onBody(data, qint64(n))) {
-            t->m_refused = true;
-            return 0;
-        }
-        return n;
+        t->m_piece = data;
+        t->m_pieceSize = qint64(n);
+        Q_EMIT t->readyRead();
+        t->m_piece = nullptr;
+        t->m_pieceSize = 0;
+        return t->m_refused ? 0 : n;
     }
 
     static size_t read(char *data, size_t size, size_t count, void *self)
@@ -468,6 +465,8 @@ void CurlTransfer::fail(Error error)
     detach();
     if (broken && m_link != &m_own)
         m_link->close();
+    if (broken)
+        Q_EMIT errorOccurred(error);
     Q_EMIT finished();
 }
 

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <functional>
 
 class QSocketNotifier;
 
@@ -43,8 +42,9 @@ private:
 // never followed; a server silent for the cloud transfer timeout ends it with TimeoutError; TLS
 // sessions are shared by every transfer of the program.
 //
-// finished comes once, from the event loop, never from inside a sink; abort() ends it at once
-// without it.
+// Like a network reply: readyRead for each piece of the body, errorOccurred before finished
+// when it failed. finished comes once, from the event loop; abort() ends it at once without
+// any further signal.
 class CurlTransfer final : public QObject
 {
     Q_OBJECT
@@ -80,23 +80,27 @@ public:
     explicit CurlTransfer(QObject *parent = nullptr);
     ~CurlTransfer() override;
 
-    // The final head is in: statusCode() and rawHeader() tell it. false ends the transfer.
-    std::function<bool()> onHead;
-    // A piece of the body; false ends the transfer.
-    std::function<bool(const char *data, qint64 size)> onBody;
-
     void get(const QUrl &url, const Headers &headers);
     // With a link, its connection is used again and left open in it for the next request.
     void send(const QByteArray &method, const QUrl &url, const Headers &headers, const Body &body,
               CurlLink *link = nullptr);
 
-    int statusCode() const { return m_status; }
+    int statusCode() const { return m_status; } // 0 until the final head is in
+    // Inside readyRead: the piece of the body that has come, without a copy. It is valid only
+    // until the slot returns, so a reader takes it there or refuses it.
+    QByteArray piece() const { return QByteArray::fromRawData(m_piece, int(m_pieceSize)); }
+    // Ends the transfer from inside readyRead (errorOccurred with RefusedError follows).
+    void refuse() { m_refused = true; }
     QByteArray rawHeader(const QByteArray &name) const; // case-insensitive, first of its name
     Error error() const { return m_error; }
     bool isRunning() const { return m_running; }
     void abort();
 
 Q_SIGNALS:
+    // Each piece of the body, from inside the transfer: connect it directly.
+    void readyRead();
+    // Before finished, when the transfer failed.
+    void errorOccurred(CurlTransfer::Error error);
     void finished();
 
 private:
@@ -136,6 +140,8 @@ private:
     Headers m_headers;
     qint64 m_headBytes = 0;
     bool m_headDone = false;
+    const char *m_piece = nullptr;
+    qint64 m_pieceSize = 0;
     bool m_refused = false;
     bool m_headTooLarge = false;
     bool m_running = false;

@@ -21,6 +21,7 @@ qint64 nowMs()
 
 const int kMetaTypes = [] {
     qRegisterMetaType<DownloadState>("DownloadState");
+    qRegisterMetaType<CurlTransfer::Error>("CurlTransfer::Error");
     return 0;
 }();
 
@@ -210,9 +211,9 @@ void DownloadTask::run()
         if (rangeSent)
             headers.append({"Range", QByteArrayLiteral("bytes=") + QByteArray::number(info->position) + '-'});
         info->transfer = new CurlTransfer(info);
-        info->transfer->onHead = [this] { return judgeReply(); };
-        info->transfer->onBody = [this](const char *data, qint64 size) { return store(data, size); };
         connect(info->transfer, &CurlTransfer::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
+        connect(info->transfer, &CurlTransfer::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
+        connect(info->transfer, &CurlTransfer::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
         info->transfer->get(QUrl(info->url), headers);
         exec();
     }
@@ -274,36 +275,47 @@ void DownloadTask::tick()
     Q_EMIT signalTaskChange(m_taskId, m_processSize.load(), stateText(), speedText(), true);
 }
 
-// One piece of the body, straight to the file: while the disk is busy the socket is not read,
-// so a slow disk slows the sender instead of filling memory.
-bool DownloadTask::store(const char *data, qint64 size)
+// One piece of the body, straight to the file, from inside the transfer: while the disk is busy
+// the socket is not read, so a slow disk slows the sender instead of filling memory.
+void DownloadTask::onReadReady()
 {
-    if (!m_info)
-        return false;
+    if (!m_info || !m_info->transfer)
+        return;
+    CurlTransfer *transfer = m_info->transfer;
+    if (!judgeReply()) {
+        transfer->refuse(); // a 3xx, 4xx or 5xx body, or a 206 for another range
+        endRun(Fail);
+        return;
+    }
     if (m_info->action == TransferRules::ReplyAction::Complete)
-        return true; // the body of a 416 on a whole file
-    if (m_info->action != TransferRules::ReplyAction::Append && m_info->action != TransferRules::ReplyAction::Restart)
-        return false;
-    if (m_info->file->write(data, size) != size)
-        return false;
-    m_info->position += size;
+        return; // the body of a 416 on a whole file
+    const QByteArray piece = transfer->piece();
+    if (m_info->file->write(piece.constData(), piece.size()) != piece.size()) {
+        transfer->refuse();
+        endRun(Fail);
+        return;
+    }
+    m_info->position += piece.size();
     m_processSize = m_info->position;
-    m_bytesSinceTick += size;
+    m_bytesSinceTick += piece.size();
     tick();
-    return true;
+}
+
+void DownloadTask::onError(CurlTransfer::Error error)
+{
+    Q_UNUSED(error)
+    if (!m_info || !m_info->transfer)
+        return;
+    // What arrived before the connection broke is in the file: it stays for the resume.
+    endRun(Fail);
 }
 
 void DownloadTask::onFinished()
 {
     if (!m_info || !m_info->transfer)
         return;
-    const CurlTransfer::Error error = m_info->transfer->error();
-    if (!m_info->checked || m_info->action == TransferRules::ReplyAction::Fail) {
-        endRun(Fail);
-        return;
-    }
-    const bool complete = m_info->action == TransferRules::ReplyAction::Complete;
-    if (!complete && error != CurlTransfer::NoError) {
+    // A bodyless answer (a 204, a 304, a 416) is judged here.
+    if (!judgeReply() || m_info->transfer->error() != CurlTransfer::NoError) {
         endRun(Fail);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CurlTransfer.h"
 #include "cloud/DownloadState.h"
 
 
@@ -60,6 +61,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void onFinished();
+    void onReadReady();
+    void onError(CurlTransfer::Error error);
     void onThreadStarted() {}
     void onThreadFinished();
 
@@ -70,7 +73,6 @@ private:
     QString targetFolder() const;
     void reportPair(bool progress);
     bool judgeReply();
-    bool store(const char *data, qint64 size);
     void endRun(DownloadState state);
     void tick();
 

@@ -308,12 +308,16 @@ void UploaderTask::partRun()
                                              {"Content-Type", form.contentType()},
                                              {"MIME-Version", "1.0"}};
         holder->transfer = new CurlTransfer(holder);
-        holder->transfer->onBody = [this](const char *data, qint64 size) {
-            if (!m_holder || m_holder->answer.size() + size > kMaxAnswer)
-                return false;
-            m_holder->answer.append(data, int(size));
-            return true;
-        };
+        connect(holder->transfer, &CurlTransfer::readyRead, this, [this] {
+            CurlTransfer *transfer = m_holder ? m_holder->transfer : nullptr;
+            if (!transfer)
+                return;
+            const QByteArray piece = transfer->piece();
+            if (m_holder->answer.size() + piece.size() > kMaxAnswer)
+                transfer->refuse(); // no answer of the gateway is this large
+            else
+                m_holder->answer.append(piece);
+        }, Qt::DirectConnection);
         connect(holder->transfer, &CurlTransfer::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
         holder->transfer->send("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body, &m_partLink);
     }
