@@ -1,5 +1,6 @@
 #include "cloud/DownloadTask.h"
 
+#include "cloud/CurlTransfer.h"
 #include "cloud/DownloadTaskInfo.h"
 #include "cloud/TransferRules.h"
 #include "core/FileUtils.h"
@@ -20,7 +21,7 @@ qint64 nowMs()
 
 const int kMetaTypes = [] {
     qRegisterMetaType<DownloadState>("DownloadState");
-    qRegisterMetaType<TransferReply::Error>("TransferReply::Error");
+    qRegisterMetaType<CurlTransfer::Error>("CurlTransfer::Error");
     return 0;
 }();
 
@@ -206,53 +207,46 @@ void DownloadTask::run()
     m_processSize = info->position;
 
     if (m_state.load() == Processing && !isInterruptionRequested()) {
-        TransferReply::Headers headers;
+        CurlTransfer::Headers headers;
         if (rangeSent)
             headers.append({"Range", QByteArrayLiteral("bytes=") + QByteArray::number(info->position) + '-'});
-        info->reply = new TransferReply(QUrl(info->url), headers, info);
-        connect(info->reply, &TransferReply::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
-        connect(info->reply, &TransferReply::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
-        connect(info->reply, &TransferReply::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
+        info->transfer = new CurlTransfer(info);
+        connect(info->transfer, &CurlTransfer::finished, this, &DownloadTask::onFinished, Qt::DirectConnection);
+        connect(info->transfer, &CurlTransfer::readyRead, this, &DownloadTask::onReadReady, Qt::DirectConnection);
+        connect(info->transfer, &CurlTransfer::errorOccurred, this, &DownloadTask::onError, Qt::DirectConnection);
+        info->transfer->get(QUrl(info->url), headers);
         exec();
     }
 
-    // A run that ended inside one of the reply's notifications left its state here, so the
-    // reply is never deleted while it is still emitting.
-    if (m_ended) {
-        if (m_ended->reply && m_ended->reply->isRunning())
-            m_ended->reply->abort();
-        delete m_ended;
-        m_ended = nullptr;
-    }
+    // The state of a run that ended is freed only here, after the loop.
+    delete m_ended;
+    m_ended = nullptr;
     if (m_info) {
-        // Stopped or cancelled by the owner. A stop keeps what has arrived, so the resume
-        // position is as far as the data got.
-        if (m_state.load() == Stop && m_info->reply && m_info->checked)
-            drain();
-        m_info->file->flush();
+        // Stopped or cancelled by the owner: what has arrived is in the file already, so the
+        // resume position is as far as the data got.
+        if (m_info->transfer)
+            m_info->transfer->abort();
         m_info->file->close();
-        if (m_info->reply) {
-            m_info->reply->disconnect(this);
-            m_info->reply->abort();
-        }
         if (m_state.load() == Cancel)
             QFile::remove(m_tmpPath);
         delete m_info;
         m_info = nullptr;
     }
-    m_chunk = QByteArray();
 }
 
 bool DownloadTask::judgeReply()
 {
+    if (!m_info)
+        return false;
     if (!m_info->checked) {
         m_info->checked = true;
-        const int status = m_info->reply->statusCode();
-        m_info->action = TransferRules::classifyReply(status, m_info->reply->rawHeader("Content-Range"),
+        const int status = m_info->transfer->statusCode();
+        m_info->action = TransferRules::classifyReply(status, m_info->transfer->rawHeader("Content-Range"),
                                                       m_info->position, m_info->size, m_info->file->size());
         if (m_info->action == TransferRules::ReplyAction::Restart && m_info->position > 0) {
             // The server sent the whole file: start it again rather than append it to the part.
-            m_info->file->resize(0);
+            if (!m_info->file->resize(0) || !m_info->file->seek(0))
+                m_info->action = TransferRules::ReplyAction::Fail;
             m_info->position = 0;
             m_processSize = 0;
         }
@@ -262,10 +256,7 @@ bool DownloadTask::judgeReply()
 
 void DownloadTask::endRun(DownloadState state)
 {
-    m_info->file->flush();
     m_info->file->close();
-    if (m_info->reply)
-        m_info->reply->disconnect(this);
     m_ended = m_info;
     m_info = nullptr;
     m_state = state;
@@ -284,72 +275,50 @@ void DownloadTask::tick()
     Q_EMIT signalTaskChange(m_taskId, m_processSize.load(), stateText(), speedText(), true);
 }
 
-// Moves what the reply holds to the file.
-bool DownloadTask::drain()
-{
-    if (m_info->action != TransferRules::ReplyAction::Append && m_info->action != TransferRules::ReplyAction::Restart) {
-        m_info->reply->readAll(); // a 416 body on a whole file, or a reply judged a failure
-        return m_info->action != TransferRules::ReplyAction::Fail;
-    }
-    if (m_chunk.size() != kWritePiece)
-        m_chunk.resize(kWritePiece);
-    qint64 got = 0;
-    while ((got = m_info->reply->read(m_chunk.data(), kWritePiece)) > 0) {
-        if ((m_info->file->pos() != m_info->position && !m_info->file->seek(m_info->position))
-            || m_info->file->write(m_chunk.constData(), got) != got)
-            return false;
-        m_info->position += got;
-        m_processSize = m_info->position;
-        m_bytesSinceTick += got;
-    }
-    tick();
-    return true; // -1 here is the end of a finished reply
-}
-
+// One piece of the body, straight to the file, from inside the transfer: while the disk is busy
+// the socket is not read, so a slow disk slows the sender instead of filling memory.
 void DownloadTask::onReadReady()
 {
-    if (!m_info || !m_info->reply)
+    if (!m_info || !m_info->transfer)
         return;
+    CurlTransfer *transfer = m_info->transfer;
     if (!judgeReply()) {
+        transfer->refuse(); // a 3xx, 4xx or 5xx body, or a 206 for another range
         endRun(Fail);
         return;
     }
-    if (!drain())
+    if (m_info->action == TransferRules::ReplyAction::Complete)
+        return; // the body of a 416 on a whole file
+    const QByteArray piece = transfer->piece();
+    if (m_info->file->write(piece.constData(), piece.size()) != piece.size()) {
+        transfer->refuse();
         endRun(Fail);
+        return;
+    }
+    m_info->position += piece.size();
+    m_processSize = m_info->position;
+    m_bytesSinceTick += piece.size();
+    tick();
 }
 
-void DownloadTask::onError(TransferReply::Error error)
+void DownloadTask::onError(CurlTransfer::Error error)
 {
     Q_UNUSED(error)
-    if (!m_info || !m_info->reply)
+    if (!m_info || !m_info->transfer)
         return;
-    // A 416 on a ".tmp" that is already whole is an error to Qt but a finished download here.
-    if (judgeReply() && m_info->action == TransferRules::ReplyAction::Complete)
-        return;
-    // What arrived before the connection broke is good data: keep it for the resume.
-    if (m_info->checked && m_info->action != TransferRules::ReplyAction::Fail)
-        drain();
+    // What arrived before the connection broke is in the file: it stays for the resume.
     endRun(Fail);
 }
 
 void DownloadTask::onFinished()
 {
-    if (!m_info || !m_info->reply)
+    if (!m_info || !m_info->transfer)
         return;
-    if (!judgeReply()) {
+    // A bodyless answer (a 204, a 304, a 416) is judged here.
+    if (!judgeReply() || m_info->transfer->error() != CurlTransfer::NoError) {
         endRun(Fail);
         return;
     }
-    const bool complete = m_info->action == TransferRules::ReplyAction::Complete;
-    if (!complete && m_info->reply->error() != TransferReply::NoError) {
-        endRun(Fail);
-        return;
-    }
-    if (!complete && !drain()) {
-        endRun(Fail);
-        return;
-    }
-    m_info->file->flush();
     const qint64 written = m_info->file->size();
     m_info->file->close();
     // A body shorter or longer than the announced size is no finished file.

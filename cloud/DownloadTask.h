@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cloud/CurlTransfer.h"
 #include "cloud/DownloadState.h"
 
-#include "cloud/TransferReply.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,8 +20,6 @@ class DownloadTask final : public QThread
     Q_DISABLE_COPY_MOVE(DownloadTask)
 public:
     static constexpr int kProgressIntervalMs = 500;
-    // Each notification of the reply moves what the socket holds to the file, a piece at a time.
-    static constexpr int kWritePiece = 1024 * 1024;
 
     explicit DownloadTask(QObject *parent = nullptr);
     ~DownloadTask() override;
@@ -64,7 +62,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void onFinished();
     void onReadReady();
-    void onError(TransferReply::Error error);
+    void onError(CurlTransfer::Error error);
     void onThreadStarted() {}
     void onThreadFinished();
 
@@ -75,7 +73,6 @@ private:
     QString targetFolder() const;
     void reportPair(bool progress);
     bool judgeReply();
-    bool drain();
     void endRun(DownloadState state);
     void tick();
 
@@ -88,7 +85,6 @@ private:
     qint64 m_lastTick = 0;
     std::atomic<qint64> m_speed{0};
     qint64 m_bytesSinceTick = 0;
-    QByteArray m_chunk; // one write piece, reused for every read of a run
     QString m_fileName;
     QString m_saveDir;
     QString m_tmpPath;

@@ -6,7 +6,7 @@
 #include <QString>
 
 class QFile;
-class TransferReply;
+class CurlTransfer;
 
 // What one download run needs; it lives in the worker thread for the length of the run.
 class DownloadTaskInfo final : public QObject
@@ -23,8 +23,8 @@ public:
     QString name;
     QString path;
     QFile *file = nullptr;
-    TransferReply *reply = nullptr; // a child of this object
-    // The reply's status is judged once, on the first thing the reply reports.
+    CurlTransfer *transfer = nullptr; // a child of this object
+    // The answer's status is judged once, when its head is in.
     bool checked = false;
     TransferRules::ReplyAction action = TransferRules::ReplyAction::Fail;
 };

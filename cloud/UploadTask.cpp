@@ -89,8 +89,8 @@ void UploadTask::run()
         QByteArray token = m_token.toLatin1();
         if (token.isNull())
             token = QByteArray("");
-        request.setRawHeader("access_token", token);
-        holder->reply = holder->manager.post(request, form);
+        request.setRawHeader("access_token", HttpHelper::headerValue(token));
+        holder->reply = holder->manager().post(request, form);
         form->setParent(holder->reply);
         connect(holder->reply, &QNetworkReply::finished, this, &UploadTask::onFinished, Qt::DirectConnection);
         connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploadTask::onError, Qt::DirectConnection);

@@ -7,7 +7,7 @@
 
 class QFile;
 class QNetworkReply;
-class TransferReply;
+class CurlTransfer;
 
 // The network objects of one upload request; made in the thread that sends it.
 class UploadTaskInfo final : public QObject
@@ -18,10 +18,26 @@ public:
     UploadTaskInfo() = default;
 
     QFile *file = nullptr;
-    QNetworkAccessManager manager;
+    // Both are made on first use: a part needs neither, and each costs its own set-up.
+    QNetworkAccessManager &manager()
+    {
+        if (!m_manager)
+            m_manager = new QNetworkAccessManager(this);
+        return *m_manager;
+    }
+    HttpHelper &http()
+    {
+        if (!m_http)
+            m_http = new HttpHelper(this);
+        return *m_http;
+    }
+    bool hasHttp() const { return m_http != nullptr; }
     QNetworkReply *reply = nullptr;
-    HttpHelper http;
     // A part goes over the task's own connection; its JSON answer is gathered here.
-    TransferReply *transfer = nullptr;
+    CurlTransfer *transfer = nullptr;
     QByteArray answer;
+
+private:
+    QNetworkAccessManager *m_manager = nullptr; // children of this object
+    HttpHelper *m_http = nullptr;
 };

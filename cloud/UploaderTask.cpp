@@ -1,7 +1,7 @@
 #include "cloud/UploaderTask.h"
 
 #include "cloud/TransferRequest.h"
-#include "cloud/TransferReply.h"
+#include "cloud/CurlTransfer.h"
 #include "cloud/TransferRules.h"
 #include "cloud/UploadTaskInfo.h"
 #include "core/ApiReply.h"
@@ -231,9 +231,9 @@ void UploaderTask::initUploadId()
         return;
     }
     m_initHolder = new UploadTaskInfo;
-    connect(&m_initHolder->http, &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
+    connect(&m_initHolder->http(), &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
             Qt::DirectConnection);
-    m_initHolder->http.postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", m_md5}},
+    m_initHolder->http().postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", m_md5}},
                                m_token);
 }
 
@@ -245,7 +245,7 @@ QNetworkRequest UploaderTask::multipartRequest(const char *path) const
     QByteArray token = m_token.toLatin1();
     if (token.isNull())
         token = QByteArray("");
-    request.setRawHeader("access_token", token);
+    request.setRawHeader("access_token", HttpHelper::headerValue(token));
     return request;
 }
 
@@ -291,7 +291,7 @@ void UploaderTask::partRun()
         }
         const QString mime = QMimeDatabase().mimeTypeForFile(m_fileName, QMimeDatabase::MatchExtension).name();
         PartForm form;
-        TransferReply::Body body;
+        CurlTransfer::Body body;
         body.prefix = form.fieldHead(QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
                                      + kPartFileName + "\"\r\nContent-Type: " + mime.toLatin1() + "\r\n");
         body.filePath = m_filePath;
@@ -303,36 +303,36 @@ void UploaderTask::partRun()
         form.addText("fileName", m_fileName.toUtf8());
         body.suffix = form.suffix + "--" + form.boundary + "--\r\n";
         // Sent also when empty, as the gateway expects it on every multipart call.
-        const TransferReply::Headers headers{{"device_type", "client"},
+        const CurlTransfer::Headers headers{{"device_type", "client"},
                                              {"access_token", m_token.toLatin1()},
                                              {"Content-Type", form.contentType()},
                                              {"MIME-Version", "1.0"}};
-        holder->transfer = new TransferReply("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body,
-                                             &m_partLink, holder);
-        connect(holder->transfer, &TransferReply::readyRead, this, [this] {
-            if (!m_holder || !m_holder->transfer)
+        holder->transfer = new CurlTransfer(holder);
+        connect(holder->transfer, &CurlTransfer::readyRead, this, [this] {
+            CurlTransfer *transfer = m_holder ? m_holder->transfer : nullptr;
+            if (!transfer)
                 return;
-            m_holder->answer += m_holder->transfer->readAll();
-            if (m_holder->answer.size() > kMaxAnswer) {
-                m_holder->transfer->abort();
-                failIfProcessing();
-                quit();
-            }
+            const QByteArray piece = transfer->piece();
+            if (m_holder->answer.size() + piece.size() > kMaxAnswer)
+                transfer->refuse(); // no answer of the gateway is this large
+            else
+                m_holder->answer.append(piece);
         }, Qt::DirectConnection);
-        connect(holder->transfer, &TransferReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
+        connect(holder->transfer, &CurlTransfer::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
+        holder->transfer->send("POST", QUrl(m_gateway + QLatin1String(kPartPath)), headers, body, &m_partLink);
     }
     exec();
 
     if (m_holder) {
-        disconnect(&m_holder->http, nullptr, this, nullptr);
+        if (m_holder->hasHttp())
+            disconnect(&m_holder->http(), nullptr, this, nullptr);
         if (m_holder->reply) {
             m_holder->reply->disconnect(this);
             m_holder->reply->abort();
         }
         if (m_holder->transfer) {
             m_holder->transfer->disconnect(this);
-            if (m_holder->transfer->isRunning())
-                m_holder->transfer->abort();
+            m_holder->transfer->abort();
         }
         delete m_holder;
         m_holder = nullptr;
@@ -351,7 +351,7 @@ void UploaderTask::cleanupRun()
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     form->append(textField("filename", m_fileName.toUtf8()));
     form->append(textField("identifier", m_md5.toLatin1()));
-    holder->reply = holder->manager.post(multipartRequest(kCleanupPath), form);
+    holder->reply = holder->manager().post(multipartRequest(kCleanupPath), form);
     form->setParent(holder->reply);
     connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
     connect(holder->reply, &QNetworkReply::errorOccurred, this, &UploaderTask::onError, Qt::DirectConnection);
@@ -368,9 +368,9 @@ void UploaderTask::cleanupRun()
 
 void UploaderTask::sendMerge()
 {
-    connect(&m_holder->http, &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
+    connect(&m_holder->http(), &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
             Qt::DirectConnection);
-    m_holder->http.postApi(QLatin1String(kMergePath),
+    m_holder->http().postApi(QLatin1String(kMergePath),
                            QJsonObject{{"name", m_fileName},
                                        {"uniqueIdentifier", m_md5},
                                        {"parentId", m_folderId},
@@ -401,16 +401,15 @@ void UploaderTask::onFinished()
         quit();
         return;
     }
-    TransferReply *reply = m_holder ? m_holder->transfer : nullptr;
+    CurlTransfer *reply = m_holder ? m_holder->transfer : nullptr;
     if (!reply) {
         failIfProcessing();
         quit();
         return;
     }
-    m_holder->answer += reply->readAll();
-    const ApiReply api = ApiReply::parse(m_holder->answer);
-    const bool transportOk = reply->error() == TransferReply::NoError && reply->statusCode() >= 200
-        && reply->statusCode() < 300;
+    // Only a 200 carries the gateway's answer: a 204 has no body, a 206 or 202 is none of its.
+    const bool transportOk = reply->error() == CurlTransfer::NoError && reply->statusCode() == 200;
+    const ApiReply api = transportOk ? ApiReply::parse(m_holder->answer) : ApiReply();
     if (!transportOk || !api.isObject() || !api.isSuccess()) {
         failIfProcessing();
         quit();
@@ -435,7 +434,7 @@ void UploaderTask::onFinished()
 
 void UploaderTask::onNetworkReplyResponse(QNetworkReply *reply)
 {
-    if (m_initHolder && sender() == &m_initHolder->http) {
+    if (m_initHolder && m_initHolder->hasHttp() && sender() == &m_initHolder->http()) {
         onInitReply(reply);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/DownloadState.h"
-#include "cloud/TransferReply.h"
+#include "cloud/CurlTransfer.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -118,7 +118,7 @@ private:
     QString m_uploadId;
     UploadTaskInfo *m_holder = nullptr;
     // Kept from part to part of a chain, so the next part goes out without a new handshake.
-    TransferLink m_partLink;
+    CurlLink m_partLink;
 
     UploadTaskInfo *m_initHolder = nullptr; // the upload-id request, in the owner's thread
     RunKind m_runKind = RunKind::Part;

@@ -1,5 +1,7 @@
 #include "core/ApiReply.h"
 
+#include "core/JsonGuard.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -7,7 +9,7 @@ ApiReply ApiReply::parse(const QByteArray &body)
 {
     ApiReply reply;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = JsonGuard::parse(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return reply;
     reply.m_isObject = true;

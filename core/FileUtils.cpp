@@ -433,7 +433,7 @@ QString FileUtils::getFileMd5(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QCryptographicHash hash(QCryptographicHash::Md5);
-    QByteArray block(8192, Qt::Uninitialized);
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(block.data(), block.size());
         if (n < 0)

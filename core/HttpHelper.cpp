@@ -51,8 +51,15 @@ QNetworkRequest HttpHelper::apiRequest(const QString &url, const QString &token)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("device_type", "client");
     if (!token.isEmpty())
-        request.setRawHeader("access_token", token.toLatin1());
+        request.setRawHeader("access_token", headerValue(token.toLatin1()));
     return request;
+}
+
+QByteArray HttpHelper::headerValue(const QByteArray &value)
+{
+    QByteArray out = value;
+    out.replace('\r', ' ').replace('\n', ' ');
+    return out;
 }
 
 void HttpHelper::getApi(const QString &path, const QString &query)

@@ -37,6 +37,9 @@ Q_SIGNALS:
 public Q_SLOTS:
     void networkReplyResponse(QNetworkReply *reply);
 
+    // A header value kept to one header line: CR and LF become blanks.
+    static QByteArray headerValue(const QByteArray &value);
+
 private:
     QString base() const { return noGateway ? m_serviceRoot : m_gatewayBase; }
     QNetworkRequest apiRequest(const QString &url, const QString &token) const;

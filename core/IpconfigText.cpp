@@ -16,6 +16,8 @@ const QString kPreferred = QStringLiteral("(首选)");
 const QString kTentative = QStringLiteral("(试验)");
 const QString kWifiDirect = QStringLiteral("Microsoft Wi-Fi Direct Virtual Adapter");
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kMediaLabel = QStringLiteral("媒体状态");
+const QString kDescriptionLabel = QStringLiteral("描述");
 
 // The text after the first ":" up to the next one; false when the line has no ":".
 bool secondField(const QString &line, QString *out)
@@ -25,6 +27,45 @@ bool secondField(const QString &line, QString *out)
         return false;
     *out = parts.at(1);
     return true;
+}
+
+// The label of a "   label. . . . : value" line: the text before the first ":" without its
+// blanks and leader dots. Key words are matched here only, never in a value: an adapter's
+// description is free text and may contain any of them.
+QString labelOf(const QString &line)
+{
+    const int colon = line.indexOf(QLatin1Char(':'));
+    QString label = colon < 0 ? QString() : line.left(colon);
+    label.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+    return label;
+}
+
+bool hasLabel(const QString &line, const QString &label)
+{
+    return labelOf(line) == label;
+}
+
+bool isIpv4Line(const QString &line)
+{
+    return labelOf(line).startsWith(QLatin1String("IPv4"), Qt::CaseInsensitive);
+}
+
+// Titles start a line; every line of a block is indented.
+bool isTitle(const QString &line, const QString &title)
+{
+    return line.startsWith(title);
+}
+
+bool isDisconnected(const QString &line)
+{
+    QString value;
+    return hasLabel(line, kMediaLabel) && secondField(line, &value) && value.trimmed() == kDisconnected;
+}
+
+bool describes(const QString &line, const QString &word)
+{
+    QString value;
+    return hasLabel(line, kDescriptionLabel) && secondField(line, &value) && value.contains(word, Qt::CaseInsensitive);
 }
 
 QString withoutBlanks(QString s)
@@ -137,25 +178,24 @@ QStringList ethernetAddress(const QString &text)
     QStringList result;
     for (int i = 0; i < lines.size(); ++i) {
         const QString &title = lines.at(i);
-        if (!title.contains(kEthernetTitle))
+        if (!isTitle(title, kEthernetTitle))
             continue;
         const bool usbFamily = title.contains(QLatin1String("USB"), Qt::CaseInsensitive)
                                && title.contains(QLatin1String("Family Controller"), Qt::CaseInsensitive)
                                && !title.contains(QLatin1String("Virtual"), Qt::CaseInsensitive);
         for (int j = i + 2; j < lines.size(); ++j) {
             const QString &line = lines.at(j);
-            if (line.isEmpty() || line.contains(kDisconnected)
-                || line.contains(QLatin1String("Virtual"), Qt::CaseInsensitive))
+            if (line.isEmpty() || isDisconnected(line) || describes(line, QStringLiteral("Virtual")))
                 break;
             if (usbFamily)
                 continue;
             QString field;
-            if (line.contains(kMacLine)) {
+            if (hasLabel(line, kMacLine)) {
                 if (secondField(line, &field)) {
                     result.clear();
                     result << macFrom(field);
                 }
-            } else if (line.contains(QLatin1String("IPv4"), Qt::CaseInsensitive)) {
+            } else if (isIpv4Line(line)) {
                 if (secondField(line, &field))
                     result << withoutBlanks(field).remove(kPreferred);
             }
@@ -170,11 +210,11 @@ QString ethernetMac(const QString &text)
         return {};
     const QStringList lines = text.split(kCrLf);
     for (int i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains(kEthernetMainTitle))
+        if (!isTitle(lines.at(i), kEthernetMainTitle))
             continue;
         for (int j = i + 2; j < lines.size(); ++j) {
             QString field;
-            if (lines.at(j).contains(kMacLine) && secondField(lines.at(j), &field))
+            if (hasLabel(lines.at(j), kMacLine) && secondField(lines.at(j), &field))
                 return macFrom(field);
         }
     }
@@ -188,23 +228,23 @@ QStringList wifiDirectAddress(const QString &text)
     const QStringList lines = text.split(kCrLf);
     QStringList result;
     for (int i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains(kWirelessTitle))
+        if (!isTitle(lines.at(i), kWirelessTitle))
             continue;
         bool direct = false;
         for (int j = i + 2; j < lines.size(); ++j) {
             const QString &line = lines.at(j);
-            if (line.isEmpty() || line.contains(kDisconnected))
+            if (line.isEmpty() || isDisconnected(line))
                 break;
-            if (line.contains(kWifiDirect, Qt::CaseInsensitive))
+            if (describes(line, kWifiDirect))
                 direct = true;
             QString field;
-            if (line.contains(kMacLine)) {
+            if (hasLabel(line, kMacLine)) {
                 if (secondField(line, &field)) {
                     result.clear();
                     if (direct)
                         result << macFrom(field);
                 }
-            } else if (direct && line.contains(QLatin1String("IPv4"), Qt::CaseInsensitive)) {
+            } else if (direct && isIpv4Line(line)) {
                 if (secondField(line, &field)) {
                     result << withoutBlanks(field).remove(kPreferred).remove(kTentative);
                     return result;

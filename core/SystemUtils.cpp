@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/DesktopItemInfo.h"
 #include "core/IpconfigText.h"
+#include "core/JsonGuard.h"
 #include "core/PublicUtils.h"
 #include "core/UpdateInfo.h"
 #include "platform/ProgramRunner.h"
@@ -224,7 +225,7 @@ QString SystemUtils::jsonToString(const QJsonObject &object)
 QJsonObject SystemUtils::stringToJson(const QString &text)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = JsonGuard::parse(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return doc.object();

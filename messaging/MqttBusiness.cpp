@@ -76,7 +76,8 @@ void MqttBusiness::setIconSources(FolderIconFn folderIcon, SuffixIconFn suffixIc
 
 MqttBusiness::MqttBusiness(const QString &, QObject *parent) : QObject(parent)
 {
-    windowsMac = PublicUtils::getWindowsMac();
+    // Our own MAC ends topic names as the peers' do, so it passes the same check.
+    windowsMac = MqttTopic::strictMac(PublicUtils::getWindowsMac());
     clientId = MqttTopic::clientIdFor(windowsMac, MqttTopic::DesktopIdSuffix);
     m_brokerPort = quint16(settingInt("brokerPort", kDefaultBrokerPort, 1, 65535));
     m_reconnectMs = settingInt("reconnectMs", kReconnectMs, 1, 3600000);
@@ -138,9 +139,11 @@ void MqttBusiness::subscribeTopics()
     if (!mqtt || topicsSubscribed)
         return;
     topicsSubscribed = true;
-    for (const QString *t : {&MqttTopic::AppInfo, &MqttTopic::DirInfo, &MqttTopic::DataTransfer, &MqttTopic::FilePass,
-                             &MqttTopic::CmdCompass, &MqttTopic::CmdAnnotatPic, &MqttTopic::CmdSerialPort})
-        mqtt->subscribe(*t + windowsMac);
+    if (!windowsMac.isEmpty())
+        for (const QString *t : {&MqttTopic::AppInfo, &MqttTopic::DirInfo, &MqttTopic::DataTransfer,
+                                 &MqttTopic::FilePass, &MqttTopic::CmdCompass, &MqttTopic::CmdAnnotatPic,
+                                 &MqttTopic::CmdSerialPort})
+            mqtt->subscribe(*t + windowsMac);
     if (!androidMac.isEmpty() && !androidStatusSubscribed) {
         androidStatusSubscribed = true;
         androidStatusSubscribed = mqtt->subscribe(MqttTopic::AndroidStatus);

@@ -15,6 +15,13 @@ QString strictMac(const QString &mac)
     return isStrictMac(mac) ? mac : QString();
 }
 
+int payloadCap(const QString &topic)
+{
+    if (topic.startsWith(AppInfo) || topic.startsWith(DirInfo))
+        return kIconPayloadCap;
+    return kSmallPayloadCap;
+}
+
 QString clientIdFor(const QString &windowsMac, const QString &suffix)
 {
     QString id = windowsMac;

@@ -29,6 +29,11 @@ bool isStrictMac(const QString &mac);
 // The MAC as given when it has the strict form, otherwise "". Case is kept: the peer listens
 // on the topic spelled the way it reported its MAC.
 QString strictMac(const QString &mac);
+// The largest payload a message on the topic can really carry; a larger one is dropped unread.
+// Listings and app lists carry Base64 icons; everything else is a handful of short fields.
+constexpr int kSmallPayloadCap = 64 * 1024;
+constexpr int kIconPayloadCap = 8 * 1024 * 1024;
+int payloadCap(const QString &topic);
 // windowsMac without colons + suffix.
 QString clientIdFor(const QString &windowsMac, const QString &suffix);
 

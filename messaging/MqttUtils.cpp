@@ -1,5 +1,6 @@
 #include "messaging/MqttUtils.h"
 
+#include "messaging/MqttTopic.h"
 #include "platform/mqtt/MqttClient.h"
 
 MqttUtils::MqttUtils(QObject *parent) : QObject(parent) {}
@@ -20,10 +21,11 @@ void MqttUtils::connectToHost(const QString &host, int port, const QString &clie
 {
     if (!client) {
         client = new MqttClient(this);
+        client->setPayloadLimit(&MqttTopic::payloadCap);
         connect(client, &MqttClient::stateChanged, this, &MqttUtils::updateStateChange);
         connect(client, &MqttClient::disconnected, this, &MqttUtils::brokerDisconnected);
         connect(client, &MqttClient::messageReceived, this, [this](const QByteArray &message, const QString &topic) {
-            if (message.size() > kMaxPayloadBytes)
+            if (message.size() > MqttTopic::payloadCap(topic))
                 return;
             Q_EMIT receiveMsg(topic, QString::fromUtf8(message));
         });

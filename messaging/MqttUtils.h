@@ -13,8 +13,6 @@ class MqttUtils final : public QObject
     Q_DISABLE_COPY_MOVE(MqttUtils)
 public:
     static constexpr int kKeepAliveSec = 4;
-    // Larger incoming payloads are dropped: no message of the system comes near it.
-    static constexpr int kMaxPayloadBytes = 16 * 1024 * 1024;
 
     explicit MqttUtils(QObject *parent = nullptr);
     ~MqttUtils() override;

@@ -50,6 +50,8 @@ QByteArray pack(const QString &name, qulonglong size, int type)
                          + QString::number(type, 16) + QLatin1Char(':');
     const QByteArray bytes = gbk()->fromUnicode(text);
     const int length = bytes.size() + 4;
+    if (length > kMaxLength)
+        return {};
     return QByteArray::number(length, 16).rightJustified(4, '0') + bytes;
 }
 

@@ -10,6 +10,9 @@ namespace TcpFrameHeader {
 enum ItemType { File = 1, Folder = 2, End = 3 };
 constexpr int kMaxLength = 0xffff;
 
+// Empty when the header would be longer than kMaxLength: four digits cannot say its length, and
+// a peer reading a wrong one would take the rest of the stream apart in the wrong places. The
+// sender skips such an item and reports it.
 QByteArray pack(const QString &name, qulonglong size, int type);
 // The four length digits; any character that is not a hex digit counts 0.
 int parseLength(const QByteArray &four);

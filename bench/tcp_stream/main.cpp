@@ -1,7 +1,11 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
-// copy of the same bytes (socat, file to socket to file) measured in the same run.
+// copy of the same bytes (socat, file to socket to file) measured in the same round.
 //   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--only up|down|halves]
 // --only runs the plain copy and that one big-file step (to profile it), no small files.
+// A first round over the same files is not counted: it pays for the machine's first touch of
+// page cache and memory, which is no property of the stream. The steps of a round run in
+// alternating order, so no step always follows the same one. CPU time is user and system
+// apart, for each end that is ours.
 #include "core/AppSettings.h"
 #include "messaging/TcpServerHelper.h"
 
@@ -17,16 +21,19 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
 {
 
+// The programs are built into one folder, the benchmark's own.
 QString binDir()
 {
     const QString env = qEnvironmentVariable("LUMORA_BIN_DIR");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bin") : env;
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
 }
 
 quint16 freePort()
@@ -46,14 +53,28 @@ qint64 peakKiB(qint64 pid)
     return -1;
 }
 
-// User plus system time of a process so far.
-double cpuSeconds(qint64 pid)
+struct Cpu
 {
+    double user = 0;
+    double sys = 0;
+    Cpu operator-(const Cpu &o) const { return {user - o.user, sys - o.sys}; }
+};
+
+// User and system time of a process so far; of this process to the microsecond, of another in
+// clock ticks.
+Cpu cpuTimes(qint64 pid)
+{
+    if (pid == 0) {
+        struct rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
+    }
     QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
     f.open(QIODevice::ReadOnly);
     const QByteArray stat = f.readAll();
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {fields.value(11).toLongLong() / tick, fields.value(12).toLongLong() / tick};
 }
 
 void resetPeak(qint64 pid)
@@ -149,8 +170,8 @@ struct Result {
     double seconds = 0;
     qint64 pcPeakKiB = 0;
     qint64 boardPeakKiB = 0;
-    double pcCpu = 0;
-    double boardCpu = 0;
+    Cpu pcCpu;
+    Cpu boardCpu;
     bool ok = false;
 };
 
@@ -160,7 +181,7 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     Result r;
     resetPeak(0);
     resetPeak(board.pid());
-    const double pcCpu = cpuSeconds(0), boardCpu = cpuSeconds(board.pid());
+    const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper tx(1, type, paths, QString(), QString(), QString());
@@ -174,8 +195,8 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     r.seconds = t.elapsed() / 1000.0;
     r.pcPeakKiB = peakKiB(0);
     r.boardPeakKiB = peakKiB(board.pid());
-    r.pcCpu = cpuSeconds(0) - pcCpu;
-    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
+    r.pcCpu = cpuTimes(0) - pcCpu;
+    r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
 }
 
@@ -185,7 +206,7 @@ Result boardToPc(Board &board, const QString &item, const QString &saveDir)
     Result r;
     resetPeak(0);
     resetPeak(board.pid());
-    const double pcCpu = cpuSeconds(0), boardCpu = cpuSeconds(board.pid());
+    const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper rx(2, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
@@ -202,8 +223,8 @@ Result boardToPc(Board &board, const QString &item, const QString &saveDir)
            line.startsWith(QStringLiteral("TCP sent"));
     r.pcPeakKiB = peakKiB(0);
     r.boardPeakKiB = peakKiB(board.pid());
-    r.pcCpu = cpuSeconds(0) - pcCpu;
-    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
+    r.pcCpu = cpuTimes(0) - pcCpu;
+    r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
 }
 
@@ -244,7 +265,7 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
     rx.waitForStarted();
     QThread::msleep(200); // socat gives no sign that it listens
     resetPeak(board.pid());
-    const double boardCpu = cpuSeconds(board.pid());
+    const Cpu boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
     QEventLoop loop; // the command to the board is written from the event loop
@@ -256,7 +277,7 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
     QString line;
     r.ok = board.waitLine(QStringLiteral("TCP "), 10000, &line) && line.startsWith(QStringLiteral("TCP sent"));
     r.boardPeakKiB = peakKiB(board.pid());
-    r.boardCpu = cpuSeconds(board.pid()) - boardCpu;
+    r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
 }
 
@@ -266,7 +287,7 @@ Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
 {
     Result r;
     resetPeak(0);
-    const double pcCpu = cpuSeconds(0);
+    const Cpu pcCpu = cpuTimes(0);
     QElapsedTimer t;
     t.start();
     TcpServerHelper rx(3, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
@@ -283,7 +304,7 @@ Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
     tx.waitForFinished(-1);
     r.ok = successes > 0;
     r.pcPeakKiB = peakKiB(0);
-    r.pcCpu = cpuSeconds(0) - pcCpu;
+    r.pcCpu = cpuTimes(0) - pcCpu;
     return r;
 }
 
@@ -300,37 +321,24 @@ void makeFramed(const QString &from, const QString &to)
     out.write(TcpServerHelper::packHeader(QStringLiteral("."), 0, 3));
 }
 
-// Fastest run's time and CPU, highest peaks, ok only if every run was.
-void keepBest(Result &best, const Result &r)
+void printCpu(const Result &r)
 {
-    if (r.seconds < best.seconds) {
-        best.seconds = r.seconds;
-        best.pcCpu = r.pcCpu;
-        best.boardCpu = r.boardCpu;
-    }
-    best.pcPeakKiB = qMax(best.pcPeakKiB, r.pcPeakKiB);
-    best.boardPeakKiB = qMax(best.boardPeakKiB, r.boardPeakKiB);
-    best.ok = best.ok && r.ok;
+    // A side a plain socat stood in for shows no figures.
+    if (r.pcPeakKiB > 0)
+        std::printf("  PC user %.3f s sys %.2f s peak %lld KiB", r.pcCpu.user, r.pcCpu.sys, (long long)r.pcPeakKiB);
+    if (r.boardPeakKiB > 0)
+        std::printf("  board user %.2f s sys %.2f s peak %lld KiB", r.boardCpu.user, r.boardCpu.sys,
+                    (long long)r.boardPeakKiB);
 }
 
 void print(const char *name, const Result &r, double mib, int files, double baseline)
 {
-    std::printf("%-28s %s %7.2f s  %8.1f MB/s", name, r.ok ? "ok  " : "FAIL", r.seconds, mib / r.seconds);
+    std::printf("  %-24s %s %7.2f s  %8.1f MB/s", name, r.ok ? "ok  " : "FAIL", r.seconds, mib / r.seconds);
     if (files)
         std::printf("  %8.0f files/s", files / r.seconds);
     if (baseline > 0)
-        std::printf("  ratio %.2fx", (mib / r.seconds) / (mib / baseline));
-    // A side a plain socat stood in for shows no figures.
-    std::printf("  peak");
-    if (r.pcPeakKiB > 0)
-        std::printf(" PC %lld KiB", (long long)r.pcPeakKiB);
-    if (r.boardPeakKiB > 0)
-        std::printf(" board %lld KiB", (long long)r.boardPeakKiB);
-    std::printf("  cpu");
-    if (r.pcPeakKiB > 0)
-        std::printf(" PC %.2f s", r.pcCpu);
-    if (r.boardPeakKiB > 0)
-        std::printf(" board %.2f s", r.boardCpu);
+        std::printf("  ratio %.2fx", baseline / r.seconds);
+    printCpu(r);
     std::printf("\n");
 }
 
@@ -383,63 +391,83 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Several rounds, best time of each: dirty pages of the previous step are flushed first,
-    // and the other steps alternate with the baseline so both see the same machine.
     const double mib = double(bigMiB);
-    double plain = 1e9;
-    Result up, down, sinkHalf, sourceHalf;
-    up.seconds = down.seconds = sinkHalf.seconds = sourceHalf.seconds = 1e9;
-    up.ok = down.ok = sinkHalf.ok = sourceHalf.ok = true;
-    makeFramed(pcDir + "/big.bin", tmp.filePath("framed.bin"));
-    for (int round = 0; round < rounds; ++round) {
-        ::sync();
-        const double p = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
-        plain = qMin(plain, p);
-        QFile::remove(tmp.filePath("plain.bin"));
-        std::printf("round %d: plain %.2f s", round + 1, p);
-        ::sync();
-        Result u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
-        u.ok = u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
-        keepBest(up, u);
-        std::printf(", PC -> board %.2f s", u.seconds);
-        if (want("down")) {
-            ::sync();
-            Result d = boardToPc(board, "in/big.bin", pcDir + "/back");
-            d.ok = d.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
-            QFile::remove(pcDir + "/back/big.bin");
-            keepBest(down, d);
-            std::printf(", board -> PC %.2f s", d.seconds);
+    // What the board sends lives in its storage for the whole run.
+    QFile::copy(pcDir + "/big.bin", boardDir + "/out.bin");
+    makeFramed(boardDir + "/out.bin", tmp.filePath("framed.bin"));
+    ::sync();
+    enum Step { Plain, Up, Down, Sink, Source };
+    QList<Step> steps{Plain, Up};
+    if (want("down"))
+        steps << Down;
+    if (want("halves"))
+        steps << Sink << Source;
+    bool bigOk = true;
+    double worstUp = 1e9, worstDown = 1e9, worstUserRatio = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        QList<Step> order = steps;
+        if (round % 2 == 1)
+            std::reverse(order.begin(), order.end());
+        std::printf(round == 0 ? "warm-up round (not counted)\n" : "round %d\n", round);
+        double plain = 0;
+        Result u, d, b, h;
+        for (const Step step : order) {
+            ::sync(); // dirty pages of the previous step are not this one's cost
+            switch (step) {
+            case Plain:
+                plain = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                QFile::remove(tmp.filePath("plain.bin"));
+                break;
+            case Up:
+                u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+                u.ok = u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
+                break;
+            case Down:
+                d = boardToPc(board, "out.bin", pcDir + "/back");
+                d.ok = d.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                QFile::remove(pcDir + "/back/out.bin");
+                break;
+            case Sink:
+                b = boardToSink(board, port, "out.bin", tmp.filePath("sink.bin"));
+                b.ok = b.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
+                QFile::remove(tmp.filePath("sink.bin"));
+                break;
+            case Source:
+                h = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
+                h.ok = h.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                QFile::remove(pcDir + "/back/out.bin");
+                break;
+            }
+            QFile::remove(boardDir + "/in/big.bin");
         }
+        std::printf("  %-24s ok   %7.2f s  %8.1f MB/s\n", "plain socket copy (socat)", plain, mib / plain);
+        print("big file PC -> board", u, mib, 0, plain);
+        if (want("down"))
+            print("big file board -> PC", d, mib, 0, plain);
         if (want("halves")) {
-            // Each end of board -> PC alone, against a plain end.
-            ::sync();
-            Result b = boardToSink(board, port, "in/big.bin", tmp.filePath("sink.bin"));
-            b.ok = b.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
-            QFile::remove(tmp.filePath("sink.bin"));
-            keepBest(sinkHalf, b);
-            ::sync();
-            Result h = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
-            h.ok = h.ok && sameEnds(boardDir + "/in/big.bin", pcDir + "/back/big.bin");
-            QFile::remove(pcDir + "/back/big.bin");
-            keepBest(sourceHalf, h);
-            std::printf(", board -> socat %.2f s, socat -> PC %.2f s", b.seconds, h.seconds);
+            print("board sender -> socat", b, mib, 0, plain);
+            print("socat -> PC receiver", h, mib, 0, plain);
         }
-        std::printf("\n");
-        QFile::remove(boardDir + "/in/big.bin");
+        if (want("down") && want("halves") && h.pcCpu.user > 0)
+            std::printf("  PC user CPU, board sends / socat sends: %.2fx\n", d.pcCpu.user / h.pcCpu.user);
+        if (round == 0)
+            continue;
+        bigOk = bigOk && u.ok && (!want("down") || d.ok) && (!want("halves") || (b.ok && h.ok));
+        worstUp = qMin(worstUp, plain / u.seconds);
+        if (want("down"))
+            worstDown = qMin(worstDown, plain / d.seconds);
+        if (want("down") && want("halves") && h.pcCpu.user > 0)
+            worstUserRatio = qMax(worstUserRatio, d.pcCpu.user / h.pcCpu.user);
     }
     QFile::remove(pcDir + "/big.bin");
+    QFile::remove(boardDir + "/out.bin");
     QFile::remove(tmp.filePath("framed.bin"));
-    std::printf("%-28s ok   %7.2f s  %8.1f MB/s   (best of %d)\n", "plain socket copy (socat)", plain, mib / plain,
-                rounds);
-    if (want("up"))
-        print("big file PC -> board", up, mib, 0, plain);
+    std::printf("counted rounds: %d; lowest ratio PC -> board %.2fx", rounds, worstUp);
     if (want("down"))
-        print("big file board -> PC", down, mib, 0, plain);
-    if (want("halves")) {
-        print("  board sender -> socat", sinkHalf, mib, 0, plain);
-        print("  socat -> PC receiver", sourceHalf, mib, 0, plain);
-    }
-    const bool bigOk = up.ok && (!want("down") || down.ok) && (!want("halves") || (sinkHalf.ok && sourceHalf.ok));
+        std::printf(", board -> PC %.2fx", worstDown);
+    if (worstUserRatio > 0)
+        std::printf("; highest PC user CPU ratio (board sends / socat sends) %.2fx", worstUserRatio);
+    std::printf("\n");
     if (!only.isEmpty())
         return bigOk ? 0 : 1;
 

@@ -294,7 +294,7 @@ int main(int argc, char **argv)
         std::printf("  DownloadTask %6lld MiB: %8.1f MB/s  (%lld ms, MD5 %s)\n", downloadMiB, mbps(bigDownload, oursBest),
                     oursBest, same ? "equal" : "DIFFERS");
         std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms)\n", downloadMiB, mbps(bigDownload, curlBest), curlBest);
-        std::printf("  ratio ours/curl: %.2fx (target >= 0.90x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
+        std::printf("  ratio ours/curl: %.2fx (target >= 1.00x)\n", double(curlBest) / double(qMax<qint64>(1, oursBest)));
         std::printf("  peak RSS: %lld KiB for 64 MiB, %lld KiB for %lld MiB\n", smallPeak, bigPeak, downloadMiB);
         QFile::remove(dataDir + QStringLiteral("/resDir/big.bin"));
         QFile::remove(dataDir + QStringLiteral("/resDir/small.bin"));
@@ -343,13 +343,14 @@ int main(int argc, char **argv)
     }
     auto curlUpload = [&](bool *merged) {
         // The MD5 pass is part of any client's upload (the merge names the file by it): time it
-        // for curl's side too.
+        // for curl's side too, with the request for the upload id.
         QElapsedTimer md5Timer;
         md5Timer.start();
         const QString md5 = QString::fromLatin1(md5Of(curlCopy));
-        const qint64 md5Ms = md5Timer.elapsed();
+        // The upload id is asked for on both sides: UploaderTask's time holds its request too.
         const QString uploadId = post(cloud, QStringLiteral("/basic/oss/init/uploadId/oss"),
                                       {{"fileName", curlName}, {"md5", md5}}, token).value("data").toString();
+        const qint64 md5Ms = md5Timer.elapsed();
         QStringList curlArgs;
         for (qint64 n = 1; n <= parts; ++n) {
             if (n > 1)
@@ -401,9 +402,9 @@ int main(int argc, char **argv)
     const bool curlMerged = curlOk;
     std::printf("  UploaderTask %6lld MiB: %8.1f MB/s  (%lld ms, with the MD5 pass and the merge)\n", uploadMiB,
                 mbps(bigUpload, oursUp), oursUp);
-    std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, MD5 pass, parts and merge; %s)\n", uploadMiB,
+    std::printf("  curl         %6lld MiB: %8.1f MB/s  (%lld ms, MD5 pass, upload id, parts and merge; %s)\n", uploadMiB,
                 mbps(bigUpload, curlUp), curlUp, curlOk && curlMerged ? "merged" : "FAILED");
-    std::printf("  ratio ours/curl: %.2fx (target >= 0.80x)\n", double(curlUp) / double(qMax<qint64>(1, oursUp)));
+    std::printf("  ratio ours/curl: %.2fx (target >= 0.95x)\n", double(curlUp) / double(qMax<qint64>(1, oursUp)));
     std::printf("  peak RSS: %lld KiB for 20 MiB, %lld KiB for %lld MiB\n", upSmallPeak, upBigPeak, uploadMiB);
 
     cloud.process.terminate();

@@ -23,6 +23,14 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
     // Events wait here under `lock` and the owner's thread takes them in order, so what a Paho
     // thread built is handed over through this lock alone.
     std::deque<std::function<void(MqttClient *)>> events;
+    std::function<int(const QString &)> payloadLimit; // set before any connection
+
+    // Messages over their topic's limit go before they are copied or handed on.
+    bool tooLarge(const QString &topic, int length)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return payloadLimit && length > payloadLimit(topic);
+    }
 
     void post(std::function<void(MqttClient *)> fn)
     {
@@ -77,6 +85,11 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
     {
         auto *r = static_cast<MqttClientRelay *>(ctx);
         const QString topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
+        if (r->tooLarge(topic, m->payloadlen)) {
+            MQTTAsync_freeMessage(&m);
+            MQTTAsync_free(topicName);
+            return 1;
+        }
         const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
         MQTTAsync_freeMessage(&m);
         MQTTAsync_free(topicName);
@@ -229,6 +242,12 @@ int MqttClient::pendingRequestContexts()
 {
     std::lock_guard<std::mutex> g(contextLock());
     return int(liveContexts().size());
+}
+
+void MqttClient::setPayloadLimit(std::function<int(const QString &topic)> limit)
+{
+    std::lock_guard<std::mutex> g(m_relay->lock);
+    m_relay->payloadLimit = std::move(limit);
 }
 
 MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())

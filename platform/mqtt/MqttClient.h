@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSemaphore;
@@ -36,6 +37,8 @@ public:
     void setWillMessage(const QByteArray &message) { m_willMessage = message; }
     void setWillQoS(int qos) { m_willQos = qos; }
     void setWillRetain(bool on) { m_willRetain = on; }
+    // The largest payload taken for a topic; larger messages are dropped unread.
+    void setPayloadLimit(std::function<int(const QString &topic)> limit);
 
     QString hostname() const { return m_host; }
     quint16 port() const { return m_port; }

@@ -56,6 +56,34 @@ const char *kEth2 = R"(以太网适配器 以太网 2:
 
 )";
 
+// Descriptions are free text: key words inside them are no labels and no titles.
+const char *kEthDescribedMac = R"(以太网适配器 以太网:
+
+   连接特定的 DNS 后缀 . . . . . . . : 
+   描述. . . . . . . . . . . . . . . : Realtek 物理地址 Controller
+   物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-81
+   IPv4 地址 . . . . . . . . . . . . : 192.168.2.8(首选) 
+
+)";
+
+const char *kEthDescribedTitle = R"(以太网适配器 以太网:
+
+   连接特定的 DNS 后缀 . . . . . . . : 
+   描述. . . . . . . . . . . . . . . : 以太网适配器 以太网 PCIe
+   物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-82
+   IPv4 地址 . . . . . . . . . . . . : 192.168.2.9(首选) 
+
+)";
+
+const char *kEthDescribedState = R"(以太网适配器 以太网 4:
+
+   连接特定的 DNS 后缀 . . . . . . . : 
+   描述. . . . . . . . . . . . . . . : 媒体已断开连接 IPv4 Tester
+   物理地址. . . . . . . . . . . . . : 00-1A-2B-3C-4D-83
+   IPv4 地址 . . . . . . . . . . . . : 192.168.2.10(首选) 
+
+)";
+
 const char *kEthNoIp = R"(以太网适配器 以太网 3:
 
    连接特定的 DNS 后缀 . . . . . . . : 
@@ -200,6 +228,9 @@ private Q_SLOTS:
         QTest::newRow("wireless only") << text({kWlan, kWifiDirect}) << QStringList{};
         QTest::newRow("English output") << crlf(kEnglish) << QStringList{};
         QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("description naming the MAC label") << text({kEthDescribedMac}) << QStringList{"00:1A:2B:3C:4D:81", "192.168.2.8"};
+        QTest::newRow("description naming the title") << text({kEthDescribedTitle}) << QStringList{"00:1A:2B:3C:4D:82", "192.168.2.9"};
+        QTest::newRow("description naming the state and IPv4") << text({kEthDescribedState}) << QStringList{"00:1A:2B:3C:4D:83", "192.168.2.10"};
     }
     void ethernetAddress()
     {
@@ -217,6 +248,8 @@ private Q_SLOTS:
         QTest::newRow("\"以太网 2\" matches as well") << text({kVirtual, kEth2}) << "00:1A:2B:3C:4D:60";
         QTest::newRow("no adapter named 以太网") << text({kVirtual, kDisconnected, kWlan}) << "";
         QTest::newRow("English output") << crlf(kEnglish) << "";
+        QTest::newRow("description naming the MAC label") << text({kEthDescribedMac}) << "00:1A:2B:3C:4D:81";
+        QTest::newRow("description naming the title") << text({kVirtual, kEthDescribedTitle}) << "00:1A:2B:3C:4D:82";
     }
     void ethernetMac()
     {
@@ -492,6 +525,7 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "hello";
         QTest::newRow("cut off") << R"({"a": )";
         QTest::newRow("empty") << "";
+        QTest::newRow("duplicate keys") << R"({"data":{"k":"v"},"data":{"k":"v"}})";
     }
     void stringToJsonRejects()
     {

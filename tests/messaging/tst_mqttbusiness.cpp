@@ -882,7 +882,10 @@ void TestMqttBusiness::badInputIgnored_data()
     QTest::newRow("deep nesting") << status << QByteArray(100000, '[');
     QTest::newRow("huge payload")
         << status << QByteArray(R"({"type":"status","action":"on","data":{"x":")") +
-                         QByteArray(MqttUtils::kMaxPayloadBytes, 'x') + QByteArray(R"("}})");
+                         QByteArray(16 * 1024 * 1024, 'x') + QByteArray(R"("}})");
+    QTest::newRow("duplicate keys") << status << QByteArray(R"({"type":"status","action":"on","data":{},"data":{}})");
+    QTest::newRow("duplicate keys through an escape")
+        << status << QByteArray("{\"type\":\"status\",\"action\":\"on\",\"data\":{},\"d\\u0061ta\":{}}");
 }
 
 void TestMqttBusiness::badInputIgnored()

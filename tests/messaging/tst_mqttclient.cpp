@@ -1,5 +1,6 @@
 // The broker wrapper against a real mosquitto: session settings, state signals, payloads.
 #include "support/MosquittoFixture.h"
+#include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
 #include "platform/mqtt/MqttClient.h"
 
@@ -20,7 +21,9 @@ private Q_SLOTS:
     void subscribeNeedsConnection();
     void payloadsTravelUnchanged();
     void publishKeepsQosAndRetain();
+    void oversizedPayloadDropped_data();
     void oversizedPayloadDropped();
+    void clientDropsOverItsLimit();
     void brokerLossReported();
     void failedAttemptReported();
     void destructorLeavesCleanly();
@@ -138,20 +141,64 @@ void TestMqttClient::publishKeepsQosAndRetain()
     broker.clearRetained(topic);
 }
 
+// Each topic takes what its messages can carry: listings and app lists their icons, the rest a
+// few fields.
+void TestMqttClient::oversizedPayloadDropped_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("delivered");
+    const QString status = QStringLiteral("/edu/dsf/android/status");
+    const QString dir = QStringLiteral("/edu/dsf/dirinfo/00:E0:4C:68:01:23");
+    const QString apps = QStringLiteral("/edu/dsf/appinfo/00:E0:4C:68:01:23");
+    QTest::newRow("status at its cap") << status << MqttTopic::kSmallPayloadCap << true;
+    QTest::newRow("status over its cap") << status << MqttTopic::kSmallPayloadCap + 1 << false;
+    QTest::newRow("listing with icons") << dir << 4 * 1024 * 1024 << true;
+    QTest::newRow("listing over its cap") << dir << MqttTopic::kIconPayloadCap + 1 << false;
+    QTest::newRow("app list at its cap") << apps << MqttTopic::kIconPayloadCap << true;
+    QTest::newRow("16 MiB") << apps << 16 * 1024 * 1024 << false;
+}
+
 void TestMqttClient::oversizedPayloadDropped()
 {
+    QFETCH(QString, topic);
+    QFETCH(int, size);
+    QFETCH(bool, delivered);
     MqttUtils m;
     const QString id = QStringLiteral("big_%1").arg(counter);
     QVERIFY(connectClient(m, id));
-    const QString topic = QStringLiteral("/t/big");
     QVERIFY(m.subscribe(topic));
     QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 %2").arg(id, topic)));
     QSignalSpy got(&m, &MqttUtils::receiveMsg);
-    QVERIFY(broker.publish(topic, QByteArray(MqttUtils::kMaxPayloadBytes + 1, 'x')));
+    QVERIFY(broker.publish(topic, QByteArray(size, 'x')));
     QVERIFY(broker.publish(topic, "after"));
-    QTRY_COMPARE(got.size(), 1);
-    QCOMPARE(got.at(0).at(1).toString(), QStringLiteral("after"));
+    QTRY_VERIFY(!got.isEmpty() && got.last().at(1).toString() == QStringLiteral("after"));
+    QCOMPARE(got.size(), delivered ? 2 : 1);
+    if (delivered)
+        QCOMPARE(got.at(0).at(1).toString().size(), size);
     QCOMPARE(m.state(), 2);
+}
+
+// The broker client itself drops what is over the limit, in its own thread, before any copy.
+void TestMqttClient::clientDropsOverItsLimit()
+{
+    MqttClient c;
+    c.setHostname(broker.host());
+    c.setPort(broker.port());
+    const QString id = QStringLiteral("limit_%1").arg(counter);
+    c.setClientId(id);
+    c.setPayloadLimit([](const QString &topic) { return topic == QLatin1String("/t/limit/small") ? 10 : 1000; });
+    c.connectToHost();
+    QTRY_COMPARE(c.state(), MqttClient::Connected);
+    QVERIFY(c.subscribe(QStringLiteral("/t/limit/#")));
+    QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 0 /t/limit/#").arg(id)));
+    QSignalSpy got(&c, &MqttClient::messageReceived);
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/small"), QByteArray(11, 'x')));
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/small"), QByteArray(10, 'y')));
+    QVERIFY(broker.publish(QStringLiteral("/t/limit/big"), QByteArray(11, 'z')));
+    QTRY_COMPARE(got.size(), 2);
+    QCOMPARE(got.at(0).at(0).toByteArray(), QByteArray(10, 'y'));
+    QCOMPARE(got.at(1).at(0).toByteArray(), QByteArray(11, 'z'));
 }
 
 void TestMqttClient::brokerLossReported()

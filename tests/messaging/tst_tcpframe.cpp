@@ -20,6 +20,8 @@ class TcpFrameTest : public QObject
 private Q_SLOTS:
     void header_data();
     void header();
+    void headerTooLong_data();
+    void headerTooLong();
     void headerLength_data();
     void headerLength();
     void itemNames_data();
@@ -50,6 +52,31 @@ void TcpFrameTest::header()
     QCOMPARE(TcpFrameHeader::pack(name, size, type), bytes);
     // The simulator writes the same bytes with its own code.
     QCOMPARE(BoardTcp::header(name, qint64(size), type), bytes);
+}
+
+// Four hex digits say at most 0xffff: a longer header is refused, not written with a fifth.
+void TcpFrameTest::headerTooLong_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    // ":" name ":0:1:" and the four digits: 10 bytes besides the name
+    QTest::newRow("longest that fits") << QString(0xffff - 10, QLatin1Char('a')) << true;
+    QTest::newRow("one byte over") << QString(0xffff - 9, QLatin1Char('a')) << false;
+    QTest::newRow("70,000 characters") << QString(70000, QLatin1Char('a')) << false;
+    QTest::newRow("two-byte characters over") << QString((0xffff - 9) / 2, QChar(0x8bfe)) << false;
+}
+
+void TcpFrameTest::headerTooLong()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    const QByteArray bytes = TcpFrameHeader::pack(name, 0, TcpFrameHeader::File);
+    QCOMPARE(!bytes.isEmpty(), written);
+    if (written) {
+        QCOMPARE(bytes.left(4), QByteArray("ffff"));
+        QCOMPARE(bytes.size(), 0xffff);
+        QCOMPARE(TcpFrameHeader::parseLength(bytes.left(4)), bytes.size());
+    }
 }
 
 void TcpFrameTest::headerLength_data()

@@ -1,0 +1,199 @@
+// Hostile broker messages at the desktop's Android link, with the heap in use measured around
+// them: whatever a publisher sends, the program keeps none of it.
+#include "support/MosquittoFixture.h"
+
+#include "core/AndroidAppInfo.h"
+#include "core/AppSettings.h"
+#include "core/DirInfo.h"
+#include "core/JsonGuard.h"
+#include "core/PublicUtils.h"
+#include "messaging/MqttBusiness.h"
+#include "messaging/MqttTopic.h"
+#include "platform/Registry.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+const QString W = QStringLiteral("00:E0:4C:68:01:23");
+const QString A = QStringLiteral("0A:1B:2C:3D:4E:5F");
+const QString kId = QStringLiteral("00E04C680123_viveridurede");
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Bytes the allocator has handed out and not been given back; a leak stays in it.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+// A listing reply with 100,000 copies of one key: 1.7 MB, under the topic's cap.
+QByteArray duplicateKeys()
+{
+    QByteArray out = R"({"type":"dirinfo","action":"ack","data":{"dir":"/","fileList":[]})";
+    for (int i = 0; i < 100000; ++i)
+        out += R"(,"data":{"k":"v"})";
+    return out + '}';
+}
+
+QByteArray deepNesting()
+{
+    return R"({"type":"appinfo","action":"ack","data":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + '}';
+}
+
+QByteArray oneHugeKey()
+{
+    return R"({"type":"dirinfo","action":"ack","data":{"dir":"/","fileList":[],")" + QByteArray(16 * kMiB, 'k')
+        + R"(":1}})";
+}
+
+} // namespace
+
+class TestHostileMqtt : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    MosquittoFixture m_broker;
+
+    bool waitSubscribed(const QString &topic)
+    {
+        const QString line = kId + QStringLiteral(" 0 ") + topic + QLatin1Char('\n');
+        return QTest::qWaitFor([&] { return m_broker.logCount(line) >= 1; }, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        qRegisterMetaType<QList<DirInfo *>>();
+        qRegisterMetaType<AndroidAppInfo *>();
+        AppSettings::setSettingsFilePath(m_tmp.filePath(QStringLiteral("Lumora2.ini")));
+        Registry::setDirectory(m_tmp.filePath(QStringLiteral("registry")));
+        QVERIFY(m_broker.start());
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W);
+        AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(m_broker.port()));
+    }
+
+    // The guard sees through escapes and nesting, and lets well-formed peers' JSON by.
+    void guard_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << QByteArray(R"({"a":1,"b":{"a":2},"c":[{"a":3},{"a":4}]})") << true;
+        QTest::newRow("same key in sibling objects") << QByteArray(R"([{"k":1},{"k":2}])") << true;
+        QTest::newRow("key text as a value") << QByteArray(R"({"k":"k","v":["k","k"]})") << true;
+        QTest::newRow("quote and comma inside a key") << QByteArray("{\"a\\\",\\\"a\":1,\"a\":2}") << true;
+        QTest::newRow("duplicate") << QByteArray(R"({"data":{"k":"v"},"data":{"k":"v"}})") << false;
+        QTest::newRow("duplicate deeper") << QByteArray(R"({"a":[{"x":1,"y":2,"x":3}]})") << false;
+        QTest::newRow("duplicate through an escape") << QByteArray("{\"data\":1,\"d\\u0061ta\":2}") << false;
+        QTest::newRow("duplicate after a closed object") << QByteArray(R"({"a":{"b":1},"a":2})") << false;
+        QTest::newRow("nested 64") << QByteArray(64, '[') + QByteArray(64, ']') << true;
+        QTest::newRow("nested 65") << QByteArray(65, '[') + QByteArray(65, ']') << false;
+    }
+    void guard()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, safe);
+        QCOMPARE(JsonGuard::isSafe(json), safe);
+        QJsonParseError error{};
+        const QJsonDocument doc = JsonGuard::parse(json, &error);
+        QCOMPARE(doc.isNull(), !safe);
+        QCOMPARE(error.error == QJsonParseError::NoError, safe);
+    }
+
+    // A MAC read wrongly (a description taken for the address, a stored value edited) never ends a
+    // topic: the per-PC topics are not subscribed at all.
+    void ownMacChecked_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("wildcard tail") << QStringLiteral("00:E0:4C:68:01:23/#");
+        QTest::newRow("label text") << QStringLiteral("物理地址");
+        QTest::newRow("plus") << QStringLiteral("+");
+    }
+    void ownMacChecked()
+    {
+        QFETCH(QString, mac);
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), mac);
+        const int before = m_broker.log().size();
+        {
+            auto link = std::make_unique<MqttBusiness>(QString());
+            link->setAndroidMac(A);
+            link->subscribeAndroidStatus();
+            QTRY_VERIFY(link->isConnected());
+            QTRY_VERIFY(m_broker.log().mid(before).contains(QStringLiteral(" 0 ") + MqttTopic::AndroidStatus));
+        }
+        AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W);
+        const QString log = m_broker.log().mid(before);
+        QVERIFY2(!log.contains(MqttTopic::AppInfo) && !log.contains(MqttTopic::CmdSerialPort), qPrintable(log));
+        QVERIFY(!log.contains(mac));
+    }
+
+    void hostileMessagesKeepNoMemory()
+    {
+        auto link = std::make_unique<MqttBusiness>(QString());
+        link->setAndroidMac(A);
+        link->subscribeAndroidStatus();
+        QTRY_VERIFY(link->isConnected());
+        QVERIFY(waitSubscribed(MqttTopic::AndroidStatus));
+        QVERIFY(waitSubscribed(MqttTopic::CmdSerialPort + W));
+
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        const QMetaObject *mo = link->metaObject();
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            if (mo->method(i).methodType() == QMetaMethod::Signal)
+                spies.append(std::make_shared<QSignalSpy>(link.get(), QByteArray("2") + mo->method(i).methodSignature()));
+        QSignalSpy marks(link.get(), &MqttBusiness::signalSerialPortType);
+        const QByteArray mark = R"({"type":"SerialPort","action":"use","data":{"androidIp":"127.0.0.9"}})";
+        // Each mark comes after the messages before it, so once it is in they were all handled.
+        const auto sendAndWait = [&](const QString &topic, const QByteArray &payload) {
+            const int before = marks.size();
+            return m_broker.publish(topic, payload, false, 0) && m_broker.publish(MqttTopic::CmdSerialPort + W, mark, false, 0)
+                && QTest::qWaitFor([&] { return marks.size() > before; }, 20000);
+        };
+        const QList<QPair<QString, QByteArray>> hostile{{MqttTopic::DirInfo + W, duplicateKeys()},
+                                                       {MqttTopic::AppInfo + W, deepNesting()},
+                                                       {MqttTopic::DirInfo + W, oneHugeKey()}};
+        // A first round lets the link make whatever it makes once.
+        for (const auto &m : hostile)
+            QVERIFY(sendAndWait(m.first, m.second));
+
+        const qint64 before = heapInUse();
+        constexpr int kRounds = 5;
+        for (int round = 0; round < kRounds; ++round)
+            for (const auto &m : hostile)
+                QVERIFY(sendAndWait(m.first, m.second));
+        const qint64 grown = heapInUse() - before;
+        qInfo("heap grew by %lld bytes over %d hostile messages", grown, kRounds * int(hostile.size()));
+        QVERIFY2(grown < 5 * kMiB, qPrintable(QStringLiteral("heap grew by %1 bytes").arg(grown)));
+        QVERIFY(link->isConnected());
+        int total = 0;
+        for (const auto &s : spies)
+            total += s->size();
+        QCOMPARE(total, marks.size()); // nothing but the marks got through
+        QCOMPARE(marks.size(), (kRounds + 1) * hostile.size());
+
+        // The measure would have seen it: the same duplicate keys read straight by Qt keep memory.
+        const QByteArray dup = duplicateKeys();
+        const qint64 beforeDirect = heapInUse();
+        {
+            const QJsonDocument doc = QJsonDocument::fromJson(dup);
+            QVERIFY(doc.isObject());
+        }
+        const qint64 keptDirect = heapInUse() - beforeDirect;
+        qInfo("the same duplicate keys read by Qt directly kept %lld bytes", keptDirect);
+        QVERIFY2(keptDirect > 5 * kMiB, qPrintable(QStringLiteral("direct read kept %1 bytes").arg(keptDirect)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileMqtt)
+
+#include "tst_hostilemqtt.moc"
