@@ -232,10 +232,36 @@ bool TcpServerHelper::openForSending(const QString &path)
         delete file;
         return false;
     }
+    const QByteArray header = TcpFrameHeader::pack(TcpFrameHeader::announcedName(QFileInfo(path).fileName()),
+                                                   qulonglong(file->size()), TcpFrameHeader::File);
+    if (!headerFits(header, path)) {
+        delete file;
+        return false;
+    }
     m_sendFile = file;
     m_sendRemaining = file->size();
-    writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(QFileInfo(path).fileName()),
-                                    qulonglong(m_sendRemaining), TcpFrameHeader::File));
+    writeBytes(header);
+    return true;
+}
+
+bool TcpServerHelper::headerFits(const QByteArray &header, const QString &path)
+{
+    // A header the frame cannot carry is never written: the peer would read what follows as
+    // a header and the stream would lose its place.
+    if (!header.isEmpty())
+        return true;
+    Q_EMIT signalRecvServerData(path + QStringLiteral(" 名称过长"));
+    return false;
+}
+
+bool TcpServerHelper::openFolderForSending(const QFileInfo &folder)
+{
+    const QByteArray header =
+        TcpFrameHeader::pack(TcpFrameHeader::announcedName(folder.fileName()), 0, TcpFrameHeader::Folder);
+    if (!headerFits(header, folder.filePath()))
+        return false;
+    writeBytes(header);
+    m_frames.append({folderEntries(folder.filePath()), 0});
     return true;
 }
 
@@ -290,8 +316,7 @@ void TcpServerHelper::pumpSend()
             }
             const QFileInfo fi = f.entries.at(f.next++);
             if (fi.isDir()) {
-                writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(fi.fileName()), 0, TcpFrameHeader::Folder));
-                m_frames.append({folderEntries(fi.filePath()), 0});
+                openFolderForSending(fi);
             } else {
                 openForSending(fi.filePath());
             }
@@ -311,8 +336,7 @@ void TcpServerHelper::pumpSend()
                 Q_EMIT signalRecvServerData(step.path + QStringLiteral(" 无法打开"));
                 break;
             }
-            writeBytes(TcpFrameHeader::pack(TcpFrameHeader::announcedName(fi.fileName()), 0, TcpFrameHeader::Folder));
-            m_frames.append({folderEntries(step.path), 0});
+            openFolderForSending(fi);
             break;
         }
         case SendStep::End:

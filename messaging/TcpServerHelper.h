@@ -90,6 +90,8 @@ private:
     QString itemPath(const QString &name) const;
 
     bool openForSending(const QString &path);
+    bool headerFits(const QByteArray &header, const QString &path);
+    bool openFolderForSending(const QFileInfo &folder);
     void sendBlock();
     void writeBytes(const QByteArray &bytes);
     static QFileInfoList folderEntries(const QString &path);
