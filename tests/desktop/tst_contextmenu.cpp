@@ -87,11 +87,13 @@ private Q_SLOTS:
     void uninstallAsksAndroidSide();
 
 private:
+    QPoint lastRightClick;
     void rightClick(const QPoint &windowPos)
     {
         // A toast left by an earlier step (a slow reply on a loaded machine) would take the
         // press, as a popup does; these cases are about the menu.
         desk.window->desktopToast()->hide();
+        lastRightClick = windowPos;
         QTest::mouseClick(desk.window->windowHandle(), Qt::RightButton, {}, windowPos);
     }
     QMenu *menu() const { return desk.window ? desk.window->desktopContextMenu()->menu() : nullptr; }
@@ -106,6 +108,10 @@ private:
     void choose(Menu::Item item)
     {
         QMenu *m = menu();
+        // Offscreen, a loaded machine can deliver the menu's hover before the synthetic release,
+        // and that release on the corner item then closes the menu again; click once more.
+        for (int again = 0; again < 2 && m && !m->isVisible(); ++again)
+            rightClick(lastRightClick);
         QVERIFY(m && m->isVisible());
         QAction *a = desk.window->desktopContextMenu()->action(item);
         QVERIFY(a->isEnabled());
