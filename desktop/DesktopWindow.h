@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+class AppPanelDialog;
 class BaseItemView;
 class CloudDiskWindow;
 class DesktopLoader;
@@ -27,6 +28,7 @@ class MqttBusiness;
 class MqttLogin;
 class OrganizationLoginDialog;
 class PageItemInfo;
+class PageManagerDialog;
 class PublicDialog;
 class SettingInfo;
 class QAction;
@@ -108,6 +110,8 @@ public:
     QLabel *userNameWidget() const { return userNameLabel; }
     int currentBackgroundType() const { return backgroundType; }
     QString currentBackground() const { return background; }
+    AppPanelDialog *appPanelDialog() const { return appPanel; }
+    PageManagerDialog *pageManagerDialog() const { return pageManager; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -141,6 +145,8 @@ public Q_SLOTS:
     void onPageEditName(int position, const QString &name);
     bool deleteAction();
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
+    void onBtnAppsClicked();
+    void onBtnPageManagerClicked();
     // The idle watch calls this after a minute without input.
     void onAppFree();
 
@@ -268,7 +274,8 @@ private:
     PublicDialog *logoutConfirmDialog = nullptr;
     CloudDiskWindow *cloudDiskWindow = nullptr;
     // The app panel of the signed-in teacher (made by the apps button).
-    QWidget *appPanel = nullptr;
+    AppPanelDialog *appPanel = nullptr;
+    PageManagerDialog *pageManager = nullptr;
     bool quitAfterSync = false;
     DesktopSync *sync = nullptr;
     DesktopLoader *loader = nullptr;
