@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -172,6 +173,9 @@ QWidget *AppPanelDialog::buildPage(int tab, const QString &suffix)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::NoFocus);
     QScroller::grabGesture(list->viewport(), QScroller::LeftMouseButtonGesture);
+    list->setUniformItemSizes(true);
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { makeVisibleRows(tab); });
+    connect(list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, tab] { makeVisibleRows(tab); });
     lists[tab] = list;
     if (tab == 0) {
         tlLoading = new QLabel(page);
@@ -290,6 +294,7 @@ void AppPanelDialog::switchTab(int tab)
         return;
     twApps->setCurrentIndex(tab);
     currentTab = tab;
+    makeVisibleRows(tab);
     updateTabButtons();
     activateWindow();
     searchLine(tab)->setFocus(Qt::OtherFocusReason);
@@ -308,11 +313,13 @@ bool AppPanelDialog::isOnDesktop(int type, const QString &path) const
 void AppPanelDialog::emptyPage(int tab)
 {
     QListWidget *list = lists[tab];
+    list->setUpdatesEnabled(false);
     for (int row = list->count() - 1; row >= 0; --row) {
         QListWidgetItem *item = list->item(row);
         delete list->itemWidget(item);
         delete list->takeItem(row);
     }
+    list->setUpdatesEnabled(true);
 }
 
 void AppPanelDialog::fillPage(int tab)
@@ -322,17 +329,44 @@ void AppPanelDialog::fillPage(int tab)
     const QSize hint(int(xScale * ListItemApp::kDesignWidth), int(yScale * ListItemApp::kDesignHeight));
     list->setUpdatesEnabled(false);
     for (int i = 0; i < shown.size(); ++i) {
-        DesktopItemInfo *entry = shown.at(i);
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(hint);
         item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    }
+    list->setUpdatesEnabled(true);
+    list->setCurrentRow(0);
+    makeVisibleRows(tab);
+}
+
+void AppPanelDialog::makeVisibleRows(int tab)
+{
+    // Rows are made as they come into view (and one screen ahead): a board with thousands of
+    // programs opens its panel as fast as one with a few.
+    QListWidget *list = lists[tab];
+    const QList<DesktopItemInfo *> &shown = shownOf(tab);
+    if (list->count() != shown.size() || shown.isEmpty())
+        return;
+    // Rows are a fixed size without gaps, so the rows in view follow from the scroll position;
+    // the list's own layout may not have run yet.
+    const QSize hint = list->item(0)->sizeHint();
+    const int width = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
+    const int height = qMax(list->height(), hint.height());
+    const int perLine = qMax(1, width / qMax(1, hint.width()));
+    const int lineHeight = qMax(1, hint.height());
+    const int top = list->verticalScrollBar()->value();
+    const int firstLine = qMax(0, (top - height) / lineHeight);
+    const int lastLine = (top + 2 * height) / lineHeight + 1;
+    const int last = qMin(list->count(), (lastLine + 1) * perLine);
+    for (int i = firstLine * perLine; i < last; ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (list->itemWidget(item))
+            continue;
+        DesktopItemInfo *entry = shown.at(i);
         auto *row = new ListItemApp(list, entry, isOnDesktop(entry->getType(), entry->getPath()), i);
         list->setItemWidget(item, row);
         connect(row, &ListItemApp::signalListItemAdded, this, &AppPanelDialog::onListItemAdded);
         connect(row, &ListItemApp::signalListItemDeleted, this, &AppPanelDialog::onListItemDeleted);
     }
-    list->setUpdatesEnabled(true);
-    list->setCurrentRow(0);
 }
 
 void AppPanelDialog::filterPage(int tab, const QString &text)
@@ -455,9 +489,15 @@ void AppPanelDialog::onGetAppInfos(quint64 scan, AppScanResult result)
     // A result of a scan that was replaced or closed meanwhile.
     if (scan != generation || !appInfosThread || !result)
         return;
+    // Many entries share an icon; each picture is looked up once.
+    QHash<QString, QPixmap> icons;
     for (const AppScanRules::ScannedApp &app : *result) {
         auto *e = new DesktopItemInfo;
-        e->setIcon(programIcon(app));
+        const QString key = app.iconName + QLatin1Char('\n') + app.program;
+        auto cached = icons.find(key);
+        if (cached == icons.end())
+            cached = icons.insert(key, programIcon(app));
+        e->setIcon(*cached);
         e->setName(app.name);
         e->setPath(app.path);
         e->setType(LumoraEnum::AppLink);

@@ -89,6 +89,7 @@ private:
     void applyScaledStyles();
     void emptyPage(int tab);
     void fillPage(int tab);
+    void makeVisibleRows(int tab);
     void filterPage(int tab, const QString &text);
     void rebuildPage(int tab, const QString &text);
     void loadWidgetList();

@@ -146,7 +146,8 @@ BaseItemView *TestPanelButtons::tileOf(const QString &path) const
 
 void TestPanelButtons::panelAddsAndRemovesProgram()
 {
-    qputenv("LANG", "zh_CN.UTF-8");
+    // The names follow the teacher's language (LC_ALL first, as for every program).
+    qputenv("LC_ALL", "zh_CN.UTF-8");
     AppPanelDialog *panel = openPanel();
     QVERIFY(panel);
     QVERIFY(panel->isVisible());
@@ -155,7 +156,6 @@ void TestPanelButtons::panelAddsAndRemovesProgram()
     ListItemApp *row = programRow(panel, QStringLiteral("课堂计时"));
     QVERIFY(row);
     QVERIFY(!row->isAdded());
-    // The calendar tile is one of the widgets to add as well.
     QVERIFY(window->signedInTiles().isEmpty());
     QTest::mouseClick(row->opButton(), Qt::LeftButton);
     QVERIFY(row->isAdded());
@@ -189,6 +189,7 @@ void TestPanelButtons::panelAddsAndRemovesProgram()
     QTest::mouseClick(clockRow->opButton(), Qt::LeftButton);
     QVERIFY(clockRow->isAdded());
     QCOMPARE(window->signedInTiles().size(), 1);
+    qputenv("LC_ALL", "C.UTF-8");
 }
 
 void TestPanelButtons::addedProgramStartsOnTileClick()

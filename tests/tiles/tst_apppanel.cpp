@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScroller>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void desktopReportsMarkRows();
     void reopensOnProgramsWithEmptySearches();
     void rowDragPictureAndIndex();
+    void rowsMadeAsTheyComeIntoView();
 
 private:
     void openAndWait();
@@ -374,6 +376,30 @@ void TestAppPanel::rowDragPictureAndIndex()
              QStringLiteral("0|%1|1").arg(dir.filePath(QStringLiteral("apps/notes.desktop"))));
     QCOMPARE(drags.at(1).second, notes->size());
     QVERIFY(notes->opButton()->isVisible());
+}
+
+void TestAppPanel::rowsMadeAsTheyComeIntoView()
+{
+    QTemporaryDir many;
+    for (int i = 0; i < 120; ++i)
+        writeFile(many.filePath(QStringLiteral("p%1.desktop").arg(i, 3, 10, QLatin1Char('0'))),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=P%1\nExec=sh\n")
+                      .arg(i, 3, 10, QLatin1Char('0'))
+                      .toUtf8());
+    const QString lastPath = many.filePath(QStringLiteral("p119.desktop"));
+    desktop->tiles = {tileOf(LumoraEnum::AppLink, lastPath)};
+    panel->setScanFolders({many.path()});
+    openAndWait();
+    QListWidget *list = panel->pageList(0);
+    QCOMPARE(list->count(), 120);
+    QVERIFY(rowAt(list, 0));
+    QVERIFY(!rowAt(list, 119));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ListItemApp *last = rowAt(list, 119);
+    QVERIFY(last);
+    QCOMPARE(last->getRowIndex(), 119);
+    QCOMPARE(last->getDesktopItemInfo()->getName(), QStringLiteral("P119"));
+    QVERIFY(last->isAdded());
 }
 
 QTEST_MAIN(TestAppPanel)
