@@ -8,12 +8,16 @@
 #include "tiles/AppPanelDialog.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
+#include "core/PageItemInfo.h"
 #include "tiles/PageManagerDialog.h"
+#include "tiles/PageManagerItemView.h"
+#include "tiles/PageListWidget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,7 +28,31 @@ class TestPanelScreens : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void screenshot();
+    void clickOnScrollableList();
 };
+
+// The lists scroll kinetically with the left button; a click on a row's button must still reach
+// it when the list can scroll.
+void TestPanelScreens::clickOnScrollableList()
+{
+    PageManagerDialog dialog;
+    dialog.showPanel(0, 0, 0.5f, 0.5f);
+    QObject owner;
+    QList<PageItemInfo *> pages;
+    for (int i = 0; i < 5; ++i) {
+        auto *p = new PageItemInfo(&owner);
+        p->setIndex(i);
+        p->setPageName(QString::number(i));
+        pages << p;
+    }
+    dialog.setPageList(pages);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(dialog.list()->verticalScrollBar()->maximum() > 0);
+    QSignalSpy asked(&dialog, &PageManagerDialog::signalOnItemDelete);
+    QTest::mouseClick(dialog.row(1)->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toInt(), 1);
+}
 
 void TestPanelScreens::screenshot()
 {
