@@ -14,6 +14,7 @@
 #include "desktop/SmoothStackedWidget.h"
 #include "login/MqttLogin.h"
 #include "login/ui/LoginView.h"
+#include "tiles/AppPanelDialog.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 

@@ -35,10 +35,12 @@
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/MqttBusiness.h"
 #include "schedule/ScheduleView.h"
+#include "tiles/AppPanelDialog.h"
 #include "tiles/CalendarWidgets.h"
 #include "tiles/ClockWidget.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/FamousQuotesWidget.h"
+#include "tiles/PageManagerDialog.h"
 #include "tiles/RecommendApp.h"
 #include "tiles/SettingDialog.h"
 #include "tiles/WeatherView.h"
@@ -452,6 +454,8 @@ void DesktopWindow::buildDesktop()
     userNameLabel->hide();
     btnApps = addBottomButton(QStringLiteral("btnApps"), QStringLiteral("btn_apps"), {180, 1890}, false);
     btnPageManager = addBottomButton(QStringLiteral("btnPageManager"), QStringLiteral("btn_pages"), {310, 1890}, false);
+    connect(btnApps, &QPushButton::clicked, this, &DesktopWindow::onBtnAppsClicked);
+    connect(btnPageManager, &QPushButton::clicked, this, &DesktopWindow::onBtnPageManagerClicked);
     moveView = new MoveView(centralwidget);
     moveView->setGeometry(440, 1890, 100, 100);
     moveView->hide();
@@ -1205,6 +1209,38 @@ QList<PageItemInfo *> DesktopWindow::pageThumbnails(QObject *parent) const
         out.append(item);
     }
     return out;
+}
+
+void DesktopWindow::onBtnAppsClicked()
+{
+    if (!appPanel) {
+        appPanel = new AppPanelDialog(this);
+        connect(this, &DesktopWindow::signalDesktopItemAdded, appPanel, &AppPanelDialog::onDesktopItemAdded);
+        connect(this, &DesktopWindow::signalDesktopItemDeleted, appPanel, &AppPanelDialog::onDesktopItemDeleted);
+        connect(appPanel, &AppPanelDialog::signalAppPanelItemAdded, this, &DesktopWindow::onAppPanelItemAdded);
+        connect(appPanel, &AppPanelDialog::signalAppPanelItemDeleted, this, &DesktopWindow::onAppPanelItemDeleted);
+    }
+    appPanel->showPanel(userTiles, x(), y(), xScale, yScale);
+}
+
+void DesktopWindow::onBtnPageManagerClicked()
+{
+    if (!pageManager) {
+        pageManager = new PageManagerDialog(this);
+        connect(pageManager, &PageManagerDialog::signalOnItemClick, this, &DesktopWindow::onPageItemClick);
+        connect(pageManager, &PageManagerDialog::signalOnItemDelete, this, &DesktopWindow::onPageItemDelete);
+        connect(pageManager, &PageManagerDialog::signalChangePage, this, &DesktopWindow::onChangePage);
+        connect(pageManager, &PageManagerDialog::signalOnItemEditName, this, &DesktopWindow::onPageEditName);
+        // The manager only asks for a delete; once the desktop has removed a page the list is
+        // drawn again, so every row carries its new number.
+        connect(pageStack, &QStackedWidget::widgetRemoved, pageManager, [this] {
+            QObject owner;
+            pageManager->setPageList(pageThumbnails(&owner));
+        }, Qt::QueuedConnection);
+    }
+    pageManager->showPanel(x(), y(), xScale, yScale);
+    QObject owner;
+    pageManager->setPageList(pageThumbnails(&owner));
 }
 
 void DesktopWindow::onPageItemClick(int position)

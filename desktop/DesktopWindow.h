@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+class AppPanelDialog;
 class BaseItemView;
 class CloudDiskWindow;
 class DesktopContextMenu;
@@ -32,6 +33,7 @@ class MqttBusiness;
 class MqttLogin;
 class OrganizationLoginDialog;
 class PageItemInfo;
+class PageManagerDialog;
 class PublicDialog;
 class SettingDialog;
 class SettingInfo;
@@ -119,6 +121,8 @@ public:
     DesktopContextMenu *desktopContextMenu() const { return contextMenu; }
     BaseItemView *selectedItem() const { return selectedTile; }
     QString currentBackground() const { return background; }
+    AppPanelDialog *appPanelDialog() const { return appPanel; }
+    PageManagerDialog *pageManagerDialog() const { return pageManager; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -163,6 +167,8 @@ public Q_SLOTS:
     void pasteLinkAction();
     void sendToAction();
     void uninstallAction();
+    void onBtnAppsClicked();
+    void onBtnPageManagerClicked();
     // The idle watch calls this after a minute without input.
     void onAppFree();
 
@@ -299,7 +305,8 @@ private:
     PublicDialog *logoutConfirmDialog = nullptr;
     CloudDiskWindow *cloudDiskWindow = nullptr;
     // The app panel of the signed-in teacher (made by the apps button).
-    QWidget *appPanel = nullptr;
+    AppPanelDialog *appPanel = nullptr;
+    PageManagerDialog *pageManager = nullptr;
     bool quitAfterSync = false;
     DesktopSync *sync = nullptr;
     DesktopLoader *loader = nullptr;

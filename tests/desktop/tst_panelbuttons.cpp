@@ -1,0 +1,292 @@
+#include "core/DataBase.h"
+#include "core/DesktopItemInfo.h"
+#include "core/PublicUtils.h"
+#include "core/ui/PublicDialog.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
+#include "login/ui/LoginView.h"
+#include "support/LinkFixture.h"
+#include "tiles/AppPanelDialog.h"
+#include "tiles/BaseItemView.h"
+#include "tiles/ItemOpenRule.h"
+#include "tiles/ListItemApp.h"
+#include "tiles/LumoraEnum.h"
+#include "tiles/PageListWidget.h"
+#include "tiles/PageManagerDialog.h"
+#include "tiles/PageManagerItemView.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+const QString kUuid = QStringLiteral("uuid-panel");
+}
+
+// The apps and pages buttons of the signed-in desktop, driven by clicks: the app panel asks the
+// real desktop, and the page manager's requests change the real pages and store.
+class TestPanelButtons : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void panelAddsAndRemovesProgram();
+    void addedProgramStartsOnTileClick();
+    void pageManagerRenameSwapDelete();
+
+private:
+    AppPanelDialog *openPanel();
+    ListItemApp *programRow(AppPanelDialog *panel, const QString &name) const;
+    QStringList storedPaths() const;
+    BaseItemView *tileOf(const QString &path) const;
+
+    QTemporaryDir dir;
+    QString program;
+    QString entryPath;
+    DesktopWindow *window = nullptr;
+    QList<BaseItemView *> detached;
+};
+
+void TestPanelButtons::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    qRegisterMetaType<QList<BaseItemView *>>();
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_DATA_DIRS", dir.filePath(QStringLiteral("share")).toUtf8());
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+                       {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
+    DataBase::getInstance()->setFolder(dir.path());
+    // A program that records each start beside itself.
+    program = dir.filePath(QStringLiteral("bin/lesson-timer"));
+    writeFile(program, "#!/bin/sh\necho \"started $*\" >> \"$(dirname \"$0\")/started.log\"\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
+    entryPath = dir.filePath(QStringLiteral("share/applications/lesson-timer.desktop"));
+    writeFile(entryPath, "[Desktop Entry]\nType=Application\nName=Lesson Timer\nName[zh_CN]=课堂计时\nExec=" +
+                             program.toUtf8() + " --big\n");
+    writeFile(dir.filePath(QStringLiteral("share/applications/shell.desktop")),
+              "[Desktop Entry]\nType=Application\nName=Shell\nExec=sh\nTerminal=true\n");
+}
+
+void TestPanelButtons::init()
+{
+    static int run = 0;
+    PublicUtils::getInstance()->setUserInfo(QStringLiteral("tok"), kUuid, QStringLiteral("王老师"),
+                                            QStringLiteral("panel%1").arg(++run), QStringLiteral("pw"), QString(),
+                                            QString(), QString(), QString(), false);
+    QVERIFY(DataBase::getInstance()->ensureOpen());
+    window = new DesktopWindow;
+    detached = window->signedOutTiles();
+    for (BaseItemView *t : qAsConst(detached))
+        t->setParent(nullptr);
+    window->loginViewWidget()->setParent(nullptr);
+    window->removeEmptyPages();
+    for (const char *name : {"btnApps", "btnPageManager"})
+        window->findChild<QPushButton *>(QLatin1String(name))->show();
+}
+
+void TestPanelButtons::cleanup()
+{
+    delete window;
+    window = nullptr;
+    qDeleteAll(detached);
+    detached.clear();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+}
+
+AppPanelDialog *TestPanelButtons::openPanel()
+{
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnApps")), Qt::LeftButton);
+    AppPanelDialog *panel = window->appPanelDialog();
+    if (!panel)
+        return nullptr;
+    QSignalSpy shown(panel, &AppPanelDialog::signalProgramsShown);
+    if (panel->isLoading() && !shown.wait(5000))
+        return nullptr;
+    return panel;
+}
+
+ListItemApp *TestPanelButtons::programRow(AppPanelDialog *panel, const QString &name) const
+{
+    QListWidget *list = panel->pageList(0);
+    for (int i = 0; i < list->count(); ++i) {
+        auto *row = qobject_cast<ListItemApp *>(list->itemWidget(list->item(i)));
+        if (row && row->getDesktopItemInfo()->getName() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+QStringList TestPanelButtons::storedPaths() const
+{
+    QList<DesktopItemInfo *> rows;
+    QObject owner;
+    DataBase::getInstance()->selectDesktopItems(kUuid, &rows, &owner);
+    QStringList out;
+    for (const DesktopItemInfo *r : qAsConst(rows))
+        out << r->getPath();
+    return out;
+}
+
+BaseItemView *TestPanelButtons::tileOf(const QString &path) const
+{
+    for (BaseItemView *t : window->signedInTiles())
+        if (t->getDesktopItemInfo()->getPath() == path)
+            return t;
+    return nullptr;
+}
+
+void TestPanelButtons::panelAddsAndRemovesProgram()
+{
+    // The names follow the teacher's language (LC_ALL first, as for every program).
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    AppPanelDialog *panel = openPanel();
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    // The terminal program is not offered; the name is the teacher's language.
+    QCOMPARE(panel->pageList(0)->count(), 1);
+    ListItemApp *row = programRow(panel, QStringLiteral("课堂计时"));
+    QVERIFY(row);
+    QVERIFY(!row->isAdded());
+    QVERIFY(window->signedInTiles().isEmpty());
+    QTest::mouseClick(row->opButton(), Qt::LeftButton);
+    QVERIFY(row->isAdded());
+    BaseItemView *tile = tileOf(entryPath);
+    QVERIFY(tile);
+    QCOMPARE(tile->getDesktopItemInfo()->getType(), int(LumoraEnum::AppLink));
+    QCOMPARE(tile->getDesktopItemInfo()->getName(), QStringLiteral("课堂计时"));
+    QCOMPARE(storedPaths(), QStringList{entryPath});
+
+    // A widget as well, so the program is not the desktop's last tile.
+    QTest::mouseClick(panel->tabButton(2), Qt::LeftButton);
+    auto *clockRow = qobject_cast<ListItemApp *>(panel->pageList(2)->itemWidget(panel->pageList(2)->item(5)));
+    QTest::mouseClick(clockRow->opButton(), Qt::LeftButton);
+    QVERIFY(clockRow->isAdded());
+    QCOMPARE(window->signedInTiles().size(), 2);
+
+    // The panel is made once; opened again it shows the program as on the desktop.
+    panel->closeButton()->click();
+    QCOMPARE(openPanel(), panel);
+    row = programRow(panel, QStringLiteral("课堂计时"));
+    QVERIFY(row->isAdded());
+    QTest::mouseClick(row->opButton(), Qt::LeftButton);
+    QVERIFY(!row->isAdded());
+    QVERIFY(!tileOf(entryPath));
+    QCOMPARE(storedPaths(), QStringList{QStringLiteral("时钟")});
+
+    // The desktop keeps its last tile: its refusal leaves the widget row as it was.
+    QTest::mouseClick(panel->tabButton(2), Qt::LeftButton);
+    clockRow = qobject_cast<ListItemApp *>(panel->pageList(2)->itemWidget(panel->pageList(2)->item(5)));
+    QVERIFY(clockRow->isAdded());
+    QTest::mouseClick(clockRow->opButton(), Qt::LeftButton);
+    QVERIFY(clockRow->isAdded());
+    QCOMPARE(window->signedInTiles().size(), 1);
+    qputenv("LC_ALL", "C.UTF-8");
+}
+
+void TestPanelButtons::addedProgramStartsOnTileClick()
+{
+    AppPanelDialog *panel = openPanel();
+    QVERIFY(panel);
+    ListItemApp *row = programRow(panel, QStringLiteral("Lesson Timer"));
+    if (!row)
+        row = programRow(panel, QStringLiteral("课堂计时"));
+    QVERIFY(row);
+    QTest::mouseClick(row->opButton(), Qt::LeftButton);
+    BaseItemView *tile = tileOf(entryPath);
+    QVERIFY(tile);
+    panel->closeButton()->click();
+
+    const ItemOpenAction action = ItemOpenRule::actionFor(LumoraEnum::AppLink, entryPath, QString(), true);
+    if (action.kind != ItemOpenAction::StartProgram)
+        QSKIP("A tile click starts a desktop entry only with the program rule of the tile click dispatch; "
+              "on this branch it would go to the default handler instead.");
+    const QString log = dir.filePath(QStringLiteral("bin/started.log"));
+    QFile::remove(log);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(tile->width() / 2, tile->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().trimmed(), QByteArray("started --big"));
+}
+
+void TestPanelButtons::pageManagerRenameSwapDelete()
+{
+    window->addDesktopPage();
+    window->addDesktopPage();
+    const int rowY = int(127 * window->yRatio());
+    for (int page = 0; page < 3; ++page) {
+        window->pageStackWidget()->jumpToPage(page);
+        QVERIFY(window->addDesktopItemAt(int(120 * window->xRatio()), rowY, QStringLiteral("p%1").arg(page),
+                                         QStringLiteral("/p%1").arg(page), LumoraEnum::AppLink, -1));
+    }
+    QCOMPARE(window->desktopPages().size(), 3);
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("btnPageManager"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    PageManagerDialog *manager = window->pageManagerDialog();
+    QVERIFY(manager);
+    QVERIFY(manager->isVisible());
+    QCOMPARE(manager->list()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(manager->row(i)->deleteButton()->isVisibleTo(manager->row(i)));
+
+    // Rename the first page through its row.
+    PageManagerItemView *first = manager->row(0);
+    QTest::mouseClick(first->editButton(), Qt::LeftButton);
+    first->nameEdit()->clear();
+    QTest::keyClicks(first->nameEdit(), QStringLiteral("  Art  "));
+    QTest::mouseClick(first->completeButton(), Qt::LeftButton);
+    QCOMPARE(first->caption(), QStringLiteral("1.Art"));
+    QCOMPARE(window->desktopPageNames().at(0), QStringLiteral("Art"));
+    QList<qint64> ids;
+    QStringList names;
+    QVERIFY(DataBase::getInstance()->selectPages(&ids, &names));
+    QCOMPARE(names.at(0), QStringLiteral("Art"));
+
+    // Row 3 dropped on row 1: the desktop swaps the two pages.
+    manager->list()->swapRows(2, 0);
+    QCOMPARE(manager->row(0)->caption(), QStringLiteral("1."));
+    QCOMPARE(manager->row(2)->caption(), QStringLiteral("3.Art"));
+    QCOMPARE(window->desktopPageNames().at(2), QStringLiteral("Art"));
+    QCOMPARE(tileOf(QStringLiteral("/p0"))->getDesktopItemInfo()->getPage(), 2);
+    QCOMPARE(tileOf(QStringLiteral("/p2"))->getDesktopItemInfo()->getPage(), 0);
+
+    // Delete asks first; a cancel keeps the page, its tiles and every row.
+    QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
+    PublicDialog *confirm = window->pageDeleteConfirmDialog();
+    QVERIFY(confirm);
+    Q_EMIT confirm->signalDialogCancel();
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QCOMPARE(window->desktopPages().size(), 3);
+    QCOMPARE(manager->list()->count(), 3);
+    QVERIFY(tileOf(QStringLiteral("/p1")));
+
+    // Confirmed, the page goes and the list is drawn again with new numbers.
+    // The confirmation closed the popup; opened again, its delete is confirmed this time. The
+    // list is drawn again after the page goes, with the manager hidden or not.
+    QVERIFY(!manager->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(manager->isVisible());
+    QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
+    Q_EMIT window->pageDeleteConfirmDialog()->signalDialogConfirm();
+    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QCOMPARE(window->desktopPages().size(), 2);
+    QVERIFY(!tileOf(QStringLiteral("/p1")));
+    QTRY_COMPARE(manager->list()->count(), 2);
+    QCOMPARE(manager->row(1)->caption(), QStringLiteral("2.Art"));
+
+    // One manager for the window's life.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window->pageManagerDialog(), manager);
+}
+
+QTEST_MAIN(TestPanelButtons)
+#include "tst_panelbuttons.moc"
