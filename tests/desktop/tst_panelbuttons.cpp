@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
 
 namespace
@@ -205,10 +206,6 @@ void TestPanelButtons::addedProgramStartsOnTileClick()
     QVERIFY(tile);
     panel->closeButton()->click();
 
-    const ItemOpenAction action = ItemOpenRule::actionFor(LumoraEnum::AppLink, entryPath, QString(), true);
-    if (action.kind != ItemOpenAction::StartProgram)
-        QSKIP("A tile click starts a desktop entry only with the program rule of the tile click dispatch; "
-              "on this branch it would go to the default handler instead.");
     const QString log = dir.filePath(QStringLiteral("bin/started.log"));
     QFile::remove(log);
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(tile->width() / 2, tile->height() / 2));
@@ -261,10 +258,12 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
 
     // Delete asks first; a cancel keeps the page, its tiles and every row.
     QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
-    PublicDialog *confirm = window->pageDeleteConfirmDialog();
+    QPointer<PublicDialog> confirm = window->pageDeleteConfirmDialog();
     QVERIFY(confirm);
     Q_EMIT confirm->signalDialogCancel();
     QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    // The modal question is gone for good before the next click.
+    QTRY_VERIFY(!confirm);
     QCOMPARE(window->desktopPages().size(), 3);
     QCOMPARE(manager->list()->count(), 3);
     QVERIFY(tileOf(QStringLiteral("/p1")));
@@ -276,6 +275,7 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(manager->isVisible());
     QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
+    QVERIFY(window->pageDeleteConfirmDialog());
     Q_EMIT window->pageDeleteConfirmDialog()->signalDialogConfirm();
     QTRY_VERIFY(!window->pageDeleteConfirmDialog());
     QCOMPARE(window->desktopPages().size(), 2);
