@@ -217,29 +217,6 @@ QString escapeValue(const QString &v)
     return out;
 }
 
-QString unescapeValue(const QString &v)
-{
-    QString out;
-    for (int i = 0; i < v.size(); ++i) {
-        if (v.at(i) != QLatin1Char('\\') || i + 1 >= v.size()) {
-            out += v.at(i);
-            continue;
-        }
-        const QChar e = v.at(++i);
-        if (e == QLatin1Char('n'))
-            out += QLatin1Char('\n');
-        else if (e == QLatin1Char('t'))
-            out += QLatin1Char('\t');
-        else if (e == QLatin1Char('r'))
-            out += QLatin1Char('\r');
-        else if (e == QLatin1Char('s'))
-            out += QLatin1Char(' ');
-        else
-            out += e;
-    }
-    return out;
-}
-
 // One argument of an Exec line: always quoted, so blanks and shell characters stay data.
 QString quoteExecArg(const QString &arg)
 {
@@ -620,30 +597,10 @@ void createShortcut(const QString &target, const QString &arguments, const QStri
 
 QString getShortcutTarget(const QString &linkPath)
 {
-    QFile f(linkPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n'));
-    bool inEntry = false;
-    QString type, exec, url;
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!inEntry || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
-        if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("URL"))
-            url = value;
-    }
+    const QMap<QString, QString> entry = ProgramRunner::readDesktopEntry(linkPath);
+    const QString type = entry.value(QStringLiteral("Type"));
+    const QString exec = entry.value(QStringLiteral("Exec"));
+    const QString url = entry.value(QStringLiteral("URL"));
     if (type == QLatin1String("Link")) {
         const QUrl u = QUrl::fromEncoded(url.toUtf8());
         return u.isLocalFile() ? u.toLocalFile() : QString();

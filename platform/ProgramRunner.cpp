@@ -132,19 +132,16 @@ QStringList ProgramRunner::desktopExecArguments(const QString &exec)
     return args;
 }
 
-QMap<QString, QString> ProgramRunner::readDesktopEntry(const QString &path)
+QMap<QString, QString> ProgramRunner::parseDesktopEntry(const QByteArray &text)
 {
     QMap<QString, QString> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QStringList lines = QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n'));
     bool inEntry = false;
-    for (QString line : lines) {
-        line = line.trimmed();
+    for (const QByteArray &raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
+            // Only the main group counts: actions and vendor groups carry their own Name and Exec.
             inEntry = line == QLatin1String("[Desktop Entry]");
             continue;
         }
@@ -156,6 +153,14 @@ QMap<QString, QString> ProgramRunner::readDesktopEntry(const QString &path)
             out.insert(key, unescapeEntryValue(line.mid(eq + 1).trimmed()));
     }
     return out;
+}
+
+QMap<QString, QString> ProgramRunner::readDesktopEntry(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return parseDesktopEntry(f.read(1 << 20));
 }
 
 ProgramRunner::Launch ProgramRunner::launchFor(const QString &path)

@@ -60,4 +60,6 @@ public:
     static QStringList desktopExecArguments(const QString &exec);
     // The keys of a desktop entry's [Desktop Entry] group, values unescaped; empty when unreadable.
     static QMap<QString, QString> readDesktopEntry(const QString &path);
+    // The keys of an entry's main group, values unescaped; the first of a repeated key wins.
+    static QMap<QString, QString> parseDesktopEntry(const QByteArray &text);
 };

@@ -1,5 +1,7 @@
 #include "tiles/AppScanRules.h"
 
+#include "platform/ProgramRunner.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -53,28 +55,6 @@ bool isTrue(const QString &v)
     return v.trimmed() == QLatin1String("true");
 }
 
-// Escapes of values in a desktop entry (\s \n \t \r \\).
-QString unescapeValue(const QString &v)
-{
-    QString out;
-    out.reserve(v.size());
-    for (int i = 0; i < v.size(); ++i) {
-        const QChar c = v.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= v.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar n = v.at(++i);
-        switch (n.unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        default: out.append(n); break;
-        }
-    }
-    return out;
-}
 } // namespace
 
 bool isExcludedFromMenu(const QString &targetLower, const QString &baseName)
@@ -156,23 +136,10 @@ DesktopEntry parseDesktopEntry(const QByteArray &text, const QStringList &langua
 {
     DesktopEntry e;
     QHash<QString, QString> names;
-    bool inGroup = false;
-    for (const QByteArray &raw : text.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            // Only the main group counts: actions and vendor groups carry their own Name and Exec.
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+    const QMap<QString, QString> keys = ProgramRunner::parseDesktopEntry(text);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const QString &key = it.key();
+        const QString &value = it.value();
         if (key == QLatin1String("Type"))
             e.type = value;
         else if (key == QLatin1String("Name"))
