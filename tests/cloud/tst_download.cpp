@@ -441,7 +441,9 @@ private Q_SLOTS:
     // restores the task from its row, whose size lags what reached the ".tmp".
     void killedProcessResumes()
     {
-        const qint64 size = 4000000 + m_random.bounded(100000);
+        // Large enough that the second kill (at most about 4 MB in, the stored row lagging the
+        // file) always comes before the end: a finished download has no ".tmp" left to check.
+        const qint64 size = 8000000 + m_random.bounded(100000);
         const QString name = QStringLiteral("killed.bin");
         const QString url = serve(name, size);
         const QString folder = freshFolder();
