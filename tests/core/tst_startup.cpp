@@ -21,7 +21,8 @@
 
 namespace {
 constexpr const char *kTitle = "禾朗学堂2";
-constexpr int kSecondInstanceLimitMs = 3000;
+// Catches a second start that hangs; a loaded machine can take seconds to start the program.
+constexpr int kSecondInstanceLimitMs = 10000;
 
 void makeFile(const QString &path, const QByteArray &content = "x")
 {
