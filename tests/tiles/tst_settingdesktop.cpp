@@ -4,6 +4,7 @@
 #include "desktop/DesktopLoader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopWindow.h"
+#include "PixelColour.h"
 #include "support/LinkFixture.h"
 #include "tiles/ListItemBackground.h"
 #include "tiles/ListItemColor.h"
@@ -20,27 +21,6 @@ namespace
 {
 
 const QString kUuid = QStringLiteral("uuid-settingdesktop");
-
-QColor average(const QImage &image)
-{
-    const QImage small =
-        image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    qint64 r = 0, g = 0, b = 0;
-    for (int y = 0; y < small.height(); ++y)
-        for (int x = 0; x < small.width(); ++x) {
-            const QColor c = small.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-        }
-    const int n = small.width() * small.height();
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
 
 QList<SettingDialog *> settingWindows()
 {
@@ -69,7 +49,7 @@ private:
     void clickTile(SettingDialog *dialog, int position);
     // Which wallpaper the desktop's background looks like, or -1 when none is close.
     int wallpaperShown() const;
-    QColor backgroundColour() const { return average(frame->grab().toImage()); }
+    QColor backgroundColour() const { return averageColour(frame->grab().toImage()); }
 
     QTemporaryDir dir;
     DesktopWindow *window = nullptr;
@@ -88,7 +68,7 @@ void TestSettingDesktop::initTestCase()
     SettingDialog::setFilePicker(
         [this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
     for (int i = 0; i < 7; ++i)
-        wallpaperColours << average(QImage(QStringLiteral(":/res/image/wallpaper%1.jpg").arg(i)));
+        wallpaperColours << averageColour(QImage(QStringLiteral(":/res/image/wallpaper%1.jpg").arg(i)));
     signIn();
     window = new DesktopWindow;
     window->show();
@@ -139,7 +119,7 @@ int TestSettingDesktop::wallpaperShown() const
     int best = -1;
     int bestDistance = 30;
     for (int i = 0; i < wallpaperColours.size(); ++i) {
-        const int d = distance(shown, wallpaperColours.at(i));
+        const int d = colourDistance(shown, wallpaperColours.at(i));
         if (d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -174,7 +154,7 @@ void TestSettingDesktop::chosenBackgroundShowsAtOnce()
     QTest::mouseClick(swatch, Qt::LeftButton, Qt::NoModifier, swatch->rect().center());
     QTRY_COMPARE(window->currentBackground(), QStringLiteral("#D13438"));
     QCOMPARE(window->currentBackgroundType(), 1);
-    QVERIFY(distance(backgroundColour(), QColor(QStringLiteral("#D13438"))) < 6);
+    QVERIFY(colourDistance(backgroundColour(), QColor(QStringLiteral("#D13438"))) < 6);
     chooser->hide();
 
     // Two own pictures in a row under the same file name: the second one shows, not a cached first.
@@ -186,7 +166,7 @@ void TestSettingDesktop::chosenBackgroundShowsAtOnce()
         clickTile(dialog, 8);
         QCOMPARE(window->currentBackgroundType(), 2);
         QCOMPARE(window->currentBackground(), SettingDialog::backgroundTarget());
-        QVERIFY2(distance(backgroundColour(), colour) < 12, qPrintable(backgroundColour().name()));
+        QVERIFY2(colourDistance(backgroundColour(), colour) < 12, qPrintable(backgroundColour().name()));
     }
 
     // Closing stores the record; the window goes, and the next press makes a new one.
@@ -211,7 +191,7 @@ void TestSettingDesktop::chosenBackgroundShowsAtOnce()
     signIn();
     window->desktopLoader()->onSyncSuccess();
     QCOMPARE(window->currentBackgroundType(), 2);
-    QVERIFY2(distance(backgroundColour(), QColor(30, 60, 200)) < 16, qPrintable(backgroundColour().name()));
+    QVERIFY2(colourDistance(backgroundColour(), QColor(30, 60, 200)) < 16, qPrintable(backgroundColour().name()));
 }
 
 QTEST_MAIN(TestSettingDesktop)

@@ -8,6 +8,7 @@
 #include "desktop/DesktopWindow.h"
 #include "login/ui/LoginView.h"
 #include "login/ui/LogoutDialog.h"
+#include "PixelColour.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "tiles/ListItemBackground.h"
@@ -25,27 +26,6 @@ namespace
 {
 
 const QColor kOwn(30, 60, 200);
-
-QColor average(const QImage &image)
-{
-    const QImage small =
-        image.convertToFormat(QImage::Format_RGB32).scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    qint64 r = 0, g = 0, b = 0;
-    for (int y = 0; y < small.height(); ++y)
-        for (int x = 0; x < small.width(); ++x) {
-            const QColor c = small.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-        }
-    const int n = small.width() * small.height();
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
 
 template <typename T> T *visibleTopLevel(const QString &childName = QString())
 {
@@ -77,7 +57,7 @@ private Q_SLOTS:
 private:
     bool signIn();
     void signOut();
-    QColor backgroundColour() const { return average(frame->grab().toImage()); }
+    QColor backgroundColour() const { return averageColour(frame->grab().toImage()); }
 
     CloudFixture cloud;
     QTemporaryDir dir;
@@ -167,14 +147,14 @@ void TestSettingSession::backgroundTravelsWithSignOutAndIn()
     click(tile->findChild<QWidget *>(QStringLiteral("gbGroup")));
     QVERIFY2(!settings->dialogToast()->isVisible(), qPrintable(settings->dialogToast()->text()));
     QCOMPARE(window->currentBackgroundType(), 2);
-    QVERIFY(distance(backgroundColour(), kOwn) < 12);
+    QVERIFY(colourDistance(backgroundColour(), kOwn) < 12);
     click(settings->findChild<QPushButton *>(QStringLiteral("btnClose")));
     QTRY_VERIFY(!visibleTopLevel<SettingDialog>());
 
     // Sign-out with data sync on sends the changed store to the cloud first.
     signOut();
     QCOMPARE(window->currentBackgroundType(), 0);
-    QVERIFY(distance(backgroundColour(), kOwn) > 60);
+    QVERIFY(colourDistance(backgroundColour(), kOwn) > 60);
 
     // Another PC: no store, no picture, no memory of the archive.
     QTRY_VERIFY(!DataBase::getInstance()->isOpen());
@@ -186,7 +166,7 @@ void TestSettingSession::backgroundTravelsWithSignOutAndIn()
     QVERIFY(signIn());
     QCOMPARE(window->currentBackgroundType(), 2);
     QVERIFY(QFile::exists(SettingDialog::backgroundTarget()));
-    QVERIFY2(distance(backgroundColour(), kOwn) < 16, qPrintable(backgroundColour().name()));
+    QVERIFY2(colourDistance(backgroundColour(), kOwn) < 16, qPrintable(backgroundColour().name()));
 }
 
 QTEST_MAIN(TestSettingSession)
