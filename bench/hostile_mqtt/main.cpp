@@ -11,14 +11,13 @@
 #include "messaging/MqttBusiness.h"
 #include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
+#include "support/MosquittoFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -69,26 +68,12 @@ int main(int argc, char **argv)
     const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
 
     QTemporaryDir tmp;
-    quint16 port;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        port = s.serverPort();
-    }
-    QFile conf(tmp.filePath(QStringLiteral("mosquitto.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(port).toUtf8());
-    conf.close();
-    QProcess broker;
-    broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), conf.fileName()});
-    if (!waitFor([&] {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            return s.waitForConnected(200);
-        }, 10000)) {
+    MosquittoFixture broker;
+    if (!broker.start()) {
         std::fprintf(stderr, "mosquitto did not start\n");
         return 1;
     }
+    const quint16 port = broker.port();
     AppSettings::setSettingsFilePath(tmp.filePath(QStringLiteral("Lumora2.ini")));
     AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W);
     AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(port));
@@ -174,7 +159,6 @@ int main(int argc, char **argv)
     std::printf("  seconds per kind: duplicate keys %.1f, deep nesting %.1f, 16 MiB key %.1f\n", kindSeconds[0],
                 kindSeconds[1], kindSeconds[2]);
     std::printf("  marks handled: %d, signals from hostile messages: %d\n", marks - int(kinds.size()), others);
-    broker.kill();
-    broker.waitForFinished();
+    broker.stop();
     return qAbs(heapGrown) < 5 * kMiB && others == 0 ? 0 : 1;
 }
