@@ -1,5 +1,8 @@
 #include "login/ui/LoginView.h"
 
+#include "login/DevCamera.h"
+#include "login/ui/SelectCameraDialog.h"
+
 #include "core/ApiReply.h"
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
@@ -7,10 +10,13 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
 #include "login/AccountSignIn.h"
+#include "login/DevCamera.h"
 #include "login/LoginRules.h"
 #include "login/LoginSettings.h"
 #include "login/ui/QrCodeWidget.h"
+#include "login/ui/SelectCameraDialog.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
@@ -89,6 +95,8 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent), http(this)
         Q_EMIT signalLoginSuccess();
     });
     connect(&http, &HttpHelper::signalNetworkReply, this, &LoginView::networkReplyResponse);
+    camera = new DevCamera(this, QCoreApplication::applicationDirPath() + QStringLiteral("/FaceDetection/data/"));
+    camera->start(QThread::InheritPriority);
     btnRefresh->hide();
 
     qrIdTimer = new QTimer(this);
@@ -138,6 +146,94 @@ LoginView::~LoginView()
 {
     // Replies still in flight must not reach a page that is half destroyed.
     disconnect(&http, nullptr, this, nullptr);
+    // The thread's signals block on this thread: cut them before waiting for it.
+    capturing = false;
+    disconnect(camera, nullptr, this, nullptr);
+    camera->stopCapture();
+    camera->wait();
+    delete chooser;
+    chooser = nullptr;
+}
+
+QList<QCameraInfo> LoginView::availableCameras()
+{
+    QList<QCameraInfo> cameras = QCameraInfo::availableCameras();
+    for (int i = 0; i < cameras.size(); ++i)
+        if (cameras[i].description() == QLatin1String("screen-capture-recorder")) {
+            cameras.removeAt(i);
+            break;
+        }
+    return cameras;
+}
+
+bool LoginView::hasCamera()
+{
+    if (!availableCameras().isEmpty())
+        return true;
+    showToast(QStringLiteral("未检测到摄像头"));
+    return false;
+}
+
+void LoginView::openCamera(const QString &name)
+{
+    capturing = true;
+    cameraName = name;
+    connect(camera, &DevCamera::signalShowCamera, this, &LoginView::onShowCamera,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    connect(camera, &DevCamera::signalShowCameraFail, this, &LoginView::onShowCameraFail,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    camera->setCameraName(name);
+}
+
+void LoginView::onShowCamera(QImage, QList<QRect>) {}
+
+void LoginView::onShowCameraFail() {}
+
+void LoginView::on_gbFace_clicked() {}
+
+void LoginView::on_btnChange_clicked()
+{
+    if (!hasCamera())
+        return;
+    QStringList descriptions;
+    QStringList deviceNames;
+    for (const QCameraInfo &info : availableCameras()) {
+        descriptions.append(info.description());
+        deviceNames.append(info.deviceName());
+    }
+    if (!chooser) {
+        chooser = new SelectCameraDialog(nullptr);
+        connect(chooser, &SelectCameraDialog::signalSelectCameraClose, this, &LoginView::onSelectCameraClose);
+        connect(chooser, &SelectCameraDialog::signalSelectCameraIndex, this, &LoginView::onSelectCameraItem);
+    }
+    chooser->setScaledPosition(x(), y(), xScale, yScale);
+    chooser->show();
+    chooser->setCameraList(descriptions, deviceNames, cameraName.isEmpty() ? deviceNames.value(0) : cameraName);
+}
+
+void LoginView::onSelectCameraItem(const QString &name)
+{
+    if (!capturing)
+        cameraName = name;
+    else if (name != cameraName)
+        openCamera(name);
+}
+
+void LoginView::onSelectCameraClose()
+{
+    if (!chooser)
+        return;
+    chooser->disconnect(this);
+    chooser->deleteLater();
+    chooser = nullptr;
+}
+
+void LoginView::on_lbDiscern_clicked()
+{
+    if (capturing || !hasCamera())
+        return;
+    const QString name = cameraName.isEmpty() ? availableCameras().value(0).deviceName() : cameraName;
+    openCamera(name);
 }
 
 void LoginView::setupUi()

@@ -3,12 +3,16 @@
 #include "core/HttpHelper.h"
 #include "tiles/TileLayout.h"
 
+#include <QCameraInfo>
+#include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 class AccountSignIn;
+class DevCamera;
 class ApiReply;
 class LoadingDialog;
 class QGroupBox;
@@ -19,6 +23,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QrCodeWidget;
+class SelectCameraDialog;
 class Toast;
 
 // The sign-in tile on the first desktop page while nobody is signed in: account, QR code and
@@ -61,6 +66,15 @@ public:
     HttpHelper &httpHelper() { return http; }
     AccountSignIn *signIn() const { return m_signIn; }
 
+    // Face sign-in: the thread idles from the page's start until a camera is handed to it.
+    static QList<QCameraInfo> availableCameras();
+    bool hasCamera();
+    void openCamera(const QString &name);
+    DevCamera *cameraThread() const { return camera; }
+    bool isCapturing() const { return capturing; }
+    QString chosenCamera() const { return cameraName; }
+    SelectCameraDialog *cameraChooser() const { return chooser; }
+
 Q_SIGNALS:
     void signalForgetPassword();
     void signalLoginSuccess();
@@ -84,6 +98,13 @@ private Q_SLOTS:
     void on_btnEye_clicked();
     void on_btnRegisterWeb_clicked();
     void on_btnRegisterWebArrow_clicked();
+    void onShowCamera(QImage image, QList<QRect> faces);
+    void onShowCameraFail();
+    void on_btnChange_clicked();
+    void on_gbFace_clicked();
+    void onSelectCameraClose();
+    void onSelectCameraItem(const QString &cameraName);
+    void on_lbDiscern_clicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,4 +170,8 @@ private:
     QString ticket;
     int dx = 0;
     int dy = 0;
+    DevCamera *camera = nullptr;
+    QString cameraName;
+    bool capturing = false;
+    SelectCameraDialog *chooser = nullptr;
 };

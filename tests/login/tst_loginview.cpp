@@ -4,6 +4,7 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
 #include "login/AccountSignIn.h"
+#include "login/DevCamera.h"
 #include "login/ui/LoginView.h"
 #include "support/CloudFixture.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -436,6 +438,24 @@ private Q_SLOTS:
     }
 
     // The form follows the page's size; style pixel sizes follow the width.
+    void cameraThreadIdlesWithThePage()
+    {
+        DevCamera *camera = m_view->cameraThread();
+        QVERIFY(camera);
+        QTRY_VERIFY(camera->isRunning());
+        QVERIFY(!m_view->isCapturing());
+        QPointer<DevCamera> alive(camera);
+        if (LoginView::availableCameras().isEmpty()) {
+            // Without a camera, asking for one tells the teacher and hands nothing to the thread.
+            QVERIFY(!m_view->hasCamera());
+            QVERIFY(waitForToast(QStringLiteral("未检测到摄像头")));
+            QVERIFY(!m_view->isCapturing());
+        }
+        m_view.reset();
+        // The page stops and waits for its thread, which goes with it.
+        QVERIFY(alive.isNull());
+    }
+
     void scalesWithThePage()
     {
         m_view->resize(2400, 1530);
