@@ -92,14 +92,19 @@ void AndroidBinding::startAndroidSearch()
 
 void AndroidBinding::finishBinder()
 {
-    if (!w->udpHelper)
+    IpMsgUdpHelper *helper = w->udpHelper;
+    if (!helper)
         return;
-    w->udpHelper->doOperation(IpMsgUdpHelper::Idle);
-    w->udpHelper->doOperation(IpMsgUdpHelper::CloseSocket);
-    // Its own signal may be what brought us here: it goes once that has returned.
-    w->udpHelper->disconnect(w);
-    w->udpHelper->deleteLater();
     w->udpHelper = nullptr;
+    helper->disconnect(w);
+    helper->stopTimer();
+    // The answer that brought us here is still being read from its socket: the socket closes,
+    // and the binder goes, once that has returned.
+    QTimer::singleShot(0, helper, [helper] {
+        helper->doOperation(IpMsgUdpHelper::Idle);
+        helper->doOperation(IpMsgUdpHelper::CloseSocket);
+        helper->deleteLater();
+    });
 }
 
 void AndroidBinding::onBindSuccess(const QString &anIp, const QString &anMac)

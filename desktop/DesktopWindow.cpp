@@ -262,6 +262,9 @@ void DesktopWindow::connectSessionSignals()
 
 DesktopWindow::~DesktopWindow()
 {
+    // The link says "off" as it goes; the window's parts are gone by then.
+    if (mqttBusiness)
+        mqttBusiness->disconnect(this);
     disconnect(UploaderHelper::getInstance(), nullptr, this, nullptr);
     disconnect(DownloaderHelper::getInstance(), nullptr, this, nullptr);
     delete cloudDiskWindow;
