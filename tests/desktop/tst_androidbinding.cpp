@@ -76,12 +76,14 @@ private Q_SLOTS:
     void foreignAddressIgnored();
     void typedAddressBinds();
     void silentBoardTimesOutAndSyncOverlayStays();
+    void closedDialogKeepsSearchWhenBoundBefore();
 
 private:
     BoardFixture &startBoard(const QStringList &extra);
     // Control lines of the UDP link answer "OK <whole line>".
     bool control(const QString &line);
-    bool waitDatagram(int command, int timeoutMs = 5000);
+    // A datagram of that command among the board's output lines from index `from` on.
+    bool waitDatagram(int command, int timeoutMs = 5000, int from = 0);
     void openBindDialogFromSettings();
 
     QTemporaryDir dir;
@@ -150,10 +152,14 @@ bool TestAndroidBinding::control(const QString &line)
     return board->waitLine([line](const QString &l) { return l == QStringLiteral("OK ") + line; });
 }
 
-bool TestAndroidBinding::waitDatagram(int command, int timeoutMs)
+bool TestAndroidBinding::waitDatagram(int command, int timeoutMs, int from)
 {
+    // waitLine offers every line once, in order.
+    int index = 0;
     return board->waitLine(
-        [command](const QString &l) { return l.startsWith(QLatin1String("UDP ")) && commandOf(l) == command; },
+        [&](const QString &l) {
+            return index++ >= from && l.startsWith(QLatin1String("UDP ")) && commandOf(l) == command;
+        },
         timeoutMs);
 }
 
@@ -350,6 +356,41 @@ void TestAndroidBinding::silentBoardTimesOutAndSyncOverlayStays()
     QTest::mouseClick(child<QPushButton>(dialog, "btnCloseBind"), Qt::LeftButton);
     QTRY_VERIFY(!window->bindAndroidDialog());
     QVERIFY(!window->udpBinder());
+}
+
+void TestAndroidBinding::closedDialogKeepsSearchWhenBoundBefore()
+{
+    AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("androidMac"), A);
+    startBoard({"--udp-answer", "0"});
+    QVERIFY(board->waitConnected());
+    QVERIFY(board->send(QStringLiteral("serial unuse")));
+    QVERIFY(waitDatagram(IpMsgUdpHelper::Reconnect));
+    IpMsgUdpHelper *binder = window->udpBinder();
+    QVERIFY(binder);
+
+    QTest::mouseClick(child<QPushButton>(window, "btnSetting"), Qt::LeftButton);
+    SettingDialog *settings = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<SettingDialog *>(w))
+            settings = s;
+    QVERIFY(settings);
+    QTest::mouseClick(child<QPushButton>(settings, "btnBind"), Qt::LeftButton);
+    QTRY_VERIFY(window->bindAndroidDialog() && window->bindAndroidDialog()->isVisible());
+    // The running reconnect search is the one binder: no second one was started.
+    QCOMPARE(window->udpBinder(), binder);
+
+    BindAndroidDialog *dialog = window->bindAndroidDialog();
+    QTest::mouseClick(child<QPushButton>(dialog, "btnCloseBind"), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    const int mark = board->lines().size();
+    // Kept for next time, and the reconnect requests go on.
+    QVERIFY(waitDatagram(IpMsgUdpHelper::Reconnect, 10 * kRepeatMs, mark));
+    QCOMPARE(window->bindAndroidDialog(), dialog);
+    QCOMPARE(window->udpBinder(), binder);
+
+    QVERIFY(control(QStringLiteral("udp answer 5")));
+    QTRY_VERIFY(window->isAndroidBound());
+    QVERIFY(!window->bindAndroidDialog());
 }
 
 QTEST_MAIN(TestAndroidBinding)
