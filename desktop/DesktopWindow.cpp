@@ -13,6 +13,7 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "desktop/AndroidBinding.h"
 #include "desktop/BackgroundStyle.h"
 #include "desktop/CopyDataCommand.h"
 #include "desktop/DesktopContextMenu.h"
@@ -26,6 +27,7 @@
 #include "desktop/SmoothStackedWidget.h"
 #include "desktop/SyncDataProcThread.h"
 #include "desktop/WindowLayout.h"
+#include "filemanager/FileManageWindow.h"
 #include "login/MqttLogin.h"
 #include "login/ui/ForgetPasswordDialog.h"
 #include "login/ui/HintLoginCloudDialog.h"
@@ -34,6 +36,7 @@
 #include "login/ui/OrganizationLoginDialog.h"
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/MqttBusiness.h"
+#include "messaging/ui/BindAndroidDialog.h"
 #include "schedule/ScheduleView.h"
 #include "tiles/AppPanelDialog.h"
 #include "tiles/CalendarWidgets.h"
@@ -202,6 +205,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     contextMenu = new DesktopContextMenu(this);
     dragDrop = new DesktopDragDrop(this);
     itemClick = new DesktopItemClick(this);
+    binding = new AndroidBinding(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -258,6 +262,9 @@ void DesktopWindow::connectSessionSignals()
 
 DesktopWindow::~DesktopWindow()
 {
+    // The link says "off" as it goes; the window's parts are gone by then.
+    if (mqttBusiness)
+        mqttBusiness->disconnect(this);
     disconnect(UploaderHelper::getInstance(), nullptr, this, nullptr);
     disconnect(DownloaderHelper::getInstance(), nullptr, this, nullptr);
     delete cloudDiskWindow;
@@ -270,6 +277,10 @@ DesktopWindow::~DesktopWindow()
         syncDataProcThread->wait();
     }
     PublicUtils::getInstance()->clearAndroidApps();
+    delete bindDialog;
+    bindDialog = nullptr;
+    delete fileManager;
+    fileManager = nullptr;
     if (udpHelper) {
         udpHelper->doOperation(1030);
         udpHelper->doOperation(1010);
@@ -530,6 +541,7 @@ void DesktopWindow::onBtnSettingClicked()
         settingDialog = new SettingDialog;
         connect(settingDialog, &SettingDialog::signalBackgroundChange, this, &DesktopWindow::onSetBackground);
         connect(settingDialog, &SettingDialog::onDialogClose, this, &DesktopWindow::onSettingDialogClose);
+        connect(settingDialog, &SettingDialog::signalBindAndroid, this, &DesktopWindow::onSettingDialogShowBind);
         // The record is stored first (above); the window goes on the next turn of the loop.
         connect(settingDialog, &SettingDialog::onDialogClose, settingDialog, &QObject::deleteLater,
                 Qt::QueuedConnection);
@@ -652,11 +664,60 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
         }
         if (!PublicUtils::getInstance()->getMqttBusiness())
             PublicUtils::getInstance()->setMqttBusiness(mqttBusiness);
+        connect(mqttBusiness, &MqttBusiness::signalSerialPortType, this, &DesktopWindow::onSerialPortType);
+        connect(mqttBusiness, &MqttBusiness::signalAndroidOn, this, &DesktopWindow::onAndroidOn);
+        connect(mqttBusiness, &MqttBusiness::signalAndroidOff, this, &DesktopWindow::onAndroidOff);
     }
     if (!androidMac.isEmpty()) {
         mqttBusiness->setAndroidMac(androidMac);
         mqttBusiness->subscribeAndroidStatus();
     }
+}
+
+void DesktopWindow::onSerialPortType(const QString &androidIp)
+{
+    binding->onSerialPortType(androidIp);
+}
+
+void DesktopWindow::bindAndroidByIp()
+{
+    binding->bindAndroidByIp();
+}
+
+void DesktopWindow::startAndroidSearch()
+{
+    binding->startAndroidSearch();
+}
+
+void DesktopWindow::onBindSuccess(const QString &anIp, const QString &anMac)
+{
+    binding->onBindSuccess(anIp, anMac);
+}
+
+void DesktopWindow::onSettingDialogShowBind()
+{
+    binding->onSettingDialogShowBind();
+}
+
+void DesktopWindow::showBindDialog()
+{
+    binding->showBindDialog();
+}
+
+void DesktopWindow::onStartBind(const QString &anIp)
+{
+    binding->onStartBind(anIp);
+}
+
+void DesktopWindow::onAndroidOn()
+{
+    binding->onAndroidOn();
+}
+
+void DesktopWindow::onAndroidOff()
+{
+    binding->onAndroidOff();
+    // The signed-out desktop's Android app tiles and pages are taken off after this.
 }
 
 void DesktopWindow::onAppFree()

@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+class AndroidBinding;
 class AppPanelDialog;
+class BindAndroidDialog;
 class BaseItemView;
 class CloudDiskWindow;
 class DesktopContextMenu;
@@ -23,6 +25,7 @@ class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
 class DesktopItemInfo;
+class FileManageWindow;
 class ForgetPasswordDialog;
 class IpMsgUdpHelper;
 class LoadingDialog;
@@ -68,6 +71,7 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopContextMenu;
     friend class DesktopDragDrop;
     friend class DesktopItemClick;
+    friend class AndroidBinding;
 
 public:
     // The title a second start looks for.
@@ -123,6 +127,13 @@ public:
     QString currentBackground() const { return background; }
     AppPanelDialog *appPanelDialog() const { return appPanel; }
     PageManagerDialog *pageManagerDialog() const { return pageManager; }
+    // The Android side: binder, binding dialog and its overlay, file manager.
+    IpMsgUdpHelper *udpBinder() const { return udpHelper; }
+    bool isAndroidBound() const { return androidBound; }
+    QString boundAndroidIp() const { return androidIp; }
+    BindAndroidDialog *bindAndroidDialog() const { return bindDialog; }
+    LoadingDialog *bindOverlay() const { return bindLoadingDialog; }
+    FileManageWindow *androidFileManager() const { return fileManager; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -208,6 +219,17 @@ public Q_SLOTS:
     void onBtnCloseClicked();
     void onMoveWindow(int dx, int dy);
     void onChangeLoginPage();
+
+    // The Android side (AndroidBinding).
+    void onSerialPortType(const QString &androidIp);
+    void bindAndroidByIp();
+    void startAndroidSearch();
+    void onBindSuccess(const QString &anIp, const QString &anMac);
+    void onSettingDialogShowBind();
+    void showBindDialog();
+    void onStartBind(const QString &anIp);
+    void onAndroidOn();
+    void onAndroidOff();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -316,4 +338,15 @@ private:
     DesktopContextMenu *contextMenu = nullptr;
     DesktopDragDrop *dragDrop = nullptr;
     DesktopItemClick *itemClick = nullptr;
+    AndroidBinding *binding = nullptr;
+    // A binding answer arrived; never cleared.
+    bool androidBound = false;
+    // The address the service reported, and whether the last report carried one.
+    QString androidIp;
+    bool androidIpFromSerial = false;
+    BindAndroidDialog *bindDialog = nullptr;
+    // The typed binding's own overlay: the sync's overlay (syncLoadingDialog) is another one, so
+    // neither closing takes the other away.
+    LoadingDialog *bindLoadingDialog = nullptr;
+    FileManageWindow *fileManager = nullptr;
 };

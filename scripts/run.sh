@@ -40,7 +40,7 @@ if [ -x "$BIN/lumora-cloud" ]; then
 fi
 if [ -x "$BIN/lumora-board" ]; then
   mkdir -p "$RUN_DIR/board"
-  "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port 1883 --storage "$RUN_DIR/board" \
+  "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port 1883 --storage "$RUN_DIR/board" --announce-serial \
     </dev/null >"$RUN_DIR/board.log" 2>&1 &
   pids+=($!)
 fi

@@ -149,6 +149,10 @@ void BoardMqtt::onConnected()
         // QoS 0 like the PC: no acknowledgement of its own goes out ahead of an answer
         MQTTAsync_subscribe(m_handle, (QByteArray(prefix) + m_opt.ownMac.toUtf8()).constData(), 0, &r);
     }
+    if (!m_opt.announceSerialIp.isEmpty()) {
+        MQTTAsync_responseOptions r = MQTTAsync_responseOptions_initializer;
+        MQTTAsync_subscribe(m_handle, "/edu/dsf/bs/status/+", 0, &r);
+    }
     publishEnvelope(kStatusTopic, QStringLiteral("status"), QStringLiteral("on"), QJsonObject(), true);
     Q_EMIT line(QStringLiteral("CONNECTED"));
     Q_EMIT connectedChanged(true);
@@ -279,6 +283,22 @@ QJsonArray BoardMqtt::apps() const
     };
 }
 
+void BoardMqtt::announceSerial(const QString &statusTopic, const QString &action)
+{
+    // Only the desktop's presence: "<12 hex digits of its MAC>_viveridurede".
+    static const QRegularExpression desktopId(QStringLiteral("^/edu/dsf/bs/status/([0-9A-Fa-f]{12})_viveridurede$"));
+    const QRegularExpressionMatch m = desktopId.match(statusTopic);
+    if (!m.hasMatch() || action != QLatin1String("on"))
+        return;
+    QStringList pairs;
+    for (int i = 0; i < 12; i += 2)
+        pairs << m.captured(1).mid(i, 2);
+    m_opt.pcMac = pairs.join(QLatin1Char(':'));
+    publishEnvelope(QStringLiteral("/edu/dsf/cmd/SerialPort/") + m_opt.pcMac, QStringLiteral("SerialPort"),
+                    QStringLiteral("use"), QJsonObject{{QStringLiteral("androidIp"), m_opt.announceSerialIp}}, true);
+    Q_EMIT line(QStringLiteral("ANNOUNCED ") + m_opt.pcMac + QLatin1Char(' ') + m_opt.announceSerialIp);
+}
+
 void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
 {
     Q_EMIT line(QStringLiteral("RECV ") + topic + QLatin1Char(' ') + QString::fromUtf8(payload));
@@ -289,6 +309,11 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
     const QString w = m_opt.pcMac;
     auto str = [&](const char *k) { return data.value(QLatin1String(k)).toString(); };
 
+    if (topic.startsWith(QLatin1String("/edu/dsf/bs/status/"))) {
+        if (type == QLatin1String("status"))
+            announceSerial(topic, action);
+        return;
+    }
     if (type == QLatin1String("appinfo") && action == QLatin1String("get")) {
         publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"), QStringLiteral("ack"),
                         apps());

@@ -23,6 +23,9 @@ public:
         QString ownMac = QStringLiteral("0A:1B:2C:3D:4E:5F");
         QString pcMac = QStringLiteral("00:E0:4C:68:01:23");
         QString appsFile; // JSON array of {appname, packagename, appicon}; a small list otherwise
+        // When set: the address the board announces, as the service would, on the SerialPort topic
+        // of every desktop whose presence "on" it sees (the desktop's MAC is read from its client id).
+        QString announceSerialIp;
     };
     static inline const QString kRoot = QStringLiteral("/storage/emulated/0/");
 
@@ -60,6 +63,7 @@ private:
     void onConnected();
     void onLost();
     void onMessage(const QString &topic, const QByteArray &payload);
+    void announceSerial(const QString &statusTopic, const QString &action);
     void connectNow();
     QJsonArray listing(const QString &androidDir) const;
     QJsonObject entry(const QString &androidDir, const class QFileInfo &fi) const;

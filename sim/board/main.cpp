@@ -57,7 +57,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("mac"), QStringLiteral("00:E0:4C:68:01:23"));
     const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list."),
                                      QStringLiteral("file"));
-    parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt});
+    const QCommandLineOption announceOpt(
+        QStringLiteral("announce-serial"),
+        QStringLiteral("Announce the board's UDP address (--udp-address) on the SerialPort topic of each desktop "
+                       "that comes up, as the service does, so the desktop binds by itself."));
+    parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt, announceOpt});
     parser.addOptions(BoardLinks::options());
     parser.process(app);
 
@@ -68,6 +72,8 @@ int main(int argc, char **argv)
     opt.ownMac = parser.value(macOpt);
     opt.pcMac = parser.value(pcMacOpt);
     opt.appsFile = parser.value(appsOpt);
+    if (parser.isSet(announceOpt))
+        opt.announceSerialIp = parser.value(QStringLiteral("udp-address"));
 
     BoardMqtt mqtt(opt);
     QObject::connect(&mqtt, &BoardMqtt::line, &say);

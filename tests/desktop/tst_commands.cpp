@@ -1,5 +1,6 @@
 #include "core/AppSettings.h"
 #include "support/LinkFixture.h"
+#include "support/MosquittoFixture.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
@@ -61,6 +62,7 @@ private:
     int runSecond(const QStringList &args);
 
     QTemporaryDir dir;
+    MosquittoFixture broker;
     DesktopWindow *window = nullptr;
     QList<QWidget *> detached;
     int run = 0;
@@ -70,8 +72,10 @@ void TestCommands::initTestCase()
 {
     QVERIFY(dir.isValid());
     qputenv("LUMORA_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
-    // The window's Android link dials the local broker: a loopback port nobody listens on.
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    // The window's Android link stays up on a broker of its own, with no board on it: a link that
+    // cannot connect reports the Android side off, which the install cases must not see.
+    QVERIFY(broker.start());
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},
                        {QStringLiteral("Desktop/installRetryMs"), kShortRetryMs}});
     DataBase::getInstance()->setFolder(dir.path());
 }

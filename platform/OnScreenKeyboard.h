@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The touch keyboard a press on an address field brings up. A program of the desktop ("onboard"
+// unless set otherwise) started on its own; where none is installed nothing happens.
+class OnScreenKeyboard
+{
+public:
+    static constexpr const char *kDefaultProgram = "onboard";
+
+    // The keyboard program found on the search path (or the path set), "" when there is none.
+    static QString program();
+    static void setProgram(const QString &nameOrPath);
+    // Starts the keyboard when there is one; false when none could be started.
+    static bool open();
+};
