@@ -318,28 +318,6 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
                             QStringLiteral("uninstall"),
                             QJsonObject{{QStringLiteral("packagename"), str("packagename")}});
         }
-    } else if (type == QLatin1String("datatransfer") && action == QLatin1String("a2a")) {
-        const QString src = localPath(str("srcpath")), dest = localPath(str("destpath"));
-        const QJsonValue taskId = data.value(QStringLiteral("taskid"));
-        QJsonArray added;
-        if (!src.isEmpty() && !dest.isEmpty() && QFileInfo(src).isFile()) {
-            const QFileInfo fi(src);
-            if (QFile::copy(src, dest + QLatin1Char('/') + fi.fileName()))
-                added.append(entry(str("destpath"), QFileInfo(dest + QLatin1Char('/') + fi.fileName())));
-        }
-        publishEnvelope(QStringLiteral("/edu/dsf/datatransfer/") + w, QStringLiteral("datatransfer"),
-                        QStringLiteral("progress"),
-                        QJsonObject{{QStringLiteral("taskId"), QString::number(taskId.toVariant().toLongLong())},
-                                    {QStringLiteral("totalfilenum"), added.size()},
-                                    {QStringLiteral("progress"), 100},
-                                    {QStringLiteral("filename"), QFileInfo(src).fileName()},
-                                    {QStringLiteral("surplustime"), QStringLiteral("0秒")},
-                                    {QStringLiteral("surplussize"), 0},
-                                    {QStringLiteral("surplusnum"), 0}});
-        publishEnvelope(QStringLiteral("/edu/dsf/dirinfo/") + w, QStringLiteral("dirinfo"), QStringLiteral("paste"),
-                        QJsonObject{{QStringLiteral("taskId"), taskId},
-                                    {QStringLiteral("dir"), str("destpath")},
-                                    {QStringLiteral("fileList"), added}});
     }
     Q_EMIT requestReceived(topic, type, action, data);
 }
