@@ -684,7 +684,7 @@ bool BoardTransfers::command(const QString &text)
         m_opt.progressMs = int(qMax<qint64>(10, v));
     else
         return false;
-    Q_EMIT line(QStringLiteral("OK ") + text);
+    Q_EMIT line(QStringLiteral("OK transfer"));
     return true;
 }
 
