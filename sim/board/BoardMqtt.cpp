@@ -1,5 +1,7 @@
 #include "sim/board/BoardMqtt.h"
 
+#include "sim/board/BoardListing.h"
+
 #include <MQTTAsync.h>
 
 #include <QDateTime>
@@ -234,19 +236,6 @@ QJsonObject BoardMqtt::entry(const QString &androidDir, const QFileInfo &fi) con
                        {QStringLiteral("icon"), QString()}};
 }
 
-QJsonArray BoardMqtt::listing(const QString &androidDir) const
-{
-    QJsonArray out;
-    const QString local = localPath(androidDir);
-    if (local.isEmpty())
-        return out;
-    const QFileInfoList infos =
-        QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
-    for (const QFileInfo &fi : infos)
-        out.append(entry(androidDir, fi));
-    return out;
-}
-
 void BoardMqtt::search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const
 {
     const QString local = localPath(androidDir);
@@ -294,8 +283,15 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
                         apps());
     } else if (type == QLatin1String("dirinfo") && action == QLatin1String("get")) {
         const QString path = str("path");
-        publishEnvelope(QStringLiteral("/edu/dsf/dirinfo/") + w, QStringLiteral("dirinfo"), QStringLiteral("ack"),
-                        QJsonObject{{QStringLiteral("dir"), path}, {QStringLiteral("fileList"), listing(path)}});
+        const QString local = localPath(path);
+        // Placeholder first, so the envelope is written once around the listing's own text.
+        QByteArray env = envelope(clientId(), QStringLiteral("dirinfo"), QStringLiteral("ack"),
+                                  QJsonObject{{QStringLiteral("dir"), path}, {QStringLiteral("fileList"), 0}});
+        const QByteArray hole = "\"fileList\":0";
+        const int at = env.lastIndexOf(hole);
+        env.replace(at, hole.size(),
+                    "\"fileList\":" + (local.isEmpty() ? QByteArrayLiteral("[]") : BoardListing::fileListJson(local, path)));
+        publishRaw(QStringLiteral("/edu/dsf/dirinfo/") + w, env);
     } else if (type == QLatin1String("dirinfo") && action == QLatin1String("search")) {
         QJsonArray found;
         search(str("path"), str("key"), found, 0);

@@ -65,7 +65,6 @@ private:
     void onLost();
     void onMessage(const QString &topic, const QByteArray &payload);
     void connectNow();
-    QJsonArray listing(const QString &androidDir) const;
     QJsonObject entry(const QString &androidDir, const class QFileInfo &fi) const;
     void search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const;
     QJsonArray apps() const;
