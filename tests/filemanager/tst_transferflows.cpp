@@ -103,6 +103,7 @@ private Q_SLOTS:
     void closedBeforePeerFreesStream();
     void withoutLink();
     void tasksInOneMillisecondKeepApart();
+    void screenshot();
 
 private:
     struct EndWatch
@@ -605,6 +606,26 @@ void TestTransferFlows::tasksInOneMillisecondKeepApart()
     QVERIFY(ids.at(0) != ids.at(1));
     QVERIFY(m_flows->transferWindow(ids.at(0)) != m_flows->transferWindow(ids.at(1)));
     QVERIFY(qAbs(ids.at(0).toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+}
+
+void TestTransferFlows::screenshot()
+{
+    const QString shots = qEnvironmentVariable("LUMORA_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("LUMORA_SHOT_DIR not set");
+    // a folder on its way to the board, caught in the middle
+    QVERIFY(m_board->send(QStringLiteral("transfer rate 300000")));
+    makeTree(m_pc + QStringLiteral("/第三单元 课件"));
+    QVERIFY(QDir().mkpath(m_storage + "/收件"));
+    const QStringList before = m_flows->transferWindowIds();
+    m_flows->copyWinToAndroid(m_pc + QStringLiteral("/第三单元 课件"), kRoot + "收件/", kRoot);
+    const auto watch = follow(before);
+    QVERIFY(watch->window);
+    QVERIFY(boardLine(QStringLiteral("PROGRESS %1 ").arg(watch->taskId)));
+    QTest::qWait(300);
+    QVERIFY(watch->window->grab().save(shots + QStringLiteral("/transfer-progress.png")));
+    closeByButton(watch->window);
+    QVERIFY(boardLine(QStringLiteral("TASK w2a %1 interrupted").arg(watch->taskId)));
 }
 
 QTEST_MAIN(TestTransferFlows)
