@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProgressBar>
@@ -374,6 +375,10 @@ void TestTransferFlows::windowsToBoard()
     const auto watch = follow(before);
     const QString taskId = watch->taskId;
     QVERIFY(watch->window);
+    // the window names where the copy goes: the root has no name of its own
+    if (auto *title = watch->window->findChild<QLabel *>(QStringLiteral("lbTitle")))
+        QVERIFY2(title->text().contains(folder ? QStringLiteral("收件") : FileTransferFlows::kAndroidName),
+                 qPrintable(title->text()));
 
     QVERIFY(boardLine(QStringLiteral("TASK w2a %1 done").arg(taskId)));
     const QJsonObject request = lastRequest(*m_board, QStringLiteral("/edu/dsf/datatransfer/") + A, "w2a");
@@ -591,10 +596,22 @@ void TestTransferFlows::withoutLink()
     QCOMPARE(m_flows->transferWindowIds().size(), 2);
     QVERIFY(m_flows->transfers().isEmpty()); // no request went out: nobody will connect
 
+    // a link whose broker is away drops the requests: again no stream waits for a peer
+    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(freeTcpPort()));
+    MqttBusiness down;
+    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(m_broker.port()));
+    PublicUtils::getInstance()->setMqttBusiness(&down);
+    m_flows->copyToWindows(kRoot + "b.txt", "b.txt");
+    m_flows->copyWinToAndroid(m_pc + "/a.txt", kRoot, kRoot);
+    QCOMPARE(m_flows->transferWindowIds().size(), 4);
+    QTest::qWait(50);
+    QVERIFY(m_flows->transfers().isEmpty());
+    QVERIFY(!TcpHelper::getInstance()->isListening());
+
     // a source that is gone starts nothing either, with the link back
     PublicUtils::getInstance()->setMqttBusiness(m_link.get());
     m_flows->copyWinToAndroid(m_pc + "/gone.txt", kRoot, kRoot);
-    QCOMPARE(m_flows->transferWindowIds().size(), 2);
+    QCOMPARE(m_flows->transferWindowIds().size(), 4);
 }
 
 void TestTransferFlows::tasksInOneMillisecondKeepApart()
