@@ -299,6 +299,10 @@ DirInfoList MqttBusiness::readDirList(const QJsonValue &fileList) const
 {
     DirInfoList list;
     const QJsonArray array = fileList.toArray();
+    // One picture per kind in a listing, shared by its entries: a folder of thousands of entries
+    // would otherwise look each one up and hold a copy per entry.
+    QPixmap folderIcon;
+    QHash<QString, QPixmap> suffixIcons;
     for (const QJsonValue &v : array) {
         const QJsonObject o = v.toObject();
         const QString name = MqttRead::text(o, QStringLiteral("name"));
@@ -312,13 +316,22 @@ DirInfoList MqttBusiness::readDirList(const QJsonValue &fileList) const
             info->setSortName(name);
             info->setSortSize(size);
             info->setSortTime(time);
-            info->setPixmap(folderIconFn()());
+            if (folderIcon.isNull())
+                folderIcon = folderIconFn()();
+            info->setPixmap(folderIcon);
         } else {
             info->setSortName(QStringLiteral("..") + name);
             info->setSortSize(-size);
             info->setSortTime(-time);
-            info->setPixmap(icon.isEmpty() ? suffixIconFn()(PublicUtils::getFileSuffix(path))
-                                           : PublicUtils::base64ToPixmap(icon));
+            if (icon.isEmpty()) {
+                const QString suffix = PublicUtils::getFileSuffix(path);
+                auto it = suffixIcons.find(suffix);
+                if (it == suffixIcons.end())
+                    it = suffixIcons.insert(suffix, suffixIconFn()(suffix));
+                info->setPixmap(*it);
+            } else {
+                info->setPixmap(PublicUtils::base64ToPixmap(icon));
+            }
         }
         list.append(info);
     }

@@ -1,5 +1,7 @@
 #include "sim/board/BoardMqtt.h"
 
+#include "sim/board/BoardListing.h"
+
 #include <MQTTAsync.h>
 
 #include <QDateTime>
@@ -238,19 +240,6 @@ QJsonObject BoardMqtt::entry(const QString &androidDir, const QFileInfo &fi) con
                        {QStringLiteral("icon"), QString()}};
 }
 
-QJsonArray BoardMqtt::listing(const QString &androidDir) const
-{
-    QJsonArray out;
-    const QString local = localPath(androidDir);
-    if (local.isEmpty())
-        return out;
-    const QFileInfoList infos =
-        QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
-    for (const QFileInfo &fi : infos)
-        out.append(entry(androidDir, fi));
-    return out;
-}
-
 void BoardMqtt::search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const
 {
     const QString local = localPath(androidDir);
@@ -319,8 +308,15 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
                         apps());
     } else if (type == QLatin1String("dirinfo") && action == QLatin1String("get")) {
         const QString path = str("path");
-        publishEnvelope(QStringLiteral("/edu/dsf/dirinfo/") + w, QStringLiteral("dirinfo"), QStringLiteral("ack"),
-                        QJsonObject{{QStringLiteral("dir"), path}, {QStringLiteral("fileList"), listing(path)}});
+        const QString local = localPath(path);
+        // Placeholder first, so the envelope is written once around the listing's own text.
+        QByteArray env = envelope(clientId(), QStringLiteral("dirinfo"), QStringLiteral("ack"),
+                                  QJsonObject{{QStringLiteral("dir"), path}, {QStringLiteral("fileList"), 0}});
+        const QByteArray hole = "\"fileList\":0";
+        const int at = env.lastIndexOf(hole);
+        env.replace(at, hole.size(),
+                    "\"fileList\":" + (local.isEmpty() ? QByteArrayLiteral("[]") : BoardListing::fileListJson(local, path)));
+        publishRaw(QStringLiteral("/edu/dsf/dirinfo/") + w, env);
     } else if (type == QLatin1String("dirinfo") && action == QLatin1String("search")) {
         QJsonArray found;
         search(str("path"), str("key"), found, 0);
@@ -343,28 +339,6 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
                             QStringLiteral("uninstall"),
                             QJsonObject{{QStringLiteral("packagename"), str("packagename")}});
         }
-    } else if (type == QLatin1String("datatransfer") && action == QLatin1String("a2a")) {
-        const QString src = localPath(str("srcpath")), dest = localPath(str("destpath"));
-        const QJsonValue taskId = data.value(QStringLiteral("taskid"));
-        QJsonArray added;
-        if (!src.isEmpty() && !dest.isEmpty() && QFileInfo(src).isFile()) {
-            const QFileInfo fi(src);
-            if (QFile::copy(src, dest + QLatin1Char('/') + fi.fileName()))
-                added.append(entry(str("destpath"), QFileInfo(dest + QLatin1Char('/') + fi.fileName())));
-        }
-        publishEnvelope(QStringLiteral("/edu/dsf/datatransfer/") + w, QStringLiteral("datatransfer"),
-                        QStringLiteral("progress"),
-                        QJsonObject{{QStringLiteral("taskId"), QString::number(taskId.toVariant().toLongLong())},
-                                    {QStringLiteral("totalfilenum"), added.size()},
-                                    {QStringLiteral("progress"), 100},
-                                    {QStringLiteral("filename"), QFileInfo(src).fileName()},
-                                    {QStringLiteral("surplustime"), QStringLiteral("0秒")},
-                                    {QStringLiteral("surplussize"), 0},
-                                    {QStringLiteral("surplusnum"), 0}});
-        publishEnvelope(QStringLiteral("/edu/dsf/dirinfo/") + w, QStringLiteral("dirinfo"), QStringLiteral("paste"),
-                        QJsonObject{{QStringLiteral("taskId"), taskId},
-                                    {QStringLiteral("dir"), str("destpath")},
-                                    {QStringLiteral("fileList"), added}});
     }
     Q_EMIT requestReceived(topic, type, action, data);
 }

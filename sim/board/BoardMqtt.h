@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class QFileInfo;
+
 // The Android side's MQTT end, speaking the envelope on its own: presence with a retained "off"
 // will, answers to app-list, listing, file-command and copy requests from a folder that plays the
 // Android storage, and messages that tests ask it to send.
@@ -51,6 +53,8 @@ public:
     static QByteArray envelope(const QString &uuid, const QString &type, const QString &action, const QJsonValue &data);
     // Storage path of an Android path under kRoot; "" when it leaves the storage.
     QString localPath(const QString &androidPath) const;
+    // The listing entry of a storage item in the Android folder androidDir.
+    QJsonObject entryOf(const QString &androidDir, const QFileInfo &fi) const { return entry(androidDir, fi); }
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
@@ -65,7 +69,6 @@ private:
     void onMessage(const QString &topic, const QByteArray &payload);
     void announceSerial(const QString &statusTopic, const QString &action);
     void connectNow();
-    QJsonArray listing(const QString &androidDir) const;
     QJsonObject entry(const QString &androidDir, const class QFileInfo &fi) const;
     void search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const;
     QJsonArray apps() const;

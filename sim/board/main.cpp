@@ -2,9 +2,11 @@
 // it through lines on standard input (see --help); it reports on standard output.
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
+#include "sim/board/BoardTransfers.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -42,7 +44,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
-                                     QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()));
+                                     QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
+                                     QString::fromLatin1(BoardTransfers::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -63,6 +66,7 @@ int main(int argc, char **argv)
                        "that comes up, as the service does, so the desktop binds by itself."));
     parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt, announceOpt});
     parser.addOptions(BoardLinks::options());
+    parser.addOptions(BoardTransfers::options());
     parser.process(app);
 
     BoardMqtt::Options opt;
@@ -83,32 +87,28 @@ int main(int argc, char **argv)
     QObject::connect(&links, &BoardLinks::line, &say);
     // ---- end of other peers
 
-    // Copies and installs asked for over MQTT travel on the TCP stream; the report follows its end.
+    // The file manager's copies: a2w, w2a and a2a with their progress, and their interrupts.
+    BoardTransfers::Options copyOpt;
+    copyOpt.storage = opt.storage;
+    copyOpt.local = QHostAddress(parser.value(QStringLiteral("udp-address")));
+    copyOpt.pcHost = parser.value(QStringLiteral("pc-host"));
+    copyOpt.pcPort = quint16(parser.value(QStringLiteral("tcp-port")).toUInt());
+    BoardTransfers copies(&mqtt, BoardTransfers::fromParser(parser, copyOpt));
+    QObject::connect(&copies, &BoardTransfers::line, &say);
+
+    // Installs asked for over MQTT travel on the TCP stream; the answer follows its end.
     struct Pending
     {
-        QString kind; // "a2w", "w2a" or "install"
+        QString kind; // "install"
         QJsonObject data;
     };
     QList<Pending> transfers;
     QObject::connect(&mqtt, &BoardMqtt::requestReceived,
                      [&](const QString &, const QString &type, const QString &action, const QJsonObject &data) {
-                         const QString root = BoardMqtt::kRoot;
-                         auto relative = [&](const QString &androidPath) -> QString {
-                             if (mqtt.localPath(androidPath).isEmpty() || androidPath.contains(QLatin1Char(' ')))
-                                 return QString();
-                             const QString rel = androidPath.mid(root.size());
-                             return rel.isEmpty() ? QStringLiteral(".") : rel;
-                         };
+                         if (copies.handleRequest(type, action, data))
+                             return;
                          QString cmd;
-                         if (type == QLatin1String("datatransfer") && action == QLatin1String("a2w")) {
-                             const QString rel = relative(data.value(QStringLiteral("datapath")).toString());
-                             if (!rel.isEmpty())
-                                 cmd = QStringLiteral("tcp send ") + rel;
-                         } else if (type == QLatin1String("datatransfer") && action == QLatin1String("w2a")) {
-                             const QString rel = relative(data.value(QStringLiteral("savepath")).toString());
-                             if (!rel.isEmpty())
-                                 cmd = QStringLiteral("tcp recv ") + rel;
-                         } else if (type == QLatin1String("cmd") && action == QLatin1String("install")) {
+                         if (type == QLatin1String("cmd") && action == QLatin1String("install")) {
                              QDir(opt.storage).mkpath(QStringLiteral(".apk"));
                              cmd = QStringLiteral("tcp recv .apk");
                          }
@@ -132,20 +132,6 @@ int main(int argc, char **argv)
                                              {QStringLiteral("taskId"), p.data.value(QStringLiteral("taskId"))}});
             return;
         }
-        const QString name = p.data.value(p.kind == QLatin1String("a2w") ? QStringLiteral("datapath")
-                                                                          : QStringLiteral("savepath"))
-                                 .toString()
-                                 .section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-        mqtt.publishEnvelope(
-            QStringLiteral("/edu/dsf/datatransfer/") + w, QStringLiteral("datatransfer"), QStringLiteral("progress"),
-            QJsonObject{{QStringLiteral("taskId"),
-                         QString::number(p.data.value(QStringLiteral("taskid")).toVariant().toLongLong())},
-                        {QStringLiteral("totalfilenum"), 1},
-                        {QStringLiteral("progress"), l.startsWith(QLatin1String("TCP failed")) ? 0 : 100},
-                        {QStringLiteral("filename"), name},
-                        {QStringLiteral("surplustime"), QStringLiteral("0秒")},
-                        {QStringLiteral("surplussize"), 0},
-                        {QStringLiteral("surplusnum"), 0}});
     });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -170,7 +156,7 @@ int main(int argc, char **argv)
                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 return;
             }
-            if (!links.command(line) && !mqtt.command(line))
+            if (!links.command(line) && !copies.command(line) && !mqtt.command(line))
                 say(QStringLiteral("ERR ") + line);
         }
     });
