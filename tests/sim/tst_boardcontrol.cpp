@@ -62,16 +62,14 @@ void TestBoardControl::acceptedLines()
 {
     QFETCH(QString, line);
     QFETCH(bool, streams);
-    QVERIFY(board->send(line));
-    if (streams) {
-        QVERIFY(pc.waitForNewConnection(10000));
-        delete pc.nextPendingConnection();
-    }
-    // the same line again is answered again: an earlier answer does not count twice
-    QVERIFY(board->send(line));
-    if (streams) {
-        QVERIFY(pc.waitForNewConnection(10000));
-        delete pc.nextPendingConnection();
+    // twice: each answer counts for its own line only
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(board->send(line));
+        if (streams) {
+            // send() runs the event loop, which may already have taken the connection in
+            QTRY_VERIFY_WITH_TIMEOUT(pc.hasPendingConnections(), 10000);
+            delete pc.nextPendingConnection();
+        }
     }
 }
 
