@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -91,28 +92,41 @@ QFile *openPartFile(const QString &finalPath, QString *partPath)
     return nullptr;
 }
 
-// Linking an unnamed file by its descriptor goes through /proc (AT_EMPTY_PATH needs a privilege).
-bool canNameUnnamedFiles()
+// Gives an unnamed file a name; linkat never replaces, so a taken name fails with EEXIST. It goes
+// through /proc because linking a descriptor itself (AT_EMPTY_PATH) needs a privilege.
+bool linkUnnamed(int fd, const QString &path)
 {
-    static const bool procFds = QFileInfo(QStringLiteral("/proc/self/fd")).isDir();
-    return procFds;
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Whether unnamed files can be named at all here (no /proc, or a sandbox that refuses the link):
+// found out once, in the first folder that makes one, with a file unlinked right after.
+bool unnamedFilesWork(const QString &folder)
+{
+    static std::atomic<int> works{-1}; // not known yet
+    if (works < 0) {
+        const int fd = ::open(nativePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false; // this folder's file system has none; another one may
+        const QString probe = partNameFor(folder + QStringLiteral("/probe"));
+        works = linkUnnamed(fd, probe) ? 1 : 0;
+        ::close(fd);
+        if (works)
+            ::unlink(nativePath(probe).constData());
+    }
+    return works == 1;
 }
 
 // A file without a name in the folder of finalPath: nothing shows in the folder until it is named,
 // and a file never named vanishes with its descriptor. Null where the file system has no such files.
 QFile *openUnnamedFile(const QString &finalPath)
 {
-    if (!canNameUnnamedFiles())
+    const QString folder = QFileInfo(finalPath).path();
+    if (!unnamedFilesWork(folder))
         return nullptr;
-    const int fd = ::open(nativePath(QFileInfo(finalPath).path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(nativePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     return fd < 0 ? nullptr : wrapFd(fd, QByteArray());
-}
-
-// Gives an unnamed file a name; linkat never replaces, so a taken name fails with EEXIST.
-bool linkUnnamed(int fd, const QString &path)
-{
-    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Gives an unnamed file a fresh hidden part name beside finalPath; empty on failure.
