@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -23,7 +24,45 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1920, 1080)); }
+    void initTestCase()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen == QRect(0, 0, 1920, 1080) || screen == QRect(0, 0, 3840, 2040));
+    }
+
+    // On the design canvas itself every element sits on its design rectangle. The case runs
+    // itself again on a display of that size.
+    void atDesignSize()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (screen.size() != QSize(3840, 2040)) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                                     QStringLiteral("-screen 0 3840x2040x24"),
+                                                     QCoreApplication::applicationFilePath(),
+                                                     QStringLiteral("atDesignSize")});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        TransferProgressWindow w(nullptr, QStringLiteral("1"), QStringLiteral("安卓文件"), QStringLiteral("/tmp"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), QRect(1486, 750, 868, 540));
+        const QList<QPair<const char *, QRect>> design{
+            {"groupBox", {10, 10, 848, 520}},     {"gbGroup", {0, 0, 848, 520}},
+            {"btnMin", {745, 10, 40, 40}},        {"btnClose", {795, 10, 40, 40}},
+            {"lbTitle", {30, 108, 770, 34}},      {"progressBar", {58, 218, 684, 24}},
+            {"lbProgress", {761, 212, 80, 34}},   {"lbName", {58, 291, 60, 34}},
+            {"tvName", {130, 291, 641, 34}},      {"lbTime", {58, 346, 111, 34}},
+            {"tvTime", {180, 346, 500, 34}},      {"lbSize", {58, 401, 111, 34}},
+            {"tvSize", {180, 401, 500, 34}}};
+        for (const auto &d : design)
+            QCOMPARE(child<QWidget>(w, d.first)->geometry(), d.second);
+        QCOMPARE(child<QLabel>(w, "tvName")->font().pixelSize(), 24);
+    }
 
     void scaledToScreen()
     {
