@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -39,28 +40,43 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A name already taken by a link or by anything but a plain file is refused: O_NOFOLLOW makes
-// the open itself fail on a link.
+// A name already taken by a link or by anything but a plain file is refused. The name is only
+// ever given by linkat or rename, neither of which follows a link, so a look at the name is enough.
 bool finalNameUsable(const QString &path)
 {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
     struct stat st;
-    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return plain;
+    if (::lstat(nativePath(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+QString partNameFor(const QString &finalPath)
+{
+    const QFileInfo fi(finalPath);
+    const QString stem = QFile::encodeName(fi.fileName()).size() > 200 ? QStringLiteral("recv") : fi.fileName();
+    return fi.path() + QStringLiteral("/.") + stem + QLatin1Char('.')
+           + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+}
+
+QFile *wrapFd(int fd, const QByteArray &unlinkOnFailure)
+{
+    auto *file = new QFile;
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (!unlinkOnFailure.isEmpty())
+            ::unlink(unlinkOnFailure.constData());
+        delete file;
+        return nullptr;
+    }
+    return file;
 }
 
 // A new hidden file beside finalPath that the content goes into until its last byte. Created
 // exclusively and without following links, so it can never be an existing file or a link.
 QFile *openPartFile(const QString &finalPath, QString *partPath)
 {
-    const QFileInfo fi(finalPath);
-    const QString stem = QFile::encodeName(fi.fileName()).size() > 200 ? QStringLiteral("recv") : fi.fileName();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString part = fi.path() + QStringLiteral("/.") + stem + QLatin1Char('.')
-                             + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+        const QString part = partNameFor(finalPath);
         const int fd =
             ::open(nativePath(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -68,17 +84,79 @@ QFile *openPartFile(const QString &finalPath, QString *partPath)
                 continue;
             return nullptr;
         }
-        auto *file = new QFile;
-        if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            ::unlink(nativePath(part).constData());
-            delete file;
-            return nullptr;
-        }
-        *partPath = part;
+        QFile *file = wrapFd(fd, nativePath(part));
+        if (file)
+            *partPath = part;
         return file;
     }
     return nullptr;
+}
+
+// Gives an unnamed file a name; linkat never replaces, so a taken name fails with EEXIST. It goes
+// through /proc because linking a descriptor itself (AT_EMPTY_PATH) needs a privilege.
+bool linkUnnamed(int fd, const QString &path)
+{
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, nativePath(path).constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Whether unnamed files can be named at all here (no /proc, or a sandbox that refuses the link):
+// found out once, in the first folder that makes one, with a file unlinked right after.
+bool unnamedFilesWork(const QString &folder)
+{
+    static std::atomic<int> works{-1}; // not known yet
+    if (works < 0) {
+        const int fd = ::open(nativePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false; // this folder's file system has none; another one may
+        const QString probe = partNameFor(folder + QStringLiteral("/probe"));
+        works = linkUnnamed(fd, probe) ? 1 : 0;
+        ::close(fd);
+        if (works)
+            ::unlink(nativePath(probe).constData());
+    }
+    return works == 1;
+}
+
+// A file without a name in the folder of finalPath: nothing shows in the folder until it is named,
+// and a file never named vanishes with its descriptor. Null where the file system has no such files.
+QFile *openUnnamedFile(const QString &finalPath)
+{
+    const QString folder = QFileInfo(finalPath).path();
+    if (!unnamedFilesWork(folder))
+        return nullptr;
+    const int fd = ::open(nativePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return fd < 0 ? nullptr : wrapFd(fd, QByteArray());
+}
+
+// Gives an unnamed file a fresh hidden part name beside finalPath; empty on failure.
+QString linkUnnamedAsPart(int fd, const QString &finalPath)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString part = partNameFor(finalPath);
+        if (linkUnnamed(fd, part))
+            return part;
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+// The complete file takes its name: straight away when the name is free, otherwise through a part
+// name renamed over the older file, so the older one stays whole until the new one replaces it.
+bool nameUnnamed(int fd, const QString &path)
+{
+    if (linkUnnamed(fd, path))
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const QString part = linkUnnamedAsPart(fd, path);
+    if (part.isEmpty())
+        return false;
+    if (::rename(nativePath(part).constData(), nativePath(path).constData()) == 0)
+        return true;
+    ::unlink(nativePath(part).constData());
+    return false;
 }
 
 QHostAddress plainV4(const QHostAddress &a)
@@ -120,7 +198,8 @@ TcpServerHelper::~TcpServerHelper()
     // A file cut short by the end of the transfer never appears under its name.
     if (m_file) {
         delete m_file;
-        QFile::remove(m_partPath);
+        if (!m_partPath.isEmpty())
+            QFile::remove(m_partPath);
     }
     delete m_sendFile;
 }
@@ -478,9 +557,14 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
     m_received = 0;
     m_discarding = false;
     const QFileInfo fi(m_recvPath);
-    // Never write through a link that was already there; the content goes to a part file that
-    // takes the name only when complete.
-    QFile *file = finalNameUsable(m_recvPath) ? openPartFile(m_recvPath, &m_partPath) : nullptr;
+    // Never write through a link that was already there; the content goes to a file that takes the
+    // name only when complete.
+    QFile *file = nullptr;
+    if (finalNameUsable(m_recvPath)) {
+        file = openUnnamedFile(m_recvPath);
+        if (!file)
+            file = openPartFile(m_recvPath, &m_partPath);
+    }
     if (!file) {
         Q_EMIT signalRecvServerData(QStringLiteral("文件无法创建 ") + m_recvPath);
         if (m_recvPath == m_topPath)
@@ -530,7 +614,10 @@ void TcpServerHelper::handleBody(const TcpFrameEvent &ev)
 
 void TcpServerHelper::dropCurrentFile(const QString &why, bool toTrash)
 {
-    const QString part = m_partPath;
+    QString part = m_partPath;
+    // An unnamed file needs a name to go to the trash; otherwise it vanishes as it is closed.
+    if (toTrash && part.isEmpty() && m_file)
+        part = linkUnnamedAsPart(m_file->handle(), m_recvPath);
     closeRecvFile();
     if (!part.isEmpty()) {
         if (toTrash)
@@ -567,10 +654,17 @@ bool TcpServerHelper::finishRecvFile()
     }
     const QString part = m_partPath;
     bool ok = m_file->flush();
+    // The last byte is in: the file takes the announced name, over an older file of that name.
+    const bool unnamed = part.isEmpty();
+    const bool named = ok && unnamed && nameUnnamed(m_file->handle(), m_recvPath);
     m_file->close();
     ok = ok && m_file->error() == QFileDevice::NoError;
-    // The last byte is in: the part file takes the announced name, over an older file of that name.
-    ok = ok && ::rename(nativePath(part).constData(), nativePath(m_recvPath).constData()) == 0;
+    if (unnamed)
+        ok = ok && named;
+    else
+        ok = ok && ::rename(nativePath(part).constData(), nativePath(m_recvPath).constData()) == 0;
+    if (!ok && named)
+        ::unlink(nativePath(m_recvPath).constData()); // named, but its last bytes did not make it
     if (!ok) {
         dropCurrentFile(QStringLiteral("文件写入失败 ") + m_recvPath, false);
         return false;

@@ -1,48 +1,151 @@
 #!/usr/bin/env bash
 # Sets up, then starts the local demo: a loopback broker, the stand-in cloud with a demo teacher,
 # the board simulator and the desktop; the cloud's own broker on 127.0.0.2. Everything listens on loopback only.
+# Ends with one line saying how to sign in, where the logs are, how to drive the board and how to stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BIN="$PWD/${BUILD_DIR:-build}/bin"
 RUN_DIR="${LUMORA_RUN_DIR:-$HOME/.local/share/lumora-demo}"
-mkdir -p "$RUN_DIR"
+LOG_DIR="$RUN_DIR/logs"
+INI="${LUMORA_SETTINGS_FILE:-$BIN/Lumora2.ini}"
+BOARD_PIPE="$RUN_DIR/board.in"
+PID_FILE="$RUN_DIR/pids"
+mkdir -p -m 0700 "$RUN_DIR" "$LOG_DIR"
+
+fail() { printf 'lumora: %s\n' "$*" >&2; exit 1; }
+
+# One demo at a time: a second one would fight the first over the board's MAC and the desktop's lock.
+# (Every child is started without this descriptor, so leftovers of a killed run do not hold it.)
+exec 8>"$RUN_DIR/run.lock"
+flock -n 8 || fail "the demo already runs (see $PID_FILE); stop it first with Ctrl+C in its terminal"
+
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || fail "the desktop needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+
+# Qt keeps its runtime files (and the desktop its single-instance lock) in a private folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/lumora-runtime-$(id -u)"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR" 2>/dev/null || true
+  if [ -L "$XDG_RUNTIME_DIR" ] || [ "$(stat -c %u:%a "$XDG_RUNTIME_DIR" 2>/dev/null)" != "$(id -u):700" ]; then
+    XDG_RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/lumora-runtime-XXXXXX")"
+  fi
+  export XDG_RUNTIME_DIR
+fi
+
+# A value from the desktop's settings file ("" when missing).
+ini_get() {
+  [ -f "$INI" ] || return 0
+  awk -F= -v group="[$1]" -v key="$2" '
+    /^\[/ { in_group = ($0 == group) ; next }
+    in_group && $1 == key { sub(/^[^=]*=/, ""); gsub(/^"|"$/, ""); print; exit }' "$INI"
+}
+# A port setting read the way the desktop reads it: anything but 1..65535 is the default.
+port_setting() {
+  local v
+  v="$(ini_get "$1" "$2")"
+  if [[ "$v" =~ ^[0-9]+$ ]] && [ "$v" -ge 1 ] && [ "$v" -le 65535 ]; then echo "$v"; else echo "$3"; fi
+}
+BROKER_PORT="$(port_setting Mqtt brokerPort 1883)"
+CLOUD_BROKER_HOST="$(ini_get Cloud brokerHost)"
+CLOUD_BROKER_HOST="${CLOUD_BROKER_HOST:-127.0.0.2}"
+CLOUD_BROKER_PORT="$(port_setting Cloud brokerPort 1883)"
+
+# Processes a run that was killed left behind: stopped, but only when they are still ours.
+if [ -f "$PID_FILE" ]; then
+  while read -r pid; do
+    [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] || continue
+    if tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -e "$RUN_DIR" -e "$BIN/"; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done <"$PID_FILE"
+  for _ in $(seq 50); do
+    alive=0
+    while read -r pid; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1; done <"$PID_FILE"
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
+fi
+: >"$PID_FILE"
+
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+started() { pids+=("$1"); echo "$1" >>"$PID_FILE"; }
+cleanup() {
+  trap - EXIT INT TERM
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -f "$BOARD_PIPE" "$PID_FILE"
+}
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-cat > "$RUN_DIR/mosquitto.conf" <<CONF
-listener 1883 127.0.0.1
+listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+holder() {
+  ss -ltnpH "sport = :$1" 2>/dev/null | grep -o 'users:(("[^"]*",pid=[0-9]*' | head -n1 |
+    sed -E 's/users:\(\("([^"]*)",pid=([0-9]*)/ (\1, pid \2)/' || true
+}
+refuse_port() { # host port setting what
+  fail "port $2 on $1 is held by another program$(holder "$2"), so the demo's $4 cannot start there." \
+    "Stop that program, or move the demo: set $3 in $INI${5:+ ($5)}."
+}
+
+# Starts a mosquitto on loopback; returns once it accepts connections.
+start_broker() { # name host port setting what [note]
+  local name="$1" host="$2" port="$3"
+  listening "$host" "$port" && refuse_port "$host" "$port" "$4" "$5" "${6:-}"
+  cat >"$RUN_DIR/$name.conf" <<CONF
+listener $port $host
 allow_anonymous true
 persistence false
 CONF
-if ! (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null; then
-  mosquitto -c "$RUN_DIR/mosquitto.conf" >"$RUN_DIR/mosquitto.log" 2>&1 &
-  pids+=($!)
-fi
+  mosquitto -c "$RUN_DIR/$name.conf" >"$LOG_DIR/$name.log" 2>&1 7>&- 8>&- &
+  started $!
+  local pid=$!
+  for _ in $(seq 100); do
+    listening "$host" "$port" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q "Address already in use" "$LOG_DIR/$name.log" 2>/dev/null && refuse_port "$host" "$port" "$4" "$5" "${6:-}"
+  fail "the $5 did not start; see $LOG_DIR/$name.log"
+}
 
+start_broker mosquitto 127.0.0.1 "$BROKER_PORT" "[Mqtt] brokerPort=<free port>" "broker" \
+  "the board simulator follows it"
 # The cloud's own broker (sign-in presence) on another loopback address, as Cloud/brokerHost says.
-cat > "$RUN_DIR/mosquitto-cloud.conf" <<CONF
-listener 1883 127.0.0.2
-allow_anonymous true
-persistence false
-CONF
-if ! (exec 3<>/dev/tcp/127.0.0.2/1883) 2>/dev/null; then
-  mosquitto -c "$RUN_DIR/mosquitto-cloud.conf" >"$RUN_DIR/mosquitto-cloud.log" 2>&1 &
-  pids+=($!)
-fi
+start_broker mosquitto-cloud "$CLOUD_BROKER_HOST" "$CLOUD_BROKER_PORT" "[Cloud] brokerPort=<free port>" \
+  "cloud broker"
 
-if [ -x "$BIN/lumora-cloud" ]; then
-  # It writes its address and test CA into the desktop's Lumora2.ini once it listens.
-  "$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --demo --client-ini "$BIN/Lumora2.ini" >"$RUN_DIR/cloud.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do grep -q '^LISTENING' "$RUN_DIR/cloud.log" && break; sleep 0.2; done
-fi
-if [ -x "$BIN/lumora-board" ]; then
-  mkdir -p "$RUN_DIR/board"
-  "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port 1883 --storage "$RUN_DIR/board" --announce-serial \
-    </dev/null >"$RUN_DIR/board.log" 2>&1 &
-  pids+=($!)
-fi
+# It writes its address and test CA into the desktop's Lumora2.ini once it listens.
+"$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --port 0 --demo --client-ini "$INI" >"$LOG_DIR/cloud.log" 2>&1 7>&- 8>&- &
+started $!
+for _ in $(seq 100); do grep -q '^LISTENING' "$LOG_DIR/cloud.log" && break; sleep 0.1; done
+grep -q '^LISTENING' "$LOG_DIR/cloud.log" || fail "the stand-in cloud did not start; see $LOG_DIR/cloud.log"
+TEACHER="$("$BIN/lumora-cloud" --help | tr -s " \n" "  " | grep -o 'phone [0-9]*, password [^ .]*' | head -n1 || true)"
 
-"$BIN/Lumora"
+# The board reads its control lines from a named pipe; holding it open here keeps it from seeing
+# an end of input each time a writer closes it.
+rm -f "$BOARD_PIPE"
+mkfifo -m 0600 "$BOARD_PIPE"
+exec 7<>"$BOARD_PIPE"
+mkdir -p "$RUN_DIR/board"
+"$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port "$BROKER_PORT" --storage "$RUN_DIR/board" --announce-serial \
+  <"$BOARD_PIPE" >"$LOG_DIR/board.log" 2>&1 7>&- 8>&- &
+started $!
+
+# Ready once the desktop has joined the broker (the broker logs each client it lets in).
+seen=$(stat -c %s "$LOG_DIR/mosquitto.log")
+"$BIN/Lumora" >"$LOG_DIR/lumora.log" 2>&1 7>&- 8>&- &
+desktop=$!
+started $desktop
+for _ in $(seq 600); do
+  tail -c +$((seen + 1)) "$LOG_DIR/mosquitto.log" | grep -q 'New client connected .* as [0-9A-Fa-f]*_viveridurede' && break
+  kill -0 "$desktop" 2>/dev/null || fail "the desktop ended at start; see $LOG_DIR/lumora.log"
+  sleep 0.1
+done
+kill -0 "$desktop" 2>/dev/null || fail "the desktop ended at start; see $LOG_DIR/lumora.log"
+
+printf 'Lumora is running. Sign in as the demo teacher (%s); logs in %s; board control lines (%s --help): echo "status on" > %s; stop with Ctrl+C here or kill %s.\n' \
+  "${TEACHER:-see lumora-cloud --help}" "$LOG_DIR" "$BIN/lumora-board" "$BOARD_PIPE" "$$"
+# The demo ends with the desktop, or with Ctrl+C.
+wait "$desktop" || true

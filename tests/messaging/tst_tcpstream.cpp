@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void badHeaders_data();
     void badHeaders();
     void cancelKeepsStreamInStep();
+    void finishedFileReplacesOlder();
     void cutOrRefusedFileLeavesNothing_data();
     void cutOrRefusedFileLeavesNothing();
     void twoWaitingTwoClients();
@@ -343,6 +345,10 @@ void TcpStreamTest::cancelKeepsStreamInStep()
     QCOMPARE(treeDigest(save).keys(), QStringList{"two.txt"});
     QCOMPARE(treeDigest(save).value("two.txt"), treeDigest(storage()).value("two.txt"));
     QCOMPARE(rx.successPaths(), QStringList({save + "/two.txt", save + "/two.txt"}));
+    // what had come of the dropped file went to the trash
+    const QStringList trashed =
+        QDir(m_trash.path() + "/Trash/files").entryList({".one.bin.*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(trashed.size(), 1);
 
     // Sending: a cancelled file that has not started is left out whole.
     writeFile(pc() + "/out/a.txt", "a");
@@ -352,6 +358,25 @@ void TcpStreamTest::cancelKeepsStreamInStep()
     tx.t->setCancelFileName(pc() + "/out/b.txt");
     QVERIFY(boardDoes("tcp recv in", "TCP received"));
     QCOMPARE(treeDigest(storage() + "/in").keys(), QStringList({"a.txt", "c.txt"}));
+}
+
+void TcpStreamTest::finishedFileReplacesOlder()
+{
+    // The older file is replaced, not written into: a second name of it keeps the old bytes.
+    writeFile(storage() + "/report.txt", "the new report");
+    const QString save = pc() + "/save";
+    writeFile(save + "/report.txt", "older");
+    QCOMPARE(::link(QFile::encodeName(save + "/report.txt").constData(), QFile::encodeName(pc() + "/kept.txt").constData()),
+             0);
+    Transfer tr(27, TcpServerHelper::RecvFiles, {save});
+    QVERIFY(boardDoes("tcp send report.txt"));
+    QTRY_COMPARE(tr.disconnected.count(), 1);
+    QCOMPARE(tr.successPaths().value(0), save + "/report.txt");
+    QCOMPARE(treeDigest(save).keys(), QStringList{"report.txt"}); // nothing hidden left beside it
+    QCOMPARE(treeDigest(save).value("report.txt"), treeDigest(storage()).value("report.txt"));
+    QFile kept(pc() + "/kept.txt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("older"));
 }
 
 void TcpStreamTest::cutOrRefusedFileLeavesNothing_data()

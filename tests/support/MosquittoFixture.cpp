@@ -315,13 +315,19 @@ bool BoardFixture::send(const QString &line, int timeoutMs)
     const int before = lines().size();
     m_proc.write(line.toUtf8() + '\n');
     m_proc.waitForBytesWritten(1000);
+    // MQTT lines answer "OK <verb>", the udp/tcp lines "OK <whole line>".
     const QString verb = QStringLiteral("OK ") + line.section(QLatin1Char(' '), 0, 0);
+    const QString whole = QStringLiteral("OK ") + line.trimmed();
+    const QString refused = QStringLiteral("ERR ") + line.trimmed();
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         const QStringList l = lines();
-        for (int i = before; i < l.size(); ++i)
-            if (l.at(i) == verb)
+        for (int i = before; i < l.size(); ++i) {
+            if (l.at(i) == verb || l.at(i) == whole)
                 return true;
+            if (l.at(i) == refused)
+                return false;
+        }
         if (deadline.hasExpired() || m_proc.state() == QProcess::NotRunning)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -88,7 +88,7 @@ public:
                           const QStringList &extraArgs = {});
     ~BoardFixture();
     bool waitConnected(int timeoutMs = 10000);
-    // Sends one control line and waits for its "OK".
+    // Sends one control line and waits for its "OK"; false at once when the board refuses it.
     bool send(const QString &line, int timeoutMs = 5000);
     // Output lines so far.
     QStringList lines();
