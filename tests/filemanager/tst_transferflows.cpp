@@ -208,14 +208,15 @@ std::shared_ptr<TestTransferFlows::EndWatch> TestTransferFlows::follow(const QSt
     if (!watch->window)
         return watch;
     feed(watch->window);
-    EndWatch *raw = watch.get();
-    connect(watch->window.data(), &TransferProgressWindow::signalTransferWindowClose, this, [raw](const QString &id) {
-        if (id == raw->taskId && !raw->sinceClose.isValid())
-            raw->sinceClose.start();
-    });
-    connect(watch->window.data(), &QObject::destroyed, this, [raw] {
-        if (raw->sinceClose.isValid())
-            raw->closeToGone = raw->sinceClose.elapsed();
+    // The connections hold the watch: a caller may drop it before the window goes.
+    connect(watch->window.data(), &TransferProgressWindow::signalTransferWindowClose, this,
+            [watch](const QString &id) {
+                if (id == watch->taskId && !watch->sinceClose.isValid())
+                    watch->sinceClose.start();
+            });
+    connect(watch->window.data(), &QObject::destroyed, this, [watch] {
+        if (watch->sinceClose.isValid())
+            watch->closeToGone = watch->sinceClose.elapsed();
     });
     return watch;
 }
