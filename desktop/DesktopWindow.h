@@ -6,8 +6,10 @@
 #include "tiles/LumoraEnum.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -22,6 +24,8 @@ class DesktopItemClick;
 class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
+class DesktopTransfers;
+class FileManageWindow;
 class DesktopItemInfo;
 class ForgetPasswordDialog;
 class IpMsgUdpHelper;
@@ -46,7 +50,9 @@ class QPushButton;
 class QTableWidget;
 class SmoothStackedWidget;
 class SyncDataProcThread;
+class TcpServerHelper;
 class Toast;
+class TransferProgressWindow;
 class WelcomeWordView;
 struct CopyDataCommand;
 namespace DesktopGrid
@@ -68,6 +74,7 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopContextMenu;
     friend class DesktopDragDrop;
     friend class DesktopItemClick;
+    friend class DesktopTransfers;
 
 public:
     // The title a second start looks for.
@@ -123,6 +130,11 @@ public:
     QString currentBackground() const { return background; }
     AppPanelDialog *appPanelDialog() const { return appPanel; }
     PageManagerDialog *pageManagerDialog() const { return pageManager; }
+    DesktopTransfers *desktopTransfers() const { return transfers; }
+    const QList<TcpServerHelper *> &transfersRunning() const { return tcpHelpers; }
+    const QHash<qint64, QPoint> &androidDropPoints() const { return dropPoints; }
+    const QHash<QString, TransferProgressWindow *> &androidTransferWindows() const { return transferWindows; }
+    FileManageWindow *androidFileManager() const { return fileManager; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -139,6 +151,10 @@ public:
 
     void openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind);
     void addShortcutItem(const QString &path);
+    // Sends an APK to the Android side for installing.
+    void installApk(const QString &path);
+    // Transfers with the Android side over the file stream (DesktopTransfers).
+    void startTcpTransfer(qlonglong taskId, int type, const QStringList &paths);
 
 Q_SIGNALS:
     void signalCommandReceived(const QString &text);
@@ -158,6 +174,14 @@ public Q_SLOTS:
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
     bool onDesktopItemClicked(DesktopItemInfo *desktopItemInfo);
     void onSetBackground(int type, const QString &background);
+
+    // Transfers with the Android side (DesktopTransfers).
+    void onTcpClintConnect(TcpServerHelper *tcpHelper, int type, QStringList pathList, QString sendUserName);
+    void onReceiveFileSucces(int tcpType, qlonglong taskId, QString data);
+    void onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper);
+    void destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper);
+    void onTransferProgressWindowClose(QString taskId);
+    void onAnnotatSavePath(qlonglong taskId, int type);
 
     // The right-click menu (DesktopContextMenu).
     void onCustomContextMenuRequested(QPoint pos);
@@ -316,4 +340,11 @@ private:
     DesktopContextMenu *contextMenu = nullptr;
     DesktopDragDrop *dragDrop = nullptr;
     DesktopItemClick *itemClick = nullptr;
+    DesktopTransfers *transfers = nullptr;
+    // The transfers started and not yet dropped; drop points and progress windows by task.
+    QList<TcpServerHelper *> tcpHelpers;
+    QHash<qint64, QPoint> dropPoints;
+    QHash<QString, TransferProgressWindow *> transferWindows;
+    // The Android file manager, made when the Android side first comes up.
+    FileManageWindow *fileManager = nullptr;
 };

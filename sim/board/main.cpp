@@ -2,6 +2,7 @@
 // it through lines on standard input (see --help); it reports on standard output.
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
+#include "sim/board/BoardTransfers.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -42,7 +43,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
-                                     QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()));
+                                     QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
+                                     QString::fromLatin1(BoardTransfers::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -77,70 +79,13 @@ int main(int argc, char **argv)
     QObject::connect(&links, &BoardLinks::line, &say);
     // ---- end of other peers
 
-    // Copies and installs asked for over MQTT travel on the TCP stream; the report follows its end.
-    struct Pending
-    {
-        QString kind; // "a2w", "w2a" or "install"
-        QJsonObject data;
-    };
-    QList<Pending> transfers;
+    // Copies, installs and pictures asked for over MQTT travel on the TCP stream.
+    BoardTransfers transfers(&mqtt, &links, opt.storage);
+    QObject::connect(&transfers, &BoardTransfers::line, &say);
     QObject::connect(&mqtt, &BoardMqtt::requestReceived,
                      [&](const QString &, const QString &type, const QString &action, const QJsonObject &data) {
-                         const QString root = BoardMqtt::kRoot;
-                         auto relative = [&](const QString &androidPath) -> QString {
-                             if (mqtt.localPath(androidPath).isEmpty() || androidPath.contains(QLatin1Char(' ')))
-                                 return QString();
-                             const QString rel = androidPath.mid(root.size());
-                             return rel.isEmpty() ? QStringLiteral(".") : rel;
-                         };
-                         QString cmd;
-                         if (type == QLatin1String("datatransfer") && action == QLatin1String("a2w")) {
-                             const QString rel = relative(data.value(QStringLiteral("datapath")).toString());
-                             if (!rel.isEmpty())
-                                 cmd = QStringLiteral("tcp send ") + rel;
-                         } else if (type == QLatin1String("datatransfer") && action == QLatin1String("w2a")) {
-                             const QString rel = relative(data.value(QStringLiteral("savepath")).toString());
-                             if (!rel.isEmpty())
-                                 cmd = QStringLiteral("tcp recv ") + rel;
-                         } else if (type == QLatin1String("cmd") && action == QLatin1String("install")) {
-                             QDir(opt.storage).mkpath(QStringLiteral(".apk"));
-                             cmd = QStringLiteral("tcp recv .apk");
-                         }
-                         if (cmd.isEmpty() || !links.command(cmd))
-                             return;
-                         transfers.append({action, data});
+                         transfers.onRequest(type, action, data);
                      });
-    QObject::connect(&links, &BoardLinks::line, [&](const QString &l) {
-        if (!l.startsWith(QLatin1String("TCP ")) || transfers.isEmpty())
-            return;
-        const Pending p = transfers.takeFirst();
-        const QString w = mqtt.pcMac();
-        if (p.kind == QLatin1String("install")) {
-            const QString apk = p.data.value(QStringLiteral("apkname")).toString().section(QLatin1Char('/'), -1);
-            mqtt.publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"),
-                                 QStringLiteral("install"),
-                                 QJsonObject{{QStringLiteral("appname"), apk.section(QLatin1Char('.'), 0, 0)},
-                                             {QStringLiteral("packagename"),
-                                              QStringLiteral("com.example.") + apk.section(QLatin1Char('.'), 0, 0)},
-                                             {QStringLiteral("appicon"), QString()},
-                                             {QStringLiteral("taskId"), p.data.value(QStringLiteral("taskId"))}});
-            return;
-        }
-        const QString name = p.data.value(p.kind == QLatin1String("a2w") ? QStringLiteral("datapath")
-                                                                          : QStringLiteral("savepath"))
-                                 .toString()
-                                 .section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-        mqtt.publishEnvelope(
-            QStringLiteral("/edu/dsf/datatransfer/") + w, QStringLiteral("datatransfer"), QStringLiteral("progress"),
-            QJsonObject{{QStringLiteral("taskId"),
-                         QString::number(p.data.value(QStringLiteral("taskid")).toVariant().toLongLong())},
-                        {QStringLiteral("totalfilenum"), 1},
-                        {QStringLiteral("progress"), l.startsWith(QLatin1String("TCP failed")) ? 0 : 100},
-                        {QStringLiteral("filename"), name},
-                        {QStringLiteral("surplustime"), QStringLiteral("0秒")},
-                        {QStringLiteral("surplussize"), 0},
-                        {QStringLiteral("surplusnum"), 0}});
-    });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
@@ -164,7 +109,7 @@ int main(int argc, char **argv)
                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 return;
             }
-            if (!links.command(line) && !mqtt.command(line))
+            if (!links.command(line) && !transfers.command(line) && !mqtt.command(line))
                 say(QStringLiteral("ERR ") + line);
         }
     });

@@ -72,6 +72,7 @@ void TestCommands::initTestCase()
     qputenv("LUMORA_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
     // The window's Android link dials the local broker: a loopback port nobody listens on.
     writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+                       {QStringLiteral("Transfer/tcpPort"), freeTcpPort()},
                        {QStringLiteral("Desktop/installRetryMs"), kShortRetryMs}});
     DataBase::getInstance()->setFolder(dir.path());
 }
@@ -177,7 +178,9 @@ void TestCommands::installOffline()
 
 void TestCommands::installAndroidComesUp()
 {
-    send(QStringLiteral("install:/tmp/x.apk"));
+    const QString apk = dir.filePath(QStringLiteral("x.apk"));
+    writeFile(apk, "apk");
+    send(QStringLiteral("install:") + apk);
     PublicUtils::getInstance()->setAndroidConnected(true);
     // A timer started after the retry with a longer interval fires after it.
     QTimer witness;
@@ -186,6 +189,8 @@ void TestCommands::installAndroidComesUp()
     witness.start(2 * kShortRetryMs);
     QVERIFY(fired.wait(5000));
     QVERIFY(toastText().isEmpty());
+    // The retry installs: the file waits to be served to the Android side.
+    QCOMPARE(window->transfersRunning().size(), 1);
 }
 
 void TestCommands::malformedSwallowed()
