@@ -139,7 +139,7 @@ void DesktopTransfers::placeReceived(qlonglong taskId, const QString &path)
 {
     auto it = tasks.find(taskId);
     // A name from the peer could point anywhere; only what landed in the task's own folder counts.
-    if (it == tasks.end() || !liesInside(path, it->receiveFolder))
+    if (it == tasks.end() || it->cancelled || !liesInside(path, it->receiveFolder))
         return;
     // The end of the stream reports the last item once more: it has its tile already.
     if (it->placed.contains(path))
@@ -171,9 +171,15 @@ void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
     if (!tcpHelper || !w->tcpHelpers.removeOne(tcpHelper))
         return;
     const auto it = tasks.find(taskId);
-    if (it != tasks.end() && it->helper == tcpHelper)
+    Task gone;
+    if (it != tasks.end() && it->helper == tcpHelper) {
+        gone = *it;
         tasks.erase(it);
+    }
     delete tcpHelper;
+    // What a cancelled task received so far goes with its folder, which was made for it alone.
+    if (gone.cancelled && gone.type == kReceiveItem && liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
+        QDir(gone.receiveFolder).removeRecursively();
 }
 
 TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
@@ -185,7 +191,7 @@ TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
 bool DesktopTransfers::isUnfinished(qlonglong taskId) const
 {
     const auto it = tasks.constFind(taskId);
-    return it != tasks.constEnd() && !it->streamEnded && !it->reportedWhole && helperOf(taskId);
+    return it != tasks.constEnd() && !it->streamEnded && !it->reportedWhole && !it->cancelled && helperOf(taskId);
 }
 
 void DesktopTransfers::onFileProgress(const QString &taskId, int progress)
@@ -210,13 +216,13 @@ void DesktopTransfers::onTransferProgressWindowClose(const QString &taskId)
         return;
     if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
         link->sendCmd(QStringLiteral("interrupt"), QJsonObject{{QStringLiteral("taskid"), taskId}});
-    // The teacher does not want the item any more: whatever still comes is not kept, and what
-    // came so far goes with its folder, which was made for this task alone.
-    const Task task = tasks.value(id);
-    destroyTcp(id, helperOf(id));
+    // The teacher does not want the item any more: whatever still comes makes no tile. A stream
+    // under way ends when the Android side stops it; one that has not begun is not waited for.
+    tasks[id].cancelled = true;
     w->dropPoints.remove(id);
-    if (task.type == kReceiveItem && liesInside(task.receiveFolder, PublicUtils::getUserDir()))
-        QDir(task.receiveFolder).removeRecursively();
+    TcpServerHelper *helper = helperOf(id);
+    if (!helper->isConnected())
+        destroyTcp(id, helper);
 }
 
 void DesktopTransfers::startAndroidTransfer(const QString &androidPath, const QPoint &point)
@@ -228,10 +234,11 @@ void DesktopTransfers::startAndroidTransfer(const QString &androidPath, const QP
     }
     const qint64 taskId = newTaskId();
     w->dropPoints.insert(taskId, point);
+    // Listening before asking: the Android side may connect as soon as it has the request.
+    startTcpTransfer(taskId, kReceiveItem, {PublicUtils::getReceiveDir()});
     MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness();
     if (link)
         link->sendDataTransferA2w(taskId, androidPath);
-    startTcpTransfer(taskId, kReceiveItem, {PublicUtils::getReceiveDir()});
 
     const QString id = QString::number(taskId);
     auto *window = new TransferProgressWindow(w, id, QString::fromUtf8(kFromAndroid), QString::fromUtf8(kToDesktop));
@@ -255,8 +262,8 @@ void DesktopTransfers::installApk(const QString &path)
     if (!w->mqttBusiness)
         return;
     const qint64 taskId = newTaskId();
-    w->mqttBusiness->sendCmdInstall(taskId, path, QFileInfo(path).size());
     startTcpTransfer(taskId, kSendApk, {path});
+    w->mqttBusiness->sendCmdInstall(taskId, path, QFileInfo(path).size());
 }
 
 void DesktopTransfers::onAnnotatSavePath(qlonglong taskId, int type)

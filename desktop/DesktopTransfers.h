@@ -67,6 +67,7 @@ private:
         QSet<QString> placed; // items that have their tile already
         bool reportedWhole = false;
         bool streamEnded = false;
+        bool cancelled = false; // by the teacher: nothing of it is kept
     };
 
     qint64 newTaskId();
