@@ -106,6 +106,7 @@ private Q_SLOTS:
     void apkRefused_data();
     void apkRefused();
     void cancelInterruptsBoard();
+    void boardReceivesWithProgress();
     void commandsWhileConnected();
 
 private:
@@ -583,6 +584,35 @@ void TestAndroidTransfers::cancelInterruptsBoard()
     for (const QList<QVariant> &r : qAsConst(progress))
         if (r.at(0).toString() == taskId)
             QVERIFY(r.at(2).toInt() < 100);
+}
+
+void TestAndroidTransfers::boardReceivesWithProgress()
+{
+    // A copy to the Android side into a folder whose path holds a blank: the tree arrives whole,
+    // the reports run from 0 up, and 100 comes once the stream has ended.
+    const QString local = tmp.filePath(QStringLiteral("上传/单元 二"));
+    writeFile(local + QStringLiteral("/讲义.txt"), patternBytes(400000, 7));
+    writeFile(local + QStringLiteral("/子/b.txt"), "b");
+    const qint64 taskId = 1711600000300LL;
+    QSignalSpy progress(link, &MqttBusiness::signalFileProgress);
+    TcpServerHelper sender(taskId, TcpServerHelper::SendFolders, {local}, QString(), QString(), QString());
+    connect(&sender, &TcpServerHelper::signalClintConnect, this,
+            [](TcpServerHelper *h, int, const QStringList &paths, const QString &) { h->sendFolders(paths); });
+    link->sendDataTransferW2a(3, 400001, kRoot + QStringLiteral("收件 箱/"), taskId);
+    QVERIFY(waitBoard(QStringLiteral("TRANSFER w2a %1 received").arg(taskId)));
+    QCOMPARE(treeDigest(storage + QStringLiteral("/收件 箱/单元 二")), treeDigest(local));
+    const auto mine = [&] {
+        QList<int> out;
+        for (const QList<QVariant> &r : qAsConst(progress))
+            if (r.at(0).toString() == QString::number(taskId))
+                out << r.at(2).toInt();
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!mine().isEmpty() && mine().constLast() == 100, 10000);
+    const QList<int> seen = mine();
+    QCOMPARE(seen.first(), 0);
+    QCOMPARE(seen.count(100), 1);
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
 }
 
 void TestAndroidTransfers::commandsWhileConnected()
