@@ -1,29 +1,15 @@
 // The desktop's transfers with the board's Android side, end to end: a teacher signed in through
 // the stand-in cloud, a real mosquitto, lumora-board with a storage folder, and the real window
 // taking drops, pastes and commands.
-#include "cloud/DownloaderHelper.h"
-#include "cloud/UploaderHelper.h"
+#include "BoardDesktop.h"
 #include "core/AndroidAppInfo.h"
 #include "core/AndroidClipboardRecord.h"
-#include "core/AppSettings.h"
-#include "core/DataBase.h"
-#include "core/DesktopItemInfo.h"
-#include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopContextMenu.h"
-#include "desktop/DesktopLoader.h"
-#include "desktop/DesktopSync.h"
 #include "desktop/DesktopTransfers.h"
-#include "desktop/DesktopWindow.h"
 #include "filemanager/FileManageWindow.h"
 #include "filemanager/TransferProgressWindow.h"
-#include "login/ui/LoginView.h"
-#include "messaging/MqttBusiness.h"
 #include "messaging/TcpServerHelper.h"
-#include "support/CloudFixture.h"
-#include "support/LinkFixture.h"
-#include "support/MosquittoFixture.h"
-#include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QAction>
@@ -31,22 +17,12 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QUdpSocket>
-#include <QtTest>
-
-#include <memory>
 
 namespace
 {
-const QString W = QStringLiteral("00:E0:4C:68:01:23");
-const QString A = QStringLiteral("0A:1B:2C:3D:4E:5F");
-const QString kRoot = QStringLiteral("/storage/emulated/0/");
+const QString A = BoardDesktop::A;
+const QString kRoot = BoardDesktop::kRoot;
 const QString kCmdTopic = QStringLiteral("/edu/dsf/cmd/") + A;
 const QString kPicTopic = QStringLiteral("/edu/dsf/cmd/annotat/pic/") + A;
 
@@ -110,33 +86,24 @@ private Q_SLOTS:
     void commandsWhileConnected();
 
 private:
-    bool signIn();
-    // A drop at the centre of cell (col, row) the way a drag from the file manager ends.
-    bool dropText(const QString &text, int col, int row);
-    QPoint cellPoint(int col, int row) const
-    {
-        return {int((col * 240 + 120) * window->xRatio()), int((row * 255 + 127) * window->yRatio())};
-    }
-    BaseItemView *tileAt(int x, int y) const;
+    bool dropText(const QString &text, int col, int row) const { return env.dropText(text, col, row); }
+    QPoint cellPoint(int col, int row) const { return env.cellPoint(col, row); }
+    BaseItemView *tileAt(int x, int y) const { return env.tileAt(x, y); }
     BaseItemView *tileNamed(const QString &name) const;
     int tilesNamed(const QString &name) const;
     // A control line the board answers with "OK <line>" (its udp and tcp lines).
     bool boardLine(const QString &line);
-    bool waitBoard(const QString &prefix, int timeoutMs = 15000)
-    {
-        return board->waitLine([&](const QString &l) { return l.startsWith(prefix); }, timeoutMs);
-    }
+    bool waitBoard(const QString &prefix, int timeoutMs = 15000) { return env.waitBoard(prefix, timeoutMs); }
     // Waits until the link's own later message on the command topic has passed the broker, so
     // that anything it sent before is in the watch.
     void barrier(MqttWatch &watch);
     QString userDir() const { return PublicUtils::getUserDir(); }
     QString toastText() const { return window->desktopToast()->text(); }
 
-    QTemporaryDir tmp;
+    BoardDesktop env;
+    QTemporaryDir &tmp = env.tmp;
     QString storage;
-    CloudFixture cloud;
-    MosquittoFixture broker;
-    std::unique_ptr<BoardFixture> board;
+    BoardFixture *board = nullptr;
     std::unique_ptr<MqttWatch> watch;
     DesktopWindow *window = nullptr;
     MqttBusiness *link = nullptr;
@@ -145,69 +112,28 @@ private:
 
 void TestAndroidTransfers::initTestCase()
 {
-    QVERIFY(tmp.isValid());
-    qRegisterMetaType<QList<BaseItemView *>>();
     qRegisterMetaType<AndroidAppInfo *>();
-    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
-    QVERIFY(broker.start());
-    const quint16 tcpPort = freeTcpPort();
-    quint16 udpPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        udpPort = probe.localPort();
-    }
-    // The board streams from 127.0.0.2, the address it is bound by; data sync on, so a received
-    // item goes to the cloud without a question.
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},
-                       {QStringLiteral("Transfer/tcpPort"), tcpPort},
-                       {QStringLiteral("BindAndroid/windowsMac"), W},
-                       {QStringLiteral("BindAndroid/androidip"), QStringLiteral("127.0.0.2")},
-                       {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))},
-                       {QStringLiteral("Setting/dataSame"), QStringLiteral("1")}});
-    cloud.writeSettings(AppSettings::settingsFilePath());
-    DataBase::getInstance()->setFolder(tmp.path());
-
-    storage = tmp.filePath(QStringLiteral("storage"));
-    writeFile(storage + QStringLiteral("/教案 一.docx"), patternBytes(300000, 1));
-    writeFile(storage + QStringLiteral("/课件/第一章/讲义.txt"), "第一章的讲义");
-    writeFile(storage + QStringLiteral("/课件/图片.png"), patternBytes(70000, 2));
-    QVERIFY(QDir().mkpath(storage + QStringLiteral("/课件/空文件夹")));
-    writeFile(storage + QStringLiteral("/两个/甲.txt"), "甲");
-    writeFile(storage + QStringLiteral("/两个/乙.txt"), "乙乙");
-    writeFile(storage + QStringLiteral("/大文件.bin"), patternBytes(3 * 1024 * 1024, 3));
-    writeFile(storage + QStringLiteral("/pics/黑板.png"), patternBytes(5000, 4));
-    writeFile(storage + QStringLiteral("/pics/b.png"), patternBytes(700, 5));
-
-    board = std::make_unique<BoardFixture>(
-        broker, storage,
-        QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W, QStringLiteral("--tcp-port"),
-                    QString::number(tcpPort), QStringLiteral("--udp-port"), QString::number(udpPort)});
-    QVERIFY(board->waitConnected());
-    watch = std::make_unique<MqttWatch>(broker, QStringLiteral("/edu/dsf/cmd/#"));
+    env.start({{QStringLiteral("教案 一.docx"), patternBytes(300000, 1)},
+               {QStringLiteral("课件/第一章/讲义.txt"), QByteArray("第一章的讲义")},
+               {QStringLiteral("课件/图片.png"), patternBytes(70000, 2)},
+               {QStringLiteral("两个/甲.txt"), QByteArray("甲")},
+               {QStringLiteral("两个/乙.txt"), QByteArray("乙乙")},
+               {QStringLiteral("大文件.bin"), patternBytes(3 * 1024 * 1024, 3)},
+               {QStringLiteral("pics/黑板.png"), patternBytes(5000, 4)},
+               {QStringLiteral("pics/b.png"), patternBytes(700, 5)}},
+              {QStringLiteral("课件/空文件夹")});
+    QVERIFY(!QTest::currentTestFailed());
+    storage = env.storage;
+    board = env.board.get();
+    window = env.window;
+    link = env.link;
+    watch = std::make_unique<MqttWatch>(env.broker, QStringLiteral("/edu/dsf/cmd/#"));
     QVERIFY(watch->ready());
-
-    window = new DesktopWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(signIn());
-    // Bound: the link follows the board, whose retained "on" says it is there.
-    link = PublicUtils::getInstance()->getMqttBusiness();
-    QVERIFY(link);
-    QVERIFY(link->setAndroidMac(A));
-    link->subscribeAndroidStatus();
-    QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isAndroidConnected(), 15000);
 }
 
 void TestAndroidTransfers::cleanupTestCase()
 {
-    delete window;
-    window = nullptr;
-    DownloaderHelper::getInstance()->clearTasks();
-    UploaderHelper::getInstance()->clearTasks();
-    DataBase::getInstance()->closeDatabases();
-    PublicUtils::getInstance()->clearUserInfo();
+    env.close();
 }
 
 void TestAndroidTransfers::init()
@@ -215,45 +141,6 @@ void TestAndroidTransfers::init()
     PublicUtils::getInstance()->setAndroidConnected(true);
     window->desktopToast()->hide();
     QVERIFY(board->send(QStringLiteral("transfer rate 0")));
-}
-
-bool TestAndroidTransfers::signIn()
-{
-    LoginView *view = window->loginViewWidget();
-    auto *phone = view->findChild<QLineEdit *>(QStringLiteral("editPhone"));
-    auto *password = view->findChild<QLineEdit *>(QStringLiteral("editPwd"));
-    auto *login = view->findChild<QPushButton *>(QStringLiteral("btnLogin"));
-    if (!phone || !password || !login)
-        return false;
-    QTest::keyClicks(phone, QString::fromLatin1(CloudFixture::kDemoPhone));
-    QTest::keyClicks(password, QString::fromLatin1(CloudFixture::kDemoPassword));
-    QTest::mouseClick(login, Qt::LeftButton);
-    QSignalSpy loaded(window->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
-    return loaded.wait(20000) || window->desktopSync()->isDesktopLoaded();
-}
-
-bool TestAndroidTransfers::dropText(const QString &text, int col, int row)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint pos = cellPoint(col, row);
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(window, &move);
-    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
-}
-
-BaseItemView *TestAndroidTransfers::tileAt(int x, int y) const
-{
-    for (BaseItemView *t : window->signedInTiles()) {
-        const DesktopItemInfo *info = t->getDesktopItemInfo();
-        if (info->getX() == x && info->getY() == y && info->getPage() == 0)
-            return t;
-    }
-    return nullptr;
 }
 
 BaseItemView *TestAndroidTransfers::tileNamed(const QString &name) const
