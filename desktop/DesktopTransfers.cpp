@@ -1,6 +1,7 @@
 #include "desktop/DesktopTransfers.h"
 
 #include "core/PublicUtils.h"
+#include "core/SafeName.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "filemanager/TransferProgressWindow.h"
@@ -148,7 +149,8 @@ void DesktopTransfers::placeReceived(qlonglong taskId, const QString &path)
     const QFileInfo item(path);
     const QPoint point = w->dropPoints.value(taskId, QPoint(0, 0));
     w->dropPoints.remove(taskId);
-    w->addDesktopItemAt(point.x(), point.y(), item.fileName(), path, LumoraEnum::DesktopFile, -1);
+    // The name came from the peer (the receiver let only plain names through).
+    w->addDesktopItemAt(point.x(), point.y(), safeName(item.fileName()), path, LumoraEnum::DesktopFile, -1);
     w->pageStack->updateDotOrigin();
     w->askSyncToCloud(item.path(), false);
 }
