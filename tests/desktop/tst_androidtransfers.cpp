@@ -214,9 +214,11 @@ void TestAndroidTransfers::dropFileAndFolderFromBoard()
     QVERIFY(window->androidDropPoints().isEmpty());
     barrier(*watch);
     QVERIFY(withAction(*watch, kCmdTopic, QStringLiteral("interrupt")).isEmpty());
-    // The end of each stream repeats the item: still one tile each.
+    // The end of each stream repeats the item: still one tile each, where it was dropped.
     QCOMPARE(tilesNamed(QStringLiteral("教案 一.docx")), 1);
     QCOMPARE(tilesNamed(QStringLiteral("课件")), 1);
+    QCOMPARE(tileAt(3600, 510), file);
+    QCOMPARE(tileAt(3600, 765), folder);
 }
 
 void TestAndroidTransfers::pasteAndroidItem()
