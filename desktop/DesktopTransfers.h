@@ -59,8 +59,7 @@ public:
     bool isUnfinished(qlonglong taskId) const;
 
 private:
-    struct Task
-    {
+    struct Task {
         int type = 0;
         TcpServerHelper *helper = nullptr;
         QString receiveFolder;

@@ -12,7 +12,8 @@
 namespace
 {
 // A 1x1 PNG: the picture the board sends when it was given none.
-const char kPicture[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+const char kPicture[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
 qint64 idOf(const QJsonValue &v)
 {
@@ -50,10 +51,9 @@ BoardTransfers::BoardTransfers(BoardMqtt *mqtt, BoardLinks *links, const QString
     : QObject(parent), m_mqtt(mqtt), m_links(links), m_storage(storage.isEmpty() ? QDir::currentPath() : storage)
 {
     BoardTcp *tcp = m_links->tcp();
-    connect(tcp, &BoardTcp::progress, this,
-            [this](QObject *session, qint64 done, qint64, const QString &fileName) {
-                onProgress(session, done, fileName);
-            });
+    connect(tcp, &BoardTcp::progress, this, [this](QObject *session, qint64 done, qint64, const QString &fileName) {
+        onProgress(session, done, fileName);
+    });
     connect(tcp, &BoardTcp::sessionFinished, this, &BoardTransfers::onFinished);
 }
 

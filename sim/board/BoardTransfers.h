@@ -30,8 +30,7 @@ Q_SIGNALS:
     void line(const QString &text);
 
 private:
-    struct Job
-    {
+    struct Job {
         QString kind; // "a2w", "w2a", "install" or "pictures"
         qint64 taskId = 0;
         QJsonObject data;

@@ -73,10 +73,10 @@ struct BoardDesktop {
             writeFile(storage + QLatin1Char('/') + it.key(), it.value());
         for (const QString &folder : storageFolders)
             QVERIFY(QDir().mkpath(storage + QLatin1Char('/') + folder));
-        board = std::make_unique<BoardFixture>(
-            broker, storage,
-            QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W, QStringLiteral("--tcp-port"),
-                        QString::number(tcpPort), QStringLiteral("--udp-port"), QString::number(udpPort)});
+        board = std::make_unique<BoardFixture>(broker, storage,
+                                               QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W,
+                                                           QStringLiteral("--tcp-port"), QString::number(tcpPort),
+                                                           QStringLiteral("--udp-port"), QString::number(udpPort)});
         QVERIFY(board->waitConnected());
 
         window = new DesktopWindow;

@@ -441,11 +441,10 @@ void TestAndroidTransfers::cancelInterruptsBoard()
     QVERIFY(!dropText(kRoot + QStringLiteral("大文件.bin"), 15, 6));
     QCOMPARE(window->androidTransferWindows().size(), 1);
     const QString taskId = window->androidTransferWindows().constBegin().key();
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(progress.cbegin(), progress.cend(),
-                                         [&](const QList<QVariant> &r) {
-                                             return r.at(0).toString() == taskId && r.at(2).toInt() > 0;
-                                         }),
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(progress.cbegin(), progress.cend(),
+                    [&](const QList<QVariant> &r) { return r.at(0).toString() == taskId && r.at(2).toInt() > 0; }),
+        15000);
 
     TransferProgressWindow *win = window->androidTransferWindows().value(taskId);
     if (auto *close = win->findChild<QPushButton *>(QStringLiteral("btnClose")))

@@ -62,16 +62,26 @@ void TestTransferRules::insideReceiveFolder_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("inside");
-    QTest::newRow("file in it") << "/d/u/2026/a.txt" << "/d/u/2026" << true;
-    QTest::newRow("deeper") << "/d/u/2026/课件/a.txt" << "/d/u/2026" << true;
-    QTest::newRow("backslashes") << "C:\\d\\u\\2026\\b.txt" << "C:/d/u/2026" << true;
-    QTest::newRow("folder itself") << "/d/u/2026" << "/d/u/2026" << false;
-    QTest::newRow("folder with slash") << "/d/u/2026/" << "/d/u/2026" << false;
-    QTest::newRow("sibling with same prefix") << "/d/u/2026-2/a.txt" << "/d/u/2026" << false;
-    QTest::newRow("climbs out") << "/d/u/2026/../x.txt" << "/d/u/2026" << false;
-    QTest::newRow("elsewhere") << "/home/t/.bashrc" << "/d/u/2026" << false;
-    QTest::newRow("no folder") << "/d/u/2026/a.txt" << "" << false;
-    QTest::newRow("no path") << "" << "/d/u/2026" << false;
+    QTest::newRow("file in it") << "/d/u/2026/a.txt"
+                                << "/d/u/2026" << true;
+    QTest::newRow("deeper") << "/d/u/2026/课件/a.txt"
+                            << "/d/u/2026" << true;
+    QTest::newRow("backslashes") << "C:\\d\\u\\2026\\b.txt"
+                                 << "C:/d/u/2026" << true;
+    QTest::newRow("folder itself") << "/d/u/2026"
+                                   << "/d/u/2026" << false;
+    QTest::newRow("folder with slash") << "/d/u/2026/"
+                                       << "/d/u/2026" << false;
+    QTest::newRow("sibling with same prefix") << "/d/u/2026-2/a.txt"
+                                              << "/d/u/2026" << false;
+    QTest::newRow("climbs out") << "/d/u/2026/../x.txt"
+                                << "/d/u/2026" << false;
+    QTest::newRow("elsewhere") << "/home/t/.bashrc"
+                               << "/d/u/2026" << false;
+    QTest::newRow("no folder") << "/d/u/2026/a.txt"
+                               << "" << false;
+    QTest::newRow("no path") << ""
+                             << "/d/u/2026" << false;
 }
 
 void TestTransferRules::insideReceiveFolder()
