@@ -82,6 +82,7 @@ private Q_SLOTS:
     void apkRefused_data();
     void apkRefused();
     void cancelInterruptsBoard();
+    void cancelBeforeStreamStarts();
     void boardReceivesWithProgress();
     void commandsWhileConnected();
 
@@ -472,6 +473,28 @@ void TestAndroidTransfers::cancelInterruptsBoard()
     for (const QList<QVariant> &r : qAsConst(progress))
         if (r.at(0).toString() == taskId)
             QVERIFY(r.at(2).toInt() < 100);
+}
+
+void TestAndroidTransfers::cancelBeforeStreamStarts()
+{
+    // The board cannot find the item and never connects: closing the window stops the task on
+    // the board's side and the desktop stops waiting, its empty receive folder gone with it.
+    watch->clear();
+    QVERIFY(!dropText(kRoot + QStringLiteral("也不存在.txt"), 14, 0));
+    QVERIFY(waitBoard(QStringLiteral("TRANSFER a2w")));
+    QCOMPARE(window->transfersRunning().size(), 1);
+    const QString taskId = window->androidTransferWindows().constBegin().key();
+    const QStringList before = QDir(userDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    TransferProgressWindow *win = window->androidTransferWindows().value(taskId);
+    if (auto *close = win->findChild<QPushButton *>(QStringLiteral("btnClose")))
+        QTest::mouseClick(close, Qt::LeftButton);
+    else
+        win->on_btnClose_clicked(); // the window's form is not built yet
+    QVERIFY(window->transfersRunning().isEmpty());
+    QCOMPARE(QDir(userDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), before.size() - 1);
+    QVERIFY(waitBoard(QStringLiteral("INTERRUPT ") + taskId + QStringLiteral(" none")));
+    barrier(*watch);
+    QCOMPARE(withAction(*watch, kCmdTopic, QStringLiteral("interrupt")).size(), 1);
 }
 
 void TestAndroidTransfers::boardReceivesWithProgress()
