@@ -5,6 +5,7 @@
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 #include "desktop/DesktopDragDrop.h"
+#include "desktop/DesktopTransfers.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "messaging/MqttBusiness.h"
@@ -283,8 +284,14 @@ void DesktopContextMenu::pasteAction()
     if (!data)
         return;
     // Android entries arrive by a transfer from the Android side, not by a file copy.
-    if (data->hasFormat(QLatin1String(AndroidClipboardRecord::kMimeType)))
+    if (data->hasFormat(QLatin1String(AndroidClipboardRecord::kMimeType))) {
+        DesktopItemInfo *record = PublicUtils::pasteAndroidItem();
+        if (!record)
+            return;
+        w->transfers->startAndroidTransfer(record->getPath(), menuPoint);
+        delete record;
         return;
+    }
     const int mode = pasteMode(data->objectName(), SystemUtils::pasteModeOf(data));
     if (mode == 0)
         return;

@@ -1,6 +1,7 @@
 #include "desktop/DesktopDragDrop.h"
 
 #include "core/PublicUtils.h"
+#include "desktop/DesktopTransfers.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "tiles/LumoraEnum.h"
@@ -151,7 +152,11 @@ void DesktopDragDrop::drop(QDropEvent *event)
                 w->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) || placed;
         break;
     case Drop::Other:
-        // Android entries come with the Android side's own transfer.
+        // An Android path: the item comes over the Android side's own transfer and gets its
+        // tile when it has arrived; the drop itself stays unaccepted.
+        w->transfers->startAndroidTransfer(event->mimeData()->text(), p);
+        event->ignore();
+        return;
     case Drop::Nothing:
         break;
     }

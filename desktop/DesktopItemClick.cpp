@@ -4,6 +4,7 @@
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopWindow.h"
+#include "filemanager/FileManageWindow.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QGuiApplication>
@@ -114,7 +115,10 @@ void DesktopItemClick::run(const Outcome &o, int type, const QString &path, cons
         w->onCloudDiskClick();
         break;
     case Action::AndroidFileManager:
-        // The Android file manager window is not in this program yet: nothing opens.
+        if (w->fileManager) {
+            w->fileManager->show();
+            w->fileManager->showWindow();
+        }
         break;
     case Action::AndroidSettings:
         PublicUtils::startAndroidApp(area, w->toast, w->androidSettingsPackage);

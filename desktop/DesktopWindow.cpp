@@ -23,6 +23,7 @@
 #include "desktop/DesktopLoader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopSync.h"
+#include "desktop/DesktopTransfers.h"
 #include "desktop/MoveView.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "desktop/SyncDataProcThread.h"
@@ -37,6 +38,7 @@
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/MqttBusiness.h"
 #include "messaging/ui/BindAndroidDialog.h"
+#include "messaging/TcpServerHelper.h"
 #include "schedule/ScheduleView.h"
 #include "tiles/AppPanelDialog.h"
 #include "tiles/CalendarWidgets.h"
@@ -206,6 +208,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     dragDrop = new DesktopDragDrop(this);
     itemClick = new DesktopItemClick(this);
     binding = new AndroidBinding(this);
+    transfers = new DesktopTransfers(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -297,6 +300,9 @@ DesktopWindow::~DesktopWindow()
     forgetDialog = nullptr;
     delete logoutDialog;
     logoutDialog = nullptr;
+    // Transfers go before the listener they share.
+    qDeleteAll(tcpHelpers);
+    tcpHelpers.clear();
     if (QTcpServer *server = PublicUtils::getInstance()->getTcpServer()) {
         server->close();
         delete server;
@@ -667,6 +673,10 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
         connect(mqttBusiness, &MqttBusiness::signalSerialPortType, this, &DesktopWindow::onSerialPortType);
         connect(mqttBusiness, &MqttBusiness::signalAndroidOn, this, &DesktopWindow::onAndroidOn);
         connect(mqttBusiness, &MqttBusiness::signalAndroidOff, this, &DesktopWindow::onAndroidOff);
+        connect(mqttBusiness, &MqttBusiness::signalAnnotatSavePath, this, &DesktopWindow::onAnnotatSavePath);
+        // Connected before any progress window: a task is known whole before its window closes.
+        connect(mqttBusiness, &MqttBusiness::signalFileProgress, transfers,
+                [this](const QString &taskId, qlonglong, int progress) { transfers->onFileProgress(taskId, progress); });
     }
     if (!androidMac.isEmpty()) {
         mqttBusiness->setAndroidMac(androidMac);
@@ -774,17 +784,40 @@ void DesktopWindow::openByKind(int kind, const QRect &area)
 
 void DesktopWindow::installApkOrRetry(const QString &path, const QRect &area)
 {
-    Q_UNUSED(path)
-    // Connected, the file is served to the Android side for installing; that link is not in
-    // this program yet, so only the offline answer is given.
-    if (PublicUtils::getInstance()->isAndroidConnected())
+    if (PublicUtils::getInstance()->isAndroidConnected()) {
+        installApk(path);
         return;
+    }
     // One more look once the Android side had time to come up; no second retry.
-    QTimer::singleShot(desktopSetting("installRetryMs", kInstallRetryMs), this, [this, area] {
-        if (!PublicUtils::getInstance()->isAndroidConnected())
+    QTimer::singleShot(desktopSetting("installRetryMs", kInstallRetryMs), this, [this, area, path] {
+        if (PublicUtils::getInstance()->isAndroidConnected())
+            installApk(path);
+        else
             showToast(area, QString::fromUtf8(kAndroidNotConnected));
     });
 }
+
+void DesktopWindow::installApk(const QString &path) { transfers->installApk(path); }
+void DesktopWindow::startTcpTransfer(qlonglong taskId, int type, const QStringList &paths)
+{
+    transfers->startTcpTransfer(taskId, type, paths);
+}
+void DesktopWindow::onTcpClintConnect(TcpServerHelper *tcpHelper, int type, QStringList pathList,
+                                      QString sendUserName)
+{
+    transfers->onTcpClintConnect(tcpHelper, type, pathList, sendUserName);
+}
+void DesktopWindow::onReceiveFileSucces(int tcpType, qlonglong taskId, QString data)
+{
+    transfers->onReceiveFileSucces(tcpType, taskId, data);
+}
+void DesktopWindow::onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper)
+{
+    transfers->onTcpDisconnect(taskId, tcpHelper);
+}
+void DesktopWindow::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper) { transfers->destroyTcp(taskId, tcpHelper); }
+void DesktopWindow::onTransferProgressWindowClose(QString taskId) { transfers->onTransferProgressWindowClose(taskId); }
+void DesktopWindow::onAnnotatSavePath(qlonglong taskId, int type) { transfers->onAnnotatSavePath(taskId, type); }
 
 void DesktopWindow::showToast(const QRect &area, const QString &text)
 {
@@ -804,11 +837,10 @@ bool DesktopWindow::onDesktopItemClicked(DesktopItemInfo *desktopItemInfo)
 
 void DesktopWindow::openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind)
 {
-    Q_UNUSED(path)
-    Q_UNUSED(kind)
-    // Connected, the path is for the Android file manager window, not in this program yet.
     if (!PublicUtils::getInstance()->isAndroidConnected())
         showToast(toastArea, QString::fromUtf8(kAndroidNotConnected));
+    else if (fileManager)
+        fileManager->openAndroidPath(path, kind);
 }
 
 void DesktopWindow::addShortcutItem(const QString &path)

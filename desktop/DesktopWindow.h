@@ -6,8 +6,10 @@
 #include "tiles/LumoraEnum.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -24,6 +26,8 @@ class DesktopItemClick;
 class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
+class DesktopTransfers;
+class FileManageWindow;
 class DesktopItemInfo;
 class FileManageWindow;
 class ForgetPasswordDialog;
@@ -49,7 +53,9 @@ class QPushButton;
 class QTableWidget;
 class SmoothStackedWidget;
 class SyncDataProcThread;
+class TcpServerHelper;
 class Toast;
+class TransferProgressWindow;
 class WelcomeWordView;
 struct CopyDataCommand;
 namespace DesktopGrid
@@ -72,6 +78,7 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopDragDrop;
     friend class DesktopItemClick;
     friend class AndroidBinding;
+    friend class DesktopTransfers;
 
 public:
     // The title a second start looks for.
@@ -133,6 +140,10 @@ public:
     QString boundAndroidIp() const { return androidIp; }
     BindAndroidDialog *bindAndroidDialog() const { return bindDialog; }
     LoadingDialog *bindOverlay() const { return bindLoadingDialog; }
+    DesktopTransfers *desktopTransfers() const { return transfers; }
+    const QList<TcpServerHelper *> &transfersRunning() const { return tcpHelpers; }
+    const QHash<qint64, QPoint> &androidDropPoints() const { return dropPoints; }
+    const QHash<QString, TransferProgressWindow *> &androidTransferWindows() const { return transferWindows; }
     FileManageWindow *androidFileManager() const { return fileManager; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
@@ -150,6 +161,10 @@ public:
 
     void openAndroidItem(const QRect &toastArea, const QString &path, const QString &kind);
     void addShortcutItem(const QString &path);
+    // Sends an APK to the Android side for installing.
+    void installApk(const QString &path);
+    // Transfers with the Android side over the file stream (DesktopTransfers).
+    void startTcpTransfer(qlonglong taskId, int type, const QStringList &paths);
 
 Q_SIGNALS:
     void signalCommandReceived(const QString &text);
@@ -169,6 +184,14 @@ public Q_SLOTS:
     void onDefaultAppClick(LumoraEnum::DesktopItemType type);
     bool onDesktopItemClicked(DesktopItemInfo *desktopItemInfo);
     void onSetBackground(int type, const QString &background);
+
+    // Transfers with the Android side (DesktopTransfers).
+    void onTcpClintConnect(TcpServerHelper *tcpHelper, int type, QStringList pathList, QString sendUserName);
+    void onReceiveFileSucces(int tcpType, qlonglong taskId, QString data);
+    void onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper);
+    void destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper);
+    void onTransferProgressWindowClose(QString taskId);
+    void onAnnotatSavePath(qlonglong taskId, int type);
 
     // The right-click menu (DesktopContextMenu).
     void onCustomContextMenuRequested(QPoint pos);
@@ -348,5 +371,11 @@ private:
     // The typed binding's own overlay: the sync's overlay (syncLoadingDialog) is another one, so
     // neither closing takes the other away.
     LoadingDialog *bindLoadingDialog = nullptr;
+    DesktopTransfers *transfers = nullptr;
+    // The transfers started and not yet dropped; drop points and progress windows by task.
+    QList<TcpServerHelper *> tcpHelpers;
+    QHash<qint64, QPoint> dropPoints;
+    QHash<QString, TransferProgressWindow *> transferWindows;
+    // The Android file manager, made when the Android side first comes up.
     FileManageWindow *fileManager = nullptr;
 };

@@ -24,6 +24,11 @@ public:
     // True when the line was one of ours.
     bool command(const QString &line);
 
+    // The file stream and where the PC takes it, for transfers the board starts itself.
+    BoardTcp *tcp() const { return m_tcp; }
+    QString pcHost() const { return m_pcHost; }
+    quint16 tcpPort() const { return m_tcpPort; }
+
 Q_SIGNALS:
     void line(const QString &text);
 

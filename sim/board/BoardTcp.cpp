@@ -1,11 +1,13 @@
 #include "sim/board/BoardTcp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QTcpSocket>
 #include <QTextCodec>
+#include <QTimer>
 
 namespace
 {
@@ -25,12 +27,31 @@ struct Piece {
     qint64 size = 0;
 };
 
-class SendSession final : public QObject
+// A connection of the board's, which its owner may cut short.
+class Session : public QObject
 {
 public:
-    SendSession(BoardTcp *owner, QList<Piece> pieces, bool bytePerWrite)
-        : QObject(owner), m_owner(owner), m_pieces(std::move(pieces)), m_slow(bytePerWrite)
+    using QObject::QObject;
+    virtual void abortNow() = 0;
+};
+
+class SendSession final : public Session
+{
+public:
+    SendSession(BoardTcp *owner, QList<Piece> pieces, bool bytePerWrite, qint64 rate = 0)
+        : Session(owner), m_owner(owner), m_pieces(std::move(pieces)), m_slow(bytePerWrite), m_rate(rate)
     {
+        for (const Piece &p : qAsConst(m_pieces))
+            m_contentTotal += p.file.isEmpty() ? 0 : p.size;
+    }
+
+    void abortNow() override
+    {
+        if (m_ended)
+            return;
+        // Reported first: the reset may signal a disconnection of its own at once.
+        end("failed", QStringLiteral("interrupted"));
+        m_socket->abort();
     }
 
     void start(const QHostAddress &local, const QString &host, quint16 port)
@@ -63,10 +84,27 @@ private:
         // Written only while Qt holds nothing: Qt signals bytesWritten only for what it kept, so the
         // loop goes on by itself while the kernel takes whole pieces, and in flight stays bounded by
         // the kernel's buffer plus one piece.
+        if (m_rate > 0 && !m_clock.isValid())
+            m_clock.start();
         while (m_socket->bytesToWrite() == 0) {
             if (m_off >= m_len && !nextBytes())
                 break;
-            const qint64 n = m_slow ? 1 : m_len - m_off;
+            qint64 n = m_slow ? 1 : m_len - m_off;
+            if (m_rate > 0 && m_isContent) {
+                // Paced: content goes out at the set rate, a piece at a time.
+                const qint64 budget = m_rate * m_clock.elapsed() / 1000 - m_contentSent;
+                if (budget <= 0) {
+                    if (!m_waiting) {
+                        m_waiting = true;
+                        QTimer::singleShot(20, this, [this] {
+                            m_waiting = false;
+                            pump();
+                        });
+                    }
+                    return;
+                }
+                n = qMin(n, budget);
+            }
             if (m_socket->write(m_data + m_off, n) != n) {
                 // An unbuffered write reports a broken connection only here.
                 const QString why = m_socket->errorString();
@@ -76,6 +114,10 @@ private:
             }
             m_total += n;
             m_off += n;
+            if (m_isContent) {
+                m_contentSent += n;
+                Q_EMIT m_owner->progress(this, m_contentSent, m_contentTotal, m_fileName);
+            }
             if (m_slow)
                 break;
         }
@@ -97,7 +139,7 @@ private:
                 delete m_file;
                 m_file = nullptr;
             }
-            setPending(m_chunk.constData(), qMax<qint64>(got, 0));
+            setPending(m_chunk.constData(), qMax<qint64>(got, 0), true);
             return got > 0;
         }
         if (m_pieces.isEmpty())
@@ -111,10 +153,11 @@ private:
                 return nextBytes();
             }
             m_left = p.size;
+            m_fileName = QFileInfo(p.file).fileName();
             return nextBytes() || true;
         }
         m_header = p.bytes;
-        setPending(m_header.constData(), m_header.size());
+        setPending(m_header.constData(), m_header.size(), false);
         return true;
     }
 
@@ -124,19 +167,29 @@ private:
             return;
         m_ended = true;
         Q_EMIT m_owner->finished(QString::fromLatin1(what), detail);
+        Q_EMIT m_owner->sessionFinished(this, QString::fromLatin1(what), detail);
         deleteLater();
     }
 
     BoardTcp *m_owner;
     QList<Piece> m_pieces;
     bool m_slow;
+    qint64 m_rate;
     QTcpSocket *m_socket = nullptr;
-    void setPending(const char *data, qint64 len)
+    void setPending(const char *data, qint64 len, bool content)
     {
         m_data = data;
         m_len = len;
         m_off = 0;
+        m_isContent = content;
     }
+
+    QElapsedTimer m_clock;
+    bool m_waiting = false;
+    bool m_isContent = false;
+    qint64 m_contentTotal = 0;
+    qint64 m_contentSent = 0;
+    QString m_fileName;
 
     QByteArray m_header;
     QByteArray m_chunk;
@@ -150,12 +203,21 @@ private:
     bool m_ended = false;
 };
 
-class RecvSession final : public QObject
+class RecvSession final : public Session
 {
 public:
-    RecvSession(BoardTcp *owner, const QString &folder) : QObject(owner), m_owner(owner), m_root(folder)
+    RecvSession(BoardTcp *owner, const QString &folder) : Session(owner), m_owner(owner), m_root(folder)
     {
         QDir().mkpath(folder);
+    }
+
+    void abortNow() override
+    {
+        if (m_ended)
+            return;
+        // Reported first: the reset may signal a disconnection of its own at once.
+        end("failed", QStringLiteral("interrupted"));
+        m_socket->abort();
     }
 
     void start(const QHostAddress &local, const QString &host, quint16 port)
@@ -202,6 +264,7 @@ private:
                     return;
                 m_file->write(m_chunk.constData(), got);
                 m_left -= got;
+                received(got);
                 if (m_left == 0) {
                     delete m_file;
                     m_file = nullptr;
@@ -224,6 +287,7 @@ private:
                 m_file->write(m_buf.constData() + m_pos, n);
                 m_pos += int(n);
                 m_left -= n;
+                received(n);
                 if (m_left == 0) {
                     delete m_file;
                     m_file = nullptr;
@@ -289,6 +353,12 @@ private:
         end("failed", why);
     }
 
+    void received(qint64 n)
+    {
+        m_done += n;
+        Q_EMIT m_owner->progress(this, m_done, -1, m_file ? QFileInfo(m_file->fileName()).fileName() : QString());
+    }
+
     void end(const char *what, const QString &detail)
     {
         if (m_ended)
@@ -297,11 +367,13 @@ private:
         delete m_file;
         m_file = nullptr;
         Q_EMIT m_owner->finished(QString::fromLatin1(what), detail);
+        Q_EMIT m_owner->sessionFinished(this, QString::fromLatin1(what), detail);
         deleteLater();
     }
 
     BoardTcp *m_owner;
     QString m_root;
+    qint64 m_done = 0;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buf;
     QByteArray m_chunk;
@@ -344,7 +416,7 @@ QByteArray BoardTcp::header(const QString &name, qint64 size, int type)
     return QByteArray::number(text.size() + 4, 16).rightJustified(4, '0') + text;
 }
 
-void BoardTcp::sendItems(const QString &host, quint16 port, const QStringList &paths, bool bytePerWrite)
+QObject *BoardTcp::sendItems(const QString &host, quint16 port, const QStringList &paths, bool bytePerWrite)
 {
     QList<Piece> pieces;
     bool files = false;
@@ -355,8 +427,9 @@ void BoardTcp::sendItems(const QString &host, quint16 port, const QStringList &p
     }
     if (files)
         pieces.append({header(QStringLiteral("."), 0, 3), QString(), 0});
-    auto *s = new SendSession(this, pieces, bytePerWrite);
+    auto *s = new SendSession(this, pieces, bytePerWrite, m_rate);
     s->start(m_local, host, port);
+    return s;
 }
 
 void BoardTcp::sendRaw(const QString &host, quint16 port, const QByteArray &bytes, bool bytePerWrite)
@@ -365,8 +438,17 @@ void BoardTcp::sendRaw(const QString &host, quint16 port, const QByteArray &byte
     s->start(m_local, host, port);
 }
 
-void BoardTcp::receiveInto(const QString &host, quint16 port, const QString &folder)
+QObject *BoardTcp::receiveInto(const QString &host, quint16 port, const QString &folder)
 {
     auto *s = new RecvSession(this, QDir(m_storage).filePath(folder));
     s->start(m_local, host, port);
+    return s;
+}
+
+void BoardTcp::abort(QObject *session)
+{
+    // Only sessions of ours that have not ended yet are children.
+    if (session && session->parent() == this)
+        if (auto *s = dynamic_cast<Session *>(session))
+            s->abortNow();
 }

@@ -652,7 +652,9 @@ QList<QCommandLineOption> BoardTransfers::options()
 const char *BoardTransfers::commandHelp()
 {
     return "  transfer rate BYTES           pace of each copy task in bytes per second (0: unlimited)\n"
-           "  transfer progress-ms MS       interval between two progress reports of a copy\n";
+           "  transfer progress-ms MS       interval between two progress reports of a copy\n"
+           "Copies asked for over MQTT (a2w, w2a, a2a). Output: TASK KIND TASKID started|done ...|failed ...|\n"
+           "interrupted, PROGRESS TASKID PERCENT, INTERRUPT TASKID stopped|none.\n";
 }
 
 BoardTransfers::Options BoardTransfers::fromParser(const QCommandLineParser &parser, Options base)
@@ -694,7 +696,10 @@ bool BoardTransfers::handleRequest(const QString &type, const QString &action, c
     auto text = [&](const char *key) { return data.value(QLatin1String(key)).toString(); };
     if (type == QLatin1String("cmd") && action == QLatin1String("interrupt")) {
         // Sent after every finished task too: an unknown id is no error.
-        if (BoardTransferTask *t = m_tasks.value(text("taskid").toLongLong()))
+        const qlonglong taskId = text("taskid").toLongLong();
+        BoardTransferTask *t = m_tasks.value(taskId);
+        Q_EMIT line(QStringLiteral("INTERRUPT %1 %2").arg(taskId).arg(t ? QStringLiteral("stopped") : QStringLiteral("none")));
+        if (t)
             t->interrupt();
         return true;
     }

@@ -1,5 +1,6 @@
 // lumora-board: stands in for the board's Android side on one machine. Tests and the demo drive
 // it through lines on standard input (see --help); it reports on standard output.
+#include "sim/board/BoardDeliveries.h"
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
 #include "sim/board/BoardTransfers.h"
@@ -45,7 +46,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
                                      QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
-                                     QString::fromLatin1(BoardTransfers::commandHelp()));
+                                     QString::fromLatin1(BoardTransfers::commandHelp()) +
+                                     QString::fromLatin1(BoardDeliveries::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -87,7 +89,7 @@ int main(int argc, char **argv)
     QObject::connect(&links, &BoardLinks::line, &say);
     // ---- end of other peers
 
-    // The file manager's copies: a2w, w2a and a2a with their progress, and their interrupts.
+    // Copies (a2w, w2a, a2a) with their progress and interrupts; installs and pictures on the stream.
     BoardTransfers::Options copyOpt;
     copyOpt.storage = opt.storage;
     copyOpt.local = QHostAddress(parser.value(QStringLiteral("udp-address")));
@@ -95,44 +97,13 @@ int main(int argc, char **argv)
     copyOpt.pcPort = quint16(parser.value(QStringLiteral("tcp-port")).toUInt());
     BoardTransfers copies(&mqtt, BoardTransfers::fromParser(parser, copyOpt));
     QObject::connect(&copies, &BoardTransfers::line, &say);
-
-    // Installs asked for over MQTT travel on the TCP stream; the answer follows its end.
-    struct Pending
-    {
-        QString kind; // "install"
-        QJsonObject data;
-    };
-    QList<Pending> transfers;
+    BoardDeliveries deliveries(&mqtt, &links, opt.storage);
+    QObject::connect(&deliveries, &BoardDeliveries::line, &say);
     QObject::connect(&mqtt, &BoardMqtt::requestReceived,
                      [&](const QString &, const QString &type, const QString &action, const QJsonObject &data) {
-                         if (copies.handleRequest(type, action, data))
-                             return;
-                         QString cmd;
-                         if (type == QLatin1String("cmd") && action == QLatin1String("install")) {
-                             QDir(opt.storage).mkpath(QStringLiteral(".apk"));
-                             cmd = QStringLiteral("tcp recv .apk");
-                         }
-                         if (cmd.isEmpty() || !links.command(cmd))
-                             return;
-                         transfers.append({action, data});
+                         if (!copies.handleRequest(type, action, data))
+                             deliveries.onRequest(type, action, data);
                      });
-    QObject::connect(&links, &BoardLinks::line, [&](const QString &l) {
-        if (!l.startsWith(QLatin1String("TCP ")) || transfers.isEmpty())
-            return;
-        const Pending p = transfers.takeFirst();
-        const QString w = mqtt.pcMac();
-        if (p.kind == QLatin1String("install")) {
-            const QString apk = p.data.value(QStringLiteral("apkname")).toString().section(QLatin1Char('/'), -1);
-            mqtt.publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"),
-                                 QStringLiteral("install"),
-                                 QJsonObject{{QStringLiteral("appname"), apk.section(QLatin1Char('.'), 0, 0)},
-                                             {QStringLiteral("packagename"),
-                                              QStringLiteral("com.example.") + apk.section(QLatin1Char('.'), 0, 0)},
-                                             {QStringLiteral("appicon"), QString()},
-                                             {QStringLiteral("taskId"), p.data.value(QStringLiteral("taskId"))}});
-            return;
-        }
-    });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
@@ -156,7 +127,7 @@ int main(int argc, char **argv)
                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 return;
             }
-            if (!links.command(line) && !copies.command(line) && !mqtt.command(line))
+            if (!links.command(line) && !copies.command(line) && !deliveries.command(line) && !mqtt.command(line))
                 say(QStringLiteral("ERR ") + line);
         }
     });

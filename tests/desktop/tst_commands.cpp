@@ -76,6 +76,7 @@ void TestCommands::initTestCase()
     // cannot connect reports the Android side off, which the install cases must not see.
     QVERIFY(broker.start());
     writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},
+                       {QStringLiteral("Transfer/tcpPort"), freeTcpPort()},
                        {QStringLiteral("Desktop/installRetryMs"), kShortRetryMs}});
     DataBase::getInstance()->setFolder(dir.path());
 }
@@ -181,7 +182,9 @@ void TestCommands::installOffline()
 
 void TestCommands::installAndroidComesUp()
 {
-    send(QStringLiteral("install:/tmp/x.apk"));
+    const QString apk = dir.filePath(QStringLiteral("x.apk"));
+    writeFile(apk, "apk");
+    send(QStringLiteral("install:") + apk);
     PublicUtils::getInstance()->setAndroidConnected(true);
     // A timer started after the retry with a longer interval fires after it.
     QTimer witness;
@@ -190,6 +193,8 @@ void TestCommands::installAndroidComesUp()
     witness.start(2 * kShortRetryMs);
     QVERIFY(fired.wait(5000));
     QVERIFY(toastText().isEmpty());
+    // The retry installs: the file waits to be served to the Android side.
+    QCOMPARE(window->transfersRunning().size(), 1);
 }
 
 void TestCommands::malformedSwallowed()

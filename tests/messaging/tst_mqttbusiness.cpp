@@ -728,10 +728,12 @@ void TestMqttBusiness::copyToWindowsReportsProgress()
     QVERIFY2(got.contains("hello"), got.toHex().constData());
     peer->abort(); // the PC drops the connection after the end item
     delete peer;
-    QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 1, 10000);
-    QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("1711600000123"));
-    QCOMPARE(progress.at(0).at(2).toInt(), 100);
-    QCOMPARE(progress.at(0).at(3).toString(), QStringLiteral("批注.txt"));
+    // reports while the bytes move, each below 100; 100 once the stream has ended whole
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.constLast().at(2).toInt() == 100, 10000);
+    for (int i = 0; i + 1 < progress.size(); ++i)
+        QVERIFY(progress.at(i).at(2).toInt() < 100);
+    QCOMPARE(progress.constLast().at(0).toString(), QStringLiteral("1711600000123"));
+    QCOMPARE(progress.constLast().at(3).toString(), QStringLiteral("批注.txt"));
     QVERIFY(other.send(QStringLiteral("offline")));
     QVERIFY(board->send(QStringLiteral("status on"))); // the main board's presence again
 }

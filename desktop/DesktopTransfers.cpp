@@ -1,0 +1,280 @@
+#include "desktop/DesktopTransfers.h"
+
+#include "core/PublicUtils.h"
+#include "core/SafeName.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
+#include "filemanager/TransferProgressWindow.h"
+#include "messaging/MqttBusiness.h"
+#include "messaging/TcpServerHelper.h"
+#include "tiles/LumoraEnum.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace
+{
+const char *const kAndroidNotConnected = "Android未连通";
+const char *const kApkNotSupported = "当前文件格式不支持安装";
+const char *const kApkMissing = "安装文件不存在";
+const char *const kFromAndroid = "安卓文件";
+const char *const kToDesktop = "禾朗学堂";
+const char *const kFolderTimeFormat = "yyyy-MM-dd-hh-mm-ss";
+
+QRect primaryScreenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+QString forwardSlashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+} // namespace
+
+QString DesktopTransfers::pictureKind(int type)
+{
+    switch (type) {
+    case 0:
+        return QStringLiteral("批注");
+    case 1:
+        return QStringLiteral("截屏");
+    case 2:
+        return QStringLiteral("签到");
+    default:
+        return QString();
+    }
+}
+
+QString DesktopTransfers::makePictureFolder(const QString &userDir, const QString &kind, const QDateTime &now)
+{
+    const QString parent = kind.isEmpty() ? userDir : userDir + QLatin1Char('/') + kind;
+    if (!QDir().mkpath(parent))
+        return QString();
+    const QString base = parent + QLatin1Char('/') + now.toString(QLatin1String(kFolderTimeFormat));
+    QDir dir;
+    if (dir.mkdir(base))
+        return base;
+    for (int n = 2; n < 100000; ++n) {
+        const QString candidate = base + QStringLiteral("-%1").arg(n);
+        if (dir.mkdir(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+bool DesktopTransfers::liesInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString p = QDir::cleanPath(forwardSlashes(path));
+    const QString f = QDir::cleanPath(forwardSlashes(folder));
+    return p.startsWith(f + QLatin1Char('/')) && p.size() > f.size() + 1;
+}
+
+QString DesktopTransfers::installRefusal(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.suffix().compare(QLatin1String("apk"), Qt::CaseInsensitive) != 0)
+        return QString::fromUtf8(kApkNotSupported);
+    // The Android side would wait for a stream that never comes.
+    if (!file.isFile())
+        return QString::fromUtf8(kApkMissing);
+    return QString();
+}
+
+DesktopTransfers::DesktopTransfers(DesktopWindow *window) : QObject(window), w(window) {}
+
+DesktopTransfers::~DesktopTransfers() = default;
+
+qint64 DesktopTransfers::newTaskId()
+{
+    // Two drops within one millisecond still get ids of their own.
+    lastTaskId = qMax(QDateTime::currentMSecsSinceEpoch(), lastTaskId + 1);
+    return lastTaskId;
+}
+
+void DesktopTransfers::startTcpTransfer(qlonglong taskId, int type, const QStringList &paths)
+{
+    auto *helper = new TcpServerHelper(taskId, type, paths, QString(), QString(), QString(), nullptr);
+    connect(helper, &TcpServerHelper::signalRecvFileSuccess, w, &DesktopWindow::onReceiveFileSucces);
+    connect(helper, &TcpServerHelper::signalClintConnect, w, &DesktopWindow::onTcpClintConnect);
+    connect(helper, &TcpServerHelper::signalDisconnect, w, &DesktopWindow::onTcpDisconnect);
+    w->tcpHelpers.append(helper);
+    Task task;
+    task.type = type;
+    task.helper = helper;
+    if (type == kReceiveItem || type == kReceivePictures)
+        task.receiveFolder = helper->saveFolder();
+    tasks.insert(taskId, task);
+}
+
+void DesktopTransfers::onTcpClintConnect(TcpServerHelper *tcpHelper, int type, const QStringList &pathList,
+                                         const QString &sendUserName)
+{
+    Q_UNUSED(sendUserName)
+    if (type == kSendApk && tcpHelper && !pathList.isEmpty())
+        tcpHelper->sendFiles(pathList);
+}
+
+void DesktopTransfers::onReceiveFileSucces(int tcpType, qlonglong taskId, const QString &data)
+{
+    if (tcpType == kReceivePictures) {
+        if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+            link->sendAnnotatPicFinish(taskId);
+        return;
+    }
+    // Signed out: no tile, and the drop point stays.
+    if (!PublicUtils::getInstance()->isLogin())
+        return;
+    placeReceived(taskId, forwardSlashes(data));
+}
+
+void DesktopTransfers::placeReceived(qlonglong taskId, const QString &path)
+{
+    auto it = tasks.find(taskId);
+    // A name from the peer could point anywhere; only what landed in the task's own folder counts.
+    if (it == tasks.end() || it->cancelled || !liesInside(path, it->receiveFolder))
+        return;
+    // The end of the stream reports the last item once more: it has its tile already.
+    if (it->placed.contains(path))
+        return;
+    it->placed.insert(path);
+    const QFileInfo item(path);
+    const QPoint point = w->dropPoints.value(taskId, QPoint(0, 0));
+    w->dropPoints.remove(taskId);
+    // The name came from the peer (the receiver let only plain names through).
+    w->addDesktopItemAt(point.x(), point.y(), safeName(item.fileName()), path, LumoraEnum::DesktopFile, -1);
+    w->pageStack->updateDotOrigin();
+    w->askSyncToCloud(item.path(), false);
+}
+
+void DesktopTransfers::onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper)
+{
+    auto it = tasks.find(taskId);
+    if (it != tasks.end())
+        it->streamEnded = true;
+    // The helper is still inside the call that signalled.
+    QPointer<TcpServerHelper> helper(tcpHelper);
+    QTimer::singleShot(kDisconnectDelayMs, this, [this, taskId, helper] {
+        if (helper)
+            destroyTcp(taskId, helper);
+    });
+}
+
+void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
+{
+    if (!tcpHelper || !w->tcpHelpers.removeOne(tcpHelper))
+        return;
+    const auto it = tasks.find(taskId);
+    Task gone;
+    if (it != tasks.end() && it->helper == tcpHelper) {
+        gone = *it;
+        tasks.erase(it);
+    }
+    delete tcpHelper;
+    // What a cancelled task received so far goes with its folder, which was made for it alone.
+    if (gone.cancelled && gone.type == kReceiveItem && liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
+        QDir(gone.receiveFolder).removeRecursively();
+}
+
+TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
+{
+    const auto it = tasks.constFind(taskId);
+    return it != tasks.constEnd() && w->tcpHelpers.contains(it->helper) ? it->helper : nullptr;
+}
+
+bool DesktopTransfers::isUnfinished(qlonglong taskId) const
+{
+    const auto it = tasks.constFind(taskId);
+    return it != tasks.constEnd() && !it->streamEnded && !it->reportedWhole && !it->cancelled && helperOf(taskId);
+}
+
+void DesktopTransfers::onFileProgress(const QString &taskId, int progress)
+{
+    if (progress != 100)
+        return;
+    auto it = tasks.find(taskId.toLongLong());
+    if (it != tasks.end())
+        it->reportedWhole = true;
+}
+
+void DesktopTransfers::onTransferProgressWindowClose(const QString &taskId)
+{
+    if (TransferProgressWindow *window = w->transferWindows.value(taskId)) {
+        w->transferWindows.remove(taskId);
+        // It is still inside the call that signalled, and hides itself after it.
+        window->deleteLater();
+    }
+    const qint64 id = taskId.toLongLong();
+    // A finished task has nothing left to stop.
+    if (!isUnfinished(id))
+        return;
+    if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+        link->sendCmd(QStringLiteral("interrupt"), QJsonObject{{QStringLiteral("taskid"), taskId}});
+    // The teacher does not want the item any more: whatever still comes makes no tile. A stream
+    // under way ends when the Android side stops it; one that has not begun is not waited for.
+    tasks[id].cancelled = true;
+    w->dropPoints.remove(id);
+    TcpServerHelper *helper = helperOf(id);
+    if (!helper->isConnected())
+        destroyTcp(id, helper);
+}
+
+void DesktopTransfers::startAndroidTransfer(const QString &androidPath, const QPoint &point)
+{
+    // Without the Android side nobody would ever send: no listener, no window waiting forever.
+    if (!PublicUtils::getInstance()->isAndroidConnected()) {
+        w->showToast(primaryScreenArea(), QString::fromUtf8(kAndroidNotConnected));
+        return;
+    }
+    const qint64 taskId = newTaskId();
+    w->dropPoints.insert(taskId, point);
+    // Listening before asking: the Android side may connect as soon as it has the request.
+    startTcpTransfer(taskId, kReceiveItem, {PublicUtils::getReceiveDir()});
+    MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness();
+    if (link)
+        link->sendDataTransferA2w(taskId, androidPath);
+
+    const QString id = QString::number(taskId);
+    auto *window = new TransferProgressWindow(w, id, QString::fromUtf8(kFromAndroid), QString::fromUtf8(kToDesktop));
+    connect(window, &TransferProgressWindow::signalTransferWindowClose, w,
+            &DesktopWindow::onTransferProgressWindowClose);
+    // The window takes the reports of its task; a window that connects itself keeps one connection.
+    if (link)
+        connect(link, &MqttBusiness::signalFileProgress, window, &TransferProgressWindow::setTransferProgress,
+                Qt::UniqueConnection);
+    window->show();
+    w->transferWindows.insert(id, window);
+}
+
+void DesktopTransfers::installApk(const QString &path)
+{
+    const QString refusal = installRefusal(path);
+    if (!refusal.isEmpty()) {
+        w->showToast(primaryScreenArea(), refusal);
+        return;
+    }
+    if (!w->mqttBusiness)
+        return;
+    const qint64 taskId = newTaskId();
+    startTcpTransfer(taskId, kSendApk, {path});
+    w->mqttBusiness->sendCmdInstall(taskId, path, QFileInfo(path).size());
+}
+
+void DesktopTransfers::onAnnotatSavePath(qlonglong taskId, int type)
+{
+    const QString folder =
+        makePictureFolder(PublicUtils::getUserDir(), pictureKind(type), QDateTime::currentDateTime());
+    if (folder.isEmpty())
+        return;
+    startTcpTransfer(taskId, kReceivePictures, {folder});
+    if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+        link->sendAnnotatPicAnswer(taskId);
+}
