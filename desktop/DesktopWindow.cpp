@@ -13,6 +13,7 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "desktop/AndroidAppTiles.h"
 #include "desktop/BackgroundStyle.h"
 #include "desktop/CopyDataCommand.h"
 #include "desktop/DesktopContextMenu.h"
@@ -202,6 +203,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     contextMenu = new DesktopContextMenu(this);
     dragDrop = new DesktopDragDrop(this);
     itemClick = new DesktopItemClick(this);
+    appTiles = new AndroidAppTiles(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -258,6 +260,9 @@ void DesktopWindow::connectSessionSignals()
 
 DesktopWindow::~DesktopWindow()
 {
+    // The link says "off" as it goes, after this window's fields are gone.
+    if (mqttBusiness)
+        mqttBusiness->disconnect(this);
     disconnect(UploaderHelper::getInstance(), nullptr, this, nullptr);
     disconnect(DownloaderHelper::getInstance(), nullptr, this, nullptr);
     delete cloudDiskWindow;
@@ -650,6 +655,11 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
             MqttBusiness::setIconSources(&FileIcons::getFolderIcon, &FileIcons::getSuffixIcon);
             mqttBusiness = new MqttBusiness(QStringLiteral("127.0.0.1"), this);
         }
+        connect(mqttBusiness, &MqttBusiness::signalGetAnAppSuccess, this, &DesktopWindow::onGetAnAppSuccess);
+        connect(mqttBusiness, &MqttBusiness::signalInstallAnAppSuccess, this, &DesktopWindow::onInstallAnAppSuccess);
+        connect(mqttBusiness, &MqttBusiness::signalUninstallAnAppSuccess, this,
+                &DesktopWindow::onUninstallAnAppSuccess);
+        connect(mqttBusiness, &MqttBusiness::signalAndroidOff, this, &DesktopWindow::onAndroidOff);
         if (!PublicUtils::getInstance()->getMqttBusiness())
             PublicUtils::getInstance()->setMqttBusiness(mqttBusiness);
     }
@@ -657,6 +667,19 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
         mqttBusiness->setAndroidMac(androidMac);
         mqttBusiness->subscribeAndroidStatus();
     }
+}
+
+void DesktopWindow::onGetAnAppSuccess() { appTiles->onGetAnAppSuccess(); }
+void DesktopWindow::onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo)
+{
+    Q_UNUSED(taskId)
+    appTiles->onInstallAnAppSuccess(anAppInfo);
+}
+void DesktopWindow::onUninstallAnAppSuccess(const QString &packagename) { appTiles->onUninstallAnAppSuccess(packagename); }
+
+void DesktopWindow::onAndroidOff()
+{
+    appTiles->onAndroidOff();
 }
 
 void DesktopWindow::onAppFree()

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+class AndroidAppInfo;
+class AndroidAppTiles;
 class AppPanelDialog;
 class BaseItemView;
 class CloudDiskWindow;
@@ -68,6 +70,7 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopContextMenu;
     friend class DesktopDragDrop;
     friend class DesktopItemClick;
+    friend class AndroidAppTiles;
 
 public:
     // The title a second start looks for.
@@ -123,6 +126,7 @@ public:
     QString currentBackground() const { return background; }
     AppPanelDialog *appPanelDialog() const { return appPanel; }
     PageManagerDialog *pageManagerDialog() const { return pageManager; }
+    QString androidSettingsPackageName() const { return androidSettingsPackage; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -208,6 +212,12 @@ public Q_SLOTS:
     void onBtnCloseClicked();
     void onMoveWindow(int dx, int dy);
     void onChangeLoginPage();
+
+    // The Android side's apps as tiles of the signed-out desktop (AndroidAppTiles).
+    void onGetAnAppSuccess();
+    void onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);
+    void onUninstallAnAppSuccess(const QString &packagename);
+    void onAndroidOff();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -316,4 +326,5 @@ private:
     DesktopContextMenu *contextMenu = nullptr;
     DesktopDragDrop *dragDrop = nullptr;
     DesktopItemClick *itemClick = nullptr;
+    AndroidAppTiles *appTiles = nullptr;
 };

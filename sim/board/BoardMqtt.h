@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/board/BoardApps.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -64,9 +66,9 @@ private:
     QJsonArray listing(const QString &androidDir) const;
     QJsonObject entry(const QString &androidDir, const class QFileInfo &fi) const;
     void search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const;
-    QJsonArray apps() const;
 
     Options m_opt;
+    BoardApps m_apps;
     void *m_handle = nullptr;
     bool m_connected = false;
     bool m_wantOnline = true;
