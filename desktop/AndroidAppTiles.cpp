@@ -53,25 +53,25 @@ BaseItemView *AndroidAppTiles::makeTile(const AndroidAppInfo *app, int slot, qin
 
 void AndroidAppTiles::onGetAnAppSuccess()
 {
-    if (signedIn()) {
-        listPlaced = false;
-        return;
-    }
-    // More pages than the two of the signed-out desktop: the app tiles are there already.
-    if (w->pages.size() > 2)
-        return;
     const QList<AndroidAppInfo *> apps = PublicUtils::getInstance()->getAndroidApps();
     QStringList names;
     for (const AndroidAppInfo *app : apps)
         names.append(app->getPackageName());
     const QList<int> tiled = AndroidAppLayout::tiledEntries(names);
-    if (tiled.isEmpty())
-        return;
-    for (int i = 0; i < AndroidAppLayout::pagesFor(int(tiled.size())); ++i)
-        w->addDesktopPage();
+    // The settings tile of a signed-in desktop opens this app too, whether or not tiles are laid out.
     const QString settings = AndroidAppLayout::settingsPackage(names, tiled);
     if (!settings.isEmpty())
         w->androidSettingsPackage = settings;
+
+    if (signedIn()) {
+        listPlaced = false;
+        return;
+    }
+    // More pages than the two of the signed-out desktop: the app tiles are there already.
+    if (w->pages.size() > 2 || tiled.isEmpty())
+        return;
+    for (int i = 0; i < AndroidAppLayout::pagesFor(int(tiled.size())); ++i)
+        w->addDesktopPage();
 
     const qint64 base = w->newId();
     w->idSource.observe(base + tiled.size());

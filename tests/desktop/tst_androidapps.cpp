@@ -78,6 +78,7 @@ private Q_SLOTS:
     void signOutWhileAwayDropsAppTiles();
     void uninstallFromTheMenuWhileSignedIn();
     void clickStartsTheApp();
+    void settingsTileStartsTheSettingsApp();
 
 private:
     // A board with that app list, and the window bound to it, once the tiles are there (or,
@@ -441,6 +442,34 @@ void TestAndroidApps::clickStartsTheApp()
     QCOMPARE(message.value(QStringLiteral("action")).toString(), QStringLiteral("startup"));
     QCOMPARE(message.value(QStringLiteral("data")).toObject().value(QStringLiteral("packagename")).toString(),
              package(9));
+}
+
+void TestAndroidApps::settingsTileStartsTheSettingsApp()
+{
+    // The board comes up while the teacher is signed in: no app tiles, but its settings app is known.
+    openDesktop(writeApps(tmp.filePath(QStringLiteral("settings.json")), 3, {QStringLiteral("com.android.settings")}),
+                0, true);
+    QTRY_VERIFY(PublicUtils::getInstance()->isAndroidConnected());
+    const QPoint cell(int(120 * window->xRatio()), int(127 * window->yRatio()));
+    QVERIFY(window->addDesktopItemAt(cell.x(), cell.y(), QStringLiteral("安卓设置"), QStringLiteral("安卓设置"),
+                                     LumoraEnum::AndroidSettings, -1));
+    BaseItemView *tile = nullptr;
+    for (BaseItemView *t : window->signedInTiles())
+        if (infoOf(t)->getType() == LumoraEnum::AndroidSettings)
+            tile = t;
+    QVERIFY(tile);
+    // The failed sign-in report's toast takes presses, as a popup does; the teacher waits it out.
+    window->desktopToast()->hide();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(window, tile->rect().center()));
+    QString line;
+    QVERIFY(board->waitLine([&line](const QString &l) {
+        line = l;
+        return l.startsWith(QStringLiteral("RECV /edu/dsf/cmd/") + A + QLatin1Char(' '));
+    }));
+    const QJsonObject message = QJsonDocument::fromJson(line.section(QLatin1Char(' '), 2).toUtf8()).object();
+    QCOMPARE(message.value(QStringLiteral("action")).toString(), QStringLiteral("startup"));
+    QCOMPARE(message.value(QStringLiteral("data")).toObject().value(QStringLiteral("packagename")).toString(),
+             QStringLiteral("com.android.settings"));
 }
 
 QTEST_MAIN(TestAndroidApps)
