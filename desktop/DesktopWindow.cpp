@@ -675,7 +675,10 @@ void DesktopWindow::onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAp
     Q_UNUSED(taskId)
     appTiles->onInstallAnAppSuccess(anAppInfo);
 }
-void DesktopWindow::onUninstallAnAppSuccess(const QString &packagename) { appTiles->onUninstallAnAppSuccess(packagename); }
+void DesktopWindow::onUninstallAnAppSuccess(const QString &packagename)
+{
+    appTiles->onUninstallAnAppSuccess(packagename);
+}
 
 void DesktopWindow::onAndroidOff()
 {

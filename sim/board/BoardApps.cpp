@@ -8,16 +8,16 @@
 #include <QJsonDocument>
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 // A 1x1 PNG, so the built-in list carries a real image.
 const char kIcon[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
 QJsonObject app(const QString &name, const QString &package, const QString &icon)
 {
-    return QJsonObject{{QStringLiteral("appname"), name},
-                       {QStringLiteral("packagename"), package},
-                       {QStringLiteral("appicon"), icon}};
+    return QJsonObject{
+        {QStringLiteral("appname"), name}, {QStringLiteral("packagename"), package}, {QStringLiteral("appicon"), icon}};
 }
 
 } // namespace

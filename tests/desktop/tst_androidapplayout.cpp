@@ -117,12 +117,12 @@ void TestAndroidAppLayout::settingsPackage_data()
     QTest::newRow("none") << QStringList{QStringLiteral("com.example.a")} << QString();
     QTest::newRow("one") << QStringList{QStringLiteral("com.example.a"), QStringLiteral("com.android.settings")}
                          << QStringLiteral("com.android.settings");
-    QTest::newRow("the last one wins")
-        << QStringList{QStringLiteral("com.a.setting"), QStringLiteral("com.b.settings"), QStringLiteral("com.c")}
-        << QStringLiteral("com.b.settings");
-    QTest::newRow("letter case counts")
-        << QStringList{QStringLiteral("com.a.setting"), QStringLiteral("com.b.Settings")}
-        << QStringLiteral("com.a.setting");
+    QTest::newRow("the last one wins") << QStringList{QStringLiteral("com.a.setting"), QStringLiteral("com.b.settings"),
+                                                      QStringLiteral("com.c")}
+                                       << QStringLiteral("com.b.settings");
+    QTest::newRow("letter case counts") << QStringList{QStringLiteral("com.a.setting"),
+                                                       QStringLiteral("com.b.Settings")}
+                                        << QStringLiteral("com.a.setting");
 }
 
 void TestAndroidAppLayout::settingsPackage()

@@ -151,22 +151,22 @@ void TestAndroidApps::initTestCase()
     qRegisterMetaType<AndroidAppInfo *>();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
     QVERIFY(broker.start());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), broker.port()},
-                       {QStringLiteral("Mqtt/reconnectMs"), 300},
-                       {QStringLiteral("BindAndroid/windowsMac"), W},
-                       {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))},
-                       // Nothing listens on the gateway or the presence broker.
-                       {QStringLiteral("Cloud/gatewayBase"),
-                        QStringLiteral("https://127.0.0.1:%1/gateway").arg(freeTcpPort())},
-                       {QStringLiteral("Cloud/brokerPort"), freeTcpPort()}});
+    writeLinkSettings(
+        {{QStringLiteral("Mqtt/brokerPort"), broker.port()},
+         {QStringLiteral("Mqtt/reconnectMs"), 300},
+         {QStringLiteral("BindAndroid/windowsMac"), W},
+         {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))},
+         // Nothing listens on the gateway or the presence broker.
+         {QStringLiteral("Cloud/gatewayBase"), QStringLiteral("https://127.0.0.1:%1/gateway").arg(freeTcpPort())},
+         {QStringLiteral("Cloud/brokerPort"), freeTcpPort()}});
     DataBase::getInstance()->setFolder(tmp.path());
 }
 
 void TestAndroidApps::openDesktop(const QString &appsFile, int expectedTiles, bool signedInFirst)
 {
-    board = std::make_unique<BoardFixture>(broker, tmp.filePath(QStringLiteral("storage")),
-                                           QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W,
-                                                       QStringLiteral("--apps"), appsFile});
+    board = std::make_unique<BoardFixture>(
+        broker, tmp.filePath(QStringLiteral("storage")),
+        QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W, QStringLiteral("--apps"), appsFile});
     QVERIFY(board->waitConnected());
     window = new DesktopWindow;
     window->show();
@@ -379,8 +379,8 @@ void TestAndroidApps::uninstallFromTheMenuWhileSignedIn()
     signIn();
     // The teacher put an app of the board on the desktop earlier.
     const QPoint cell(int(120 * window->xRatio()), int(127 * window->yRatio()));
-    QVERIFY(window->addDesktopItemAt(cell.x(), cell.y(), QStringLiteral("应用3"), package(3),
-                                     LumoraEnum::AndroidApp, -1));
+    QVERIFY(
+        window->addDesktopItemAt(cell.x(), cell.y(), QStringLiteral("应用3"), package(3), LumoraEnum::AndroidApp, -1));
     BaseItemView *userTile = nullptr;
     for (BaseItemView *t : window->signedInTiles())
         if (infoOf(t)->getPath() == package(3))

@@ -1,3 +1,4 @@
+#include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
@@ -6,7 +7,6 @@
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
 #include "tiles/BaseItemView.h"
-#include "core/DesktopItemInfo.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QDir>
@@ -40,19 +40,19 @@ void TestAndroidAppScreens::screenshot()
                        {QStringLiteral("BindAndroid/windowsMac"), pcMac},
                        {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
 
-    const QStringList names = {"课堂助手", "相机", "文件管理", "白板同步", "英语听力训练营", "计算器",
-                               "几何画板", "Music Studio", "化学实验室", "设置", "浏览器", "日历",
-                               "录音机", "图库", "时钟", "天气预报", "Classroom Timer", "地图",
-                               "视频播放器", "备忘录", "电子书包", "口算练习", "古诗词", "物理仿真"};
+    const QStringList names = {"课堂助手",   "相机",         "文件管理",   "白板同步", "英语听力训练营",  "计算器",
+                               "几何画板",   "Music Studio", "化学实验室", "设置",     "浏览器",          "日历",
+                               "录音机",     "图库",         "时钟",       "天气预报", "Classroom Timer", "地图",
+                               "视频播放器", "备忘录",       "电子书包",   "口算练习", "古诗词",          "物理仿真"};
     QJsonArray apps;
     for (int i = 0; i < names.size(); ++i)
         apps.append(QJsonObject{{QStringLiteral("appname"), names.at(i)},
                                 {QStringLiteral("packagename"), QStringLiteral("com.example.app%1").arg(i)}});
     const QString appsFile = dir.filePath(QStringLiteral("apps.json"));
     writeFile(appsFile, QJsonDocument(apps).toJson());
-    BoardFixture board(broker, dir.filePath(QStringLiteral("storage")),
-                       {QStringLiteral("--mac"), boardMac, QStringLiteral("--pc-mac"), pcMac, QStringLiteral("--apps"),
-                        appsFile});
+    BoardFixture board(
+        broker, dir.filePath(QStringLiteral("storage")),
+        {QStringLiteral("--mac"), boardMac, QStringLiteral("--pc-mac"), pcMac, QStringLiteral("--apps"), appsFile});
     QVERIFY(board.waitConnected());
 
     auto *window = new DesktopWindow;
