@@ -287,6 +287,8 @@ void TestAndroidApps::listIgnoredWithAppPages()
 void TestAndroidApps::offRemovesAppPagesWhenSignedOut()
 {
     openDesktop(writeApps(tmp.filePath(QStringLiteral("113.json")), 113), 113);
+    // The teacher looks at the last app page when the board goes.
+    window->pageStackWidget()->jumpToPage(3);
     QSignalSpy off(link(), &MqttBusiness::signalAndroidOff);
     QVERIFY(board->send(QStringLiteral("status off")));
     QTRY_COMPARE_WITH_TIMEOUT(off.size(), 1, 10000);
@@ -294,6 +296,7 @@ void TestAndroidApps::offRemovesAppPagesWhenSignedOut()
     QCOMPARE(window->signedOutTiles().size(), 10);
     QCOMPARE(window->desktopPages().size(), 2);
     QCOMPARE(window->pageStackWidget()->count(), 2);
+    QCOMPARE(window->pageStackWidget()->currentWidget(), window->desktopPages().at(1));
     // The fixed tiles are untouched.
     for (const BaseItemView *t : window->signedOutTiles())
         QCOMPARE(t->parentWidget(), window->desktopPages().at(infoOf(t)->getPage())->viewport());
