@@ -9,6 +9,7 @@
 #include "core/TaskInfo.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
+#include "desktop/AndroidAppTiles.h"
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
@@ -203,6 +204,7 @@ void DesktopSession::performLogout()
     }
     if (w->pages.isEmpty())
         w->addDesktopPage();
+    w->appTiles->onSignedOut();
 
     if (w->loginView) {
         w->loginView->setParent(w->pages.at(0)->viewport());

@@ -14,6 +14,7 @@
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidBinding.h"
+#include "desktop/AndroidAppTiles.h"
 #include "desktop/BackgroundStyle.h"
 #include "desktop/CopyDataCommand.h"
 #include "desktop/DesktopContextMenu.h"
@@ -209,6 +210,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     itemClick = new DesktopItemClick(this);
     binding = new AndroidBinding(this);
     transfers = new DesktopTransfers(this);
+    appTiles = new AndroidAppTiles(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -668,6 +670,10 @@ void DesktopWindow::setupMqttBusiness(const QString &androidMac)
             MqttBusiness::setIconSources(&FileIcons::getFolderIcon, &FileIcons::getSuffixIcon);
             mqttBusiness = new MqttBusiness(QStringLiteral("127.0.0.1"), this);
         }
+        connect(mqttBusiness, &MqttBusiness::signalGetAnAppSuccess, this, &DesktopWindow::onGetAnAppSuccess);
+        connect(mqttBusiness, &MqttBusiness::signalInstallAnAppSuccess, this, &DesktopWindow::onInstallAnAppSuccess);
+        connect(mqttBusiness, &MqttBusiness::signalUninstallAnAppSuccess, this,
+                &DesktopWindow::onUninstallAnAppSuccess);
         if (!PublicUtils::getInstance()->getMqttBusiness())
             PublicUtils::getInstance()->setMqttBusiness(mqttBusiness);
         connect(mqttBusiness, &MqttBusiness::signalSerialPortType, this, &DesktopWindow::onSerialPortType);
@@ -724,10 +730,26 @@ void DesktopWindow::onAndroidOn()
     binding->onAndroidOn();
 }
 
+void DesktopWindow::onGetAnAppSuccess()
+{
+    appTiles->onGetAnAppSuccess();
+}
+
+void DesktopWindow::onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo)
+{
+    Q_UNUSED(taskId)
+    appTiles->onInstallAnAppSuccess(anAppInfo);
+}
+
+void DesktopWindow::onUninstallAnAppSuccess(const QString &packagename)
+{
+    appTiles->onUninstallAnAppSuccess(packagename);
+}
+
 void DesktopWindow::onAndroidOff()
 {
     binding->onAndroidOff();
-    // The signed-out desktop's Android app tiles and pages are taken off after this.
+    appTiles->onAndroidOff();
 }
 
 void DesktopWindow::onAppFree()

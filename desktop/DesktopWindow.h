@@ -16,6 +16,8 @@
 #include <QSystemTrayIcon>
 
 class AndroidBinding;
+class AndroidAppInfo;
+class AndroidAppTiles;
 class AppPanelDialog;
 class BindAndroidDialog;
 class BaseItemView;
@@ -79,6 +81,7 @@ class DesktopWindow final : public QMainWindow
     friend class DesktopItemClick;
     friend class AndroidBinding;
     friend class DesktopTransfers;
+    friend class AndroidAppTiles;
 
 public:
     // The title a second start looks for.
@@ -145,6 +148,7 @@ public:
     const QHash<qint64, QPoint> &androidDropPoints() const { return dropPoints; }
     const QHash<QString, TransferProgressWindow *> &androidTransferWindows() const { return transferWindows; }
     FileManageWindow *androidFileManager() const { return fileManager; }
+    QString androidSettingsPackageName() const { return androidSettingsPackage; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
     QPoint dropCellFor(int x, int y, int type) const;
@@ -252,6 +256,10 @@ public Q_SLOTS:
     void showBindDialog();
     void onStartBind(const QString &anIp);
     void onAndroidOn();
+    // The Android side's apps as tiles of the signed-out desktop (AndroidAppTiles).
+    void onGetAnAppSuccess();
+    void onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);
+    void onUninstallAnAppSuccess(const QString &packagename);
     void onAndroidOff();
 
 protected:
@@ -378,4 +386,5 @@ private:
     QHash<QString, TransferProgressWindow *> transferWindows;
     // The Android file manager, made when the Android side first comes up.
     FileManageWindow *fileManager = nullptr;
+    AndroidAppTiles *appTiles = nullptr;
 };

@@ -90,12 +90,10 @@ void BoardDeliveries::onFinished(QObject *session, const QString &what, const QS
         const QString apk = job.data.value(QStringLiteral("apkname")).toString().section(QLatin1Char('/'), -1);
         const QString base = apk.section(QLatin1Char('.'), 0, 0);
         const QString package = QStringLiteral("com.example.") + base;
+        QJsonObject report = m_mqtt->installApp(package, base);
+        report.insert(QStringLiteral("taskId"), job.taskId);
         m_mqtt->publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + m_mqtt->pcMac(), QStringLiteral("appinfo"),
-                                QStringLiteral("install"),
-                                QJsonObject{{QStringLiteral("appname"), base},
-                                            {QStringLiteral("packagename"), package},
-                                            {QStringLiteral("appicon"), QString()},
-                                            {QStringLiteral("taskId"), job.taskId}});
+                                QStringLiteral("install"), report);
         Q_EMIT line(QStringLiteral("INSTALLED ") + package);
         return;
     }

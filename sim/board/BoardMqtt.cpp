@@ -37,9 +37,6 @@ bool isMac(const QString &s)
     return re.match(s).hasMatch();
 }
 
-// A 1x1 PNG, so the app list carries a real image.
-const char kIcon[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
-
 } // namespace
 
 // Paho calls back on its own threads; everything is handed to the board's thread.
@@ -76,7 +73,10 @@ struct BoardMqttCallbacks
     }
 };
 
-BoardMqtt::BoardMqtt(const Options &options, QObject *parent) : QObject(parent), m_opt(options) {}
+BoardMqtt::BoardMqtt(const Options &options, QObject *parent)
+    : QObject(parent), m_opt(options), m_apps(options.appsFile)
+{
+}
 
 BoardMqtt::~BoardMqtt()
 {
@@ -255,23 +255,6 @@ void BoardMqtt::search(const QString &androidDir, const QString &key, QJsonArray
     }
 }
 
-QJsonArray BoardMqtt::apps() const
-{
-    if (!m_opt.appsFile.isEmpty()) {
-        QFile f(m_opt.appsFile);
-        if (f.open(QIODevice::ReadOnly))
-            return QJsonDocument::fromJson(f.readAll()).array();
-    }
-    return QJsonArray{
-        QJsonObject{{QStringLiteral("appname"), QStringLiteral("画板")},
-                    {QStringLiteral("packagename"), QStringLiteral("com.example.paint")},
-                    {QStringLiteral("appicon"), QString::fromLatin1(kIcon)}},
-        QJsonObject{{QStringLiteral("appname"), QStringLiteral("文件浏览")},
-                    {QStringLiteral("packagename"), QStringLiteral("com.example.files")},
-                    {QStringLiteral("appicon"), QString::fromLatin1(kIcon)}},
-    };
-}
-
 void BoardMqtt::announceSerial(const QString &statusTopic, const QString &action)
 {
     // Only the desktop's presence: "<12 hex digits of its MAC>_viveridurede".
@@ -305,7 +288,7 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
     }
     if (type == QLatin1String("appinfo") && action == QLatin1String("get")) {
         publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"), QStringLiteral("ack"),
-                        apps());
+                        m_apps.list());
     } else if (type == QLatin1String("dirinfo") && action == QLatin1String("get")) {
         const QString path = str("path");
         const QString local = localPath(path);
@@ -335,6 +318,7 @@ void BoardMqtt::onMessage(const QString &topic, const QByteArray &payload)
                 to != QLatin1String(".."))
                 QDir(local).rename(from, to);
         } else if (action == QLatin1String("uninstall")) {
+            m_apps.uninstall(str("packagename"));
             publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"),
                             QStringLiteral("uninstall"),
                             QJsonObject{{QStringLiteral("packagename"), str("packagename")}});
@@ -386,6 +370,17 @@ bool BoardMqtt::command(const QString &text)
         const QString json = rest.section(QLatin1Char(' '), 3);
         const QJsonDocument d = QJsonDocument::fromJson(json.toUtf8());
         publishEnvelope(args[0], args[1], args[2], d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object()));
+    } else if (verb == QLatin1String("app") && args.size() >= 3 && args[0] == QLatin1String("install")) {
+        // app install PKG NAME...: the teacher installed an app on the board itself
+        QJsonObject report = m_apps.install(args[1], rest.section(QLatin1Char(' '), 2, -1, QString::SectionSkipEmpty));
+        report.insert(QStringLiteral("taskId"), QDateTime::currentMSecsSinceEpoch());
+        publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"), QStringLiteral("install"),
+                        report);
+    } else if (verb == QLatin1String("app") && args.size() == 2 && args[0] == QLatin1String("uninstall")) {
+        if (!m_apps.uninstall(args[1]))
+            return false;
+        publishEnvelope(QStringLiteral("/edu/dsf/appinfo/") + w, QStringLiteral("appinfo"), QStringLiteral("uninstall"),
+                        QJsonObject{{QStringLiteral("packagename"), args[1]}});
     } else if (verb == QLatin1String("pcmac") && args.size() == 1 && isMac(args[0])) {
         m_opt.pcMac = args[0];
     } else if (verb == QLatin1String("offline")) {

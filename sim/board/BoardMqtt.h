@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/board/BoardApps.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,6 +56,11 @@ public:
     // Storage path of an Android path under kRoot; "" when it leaves the storage.
     QString localPath(const QString &androidPath) const;
     // The listing entry of a storage item in the Android folder androidDir.
+    // Adds an app to the board's list (an APK installed from the PC); its install report.
+    QJsonObject installApp(const QString &packageName, const QString &appName)
+    {
+        return m_apps.install(packageName, appName);
+    }
     QJsonObject entryOf(const QString &androidDir, const QFileInfo &fi) const { return entry(androidDir, fi); }
 
 Q_SIGNALS:
@@ -71,9 +78,9 @@ private:
     void connectNow();
     QJsonObject entry(const QString &androidDir, const class QFileInfo &fi) const;
     void search(const QString &androidDir, const QString &key, QJsonArray &out, int depth) const;
-    QJsonArray apps() const;
 
     Options m_opt;
+    BoardApps m_apps;
     void *m_handle = nullptr;
     bool m_connected = false;
     bool m_wantOnline = true;

@@ -34,6 +34,8 @@ const char kCommands[] =
     "  status on|off                 Android status (retained)\n"
     "  send TOPIC TYPE ACTION [JSON] any envelope\n"
     "  publish[-retained] TOPIC TEXT any payload\n"
+    "  app install PKG NAME          an app installed on the board (install report, drawn icon)\n"
+    "  app uninstall PKG             an app removed on the board (uninstall report)\n"
     "  pcmac MAC                     the PC's MAC that answers go to\n"
     "  offline | online | crash      leave cleanly, come back, vanish without DISCONNECT\n"
     "  quit\n";
@@ -60,7 +62,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("mac"), QStringLiteral("0A:1B:2C:3D:4E:5F"));
     const QCommandLineOption pcMacOpt(QStringLiteral("pc-mac"), QStringLiteral("The PC's MAC (until a binding tells it)."),
                                       QStringLiteral("mac"), QStringLiteral("00:E0:4C:68:01:23"));
-    const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list."),
+    const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list: an array of {appname, packagename, appicon}; a missing icon is drawn."),
                                      QStringLiteral("file"));
     const QCommandLineOption announceOpt(
         QStringLiteral("announce-serial"),

@@ -383,8 +383,9 @@ void TestMqttBusiness::requests_data()
         "cmd", "install", R"({    "apkname": "/home/t/应用.apk",    "apksize": 1024,    "taskId": 1711600000123})");
     row("startup", [](MqttBusiness *l) { l->sendCmdStartup(QStringLiteral("com.example.paint")); }, cmd, "cmd",
         "startup", R"({    "packagename": "com.example.paint"})");
-    row("uninstall", [](MqttBusiness *l) { l->sendCmdUninstall(QStringLiteral("com.example.paint")); }, cmd, "cmd",
-        "uninstall", R"({    "packagename": "com.example.paint"})");
+    // An app the board does not list: its list stays as the app-list case expects it.
+    row("uninstall", [](MqttBusiness *l) { l->sendCmdUninstall(QStringLiteral("com.example.gone")); }, cmd, "cmd",
+        "uninstall", R"({    "packagename": "com.example.gone"})");
     row("noApp", [](MqttBusiness *l) { l->sendNoApp(QStringLiteral("OPEN_BOOTH")); },
         QStringLiteral("/edu/dsf/cmd/compass/") + A, "noApp", "OPEN_BOOTH", "{}");
     row("fastpass answer", [](MqttBusiness *l) { l->sendFastPassAnswer(P, 1, 42); },
