@@ -1,0 +1,234 @@
+#include "filemanager/QMyListWidget.h"
+
+#include "core/DirInfo.h"
+#include "core/LocalPathText.h"
+#include "filemanager/FileEntryRules.h"
+#include "filemanager/ItemDirFileIcon.h"
+#include "filemanager/SortListWidgetItem.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// The desktop tile drag text: kind|dx|dy|name|path|row; only kind 1 (a file in the desktop folder).
+bool isTileText(const QString &text)
+{
+    return text.contains(QLatin1Char('|'));
+}
+bool isFileTile(const QString &text)
+{
+    bool ok = false;
+    return text.section(QLatin1Char('|'), 0, 0).toInt(&ok) == 1 && ok;
+}
+} // namespace
+
+QMyListWidget::QMyListWidget(QWidget *parent) : QListWidget(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+ItemDirFileIcon *QMyListWidget::entryWidget(QListWidgetItem *item) const
+{
+    return item ? qobject_cast<ItemDirFileIcon *>(itemWidget(item)) : nullptr;
+}
+
+ItemDirFileIcon *QMyListWidget::entryAt(int row) const
+{
+    return entryWidget(item(row));
+}
+
+void QMyListWidget::forgetEntry(QListWidgetItem *item)
+{
+    if (item && item == m_pressedItem) {
+        m_pressedItem = nullptr;
+        m_pressedWidget = nullptr;
+    }
+}
+
+void QMyListWidget::deleteEntry(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    forgetEntry(item);
+    QWidget *w = itemWidget(item);
+    delete takeItem(row(item));
+    delete w;
+}
+
+void QMyListWidget::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    for (int r = start; r <= end; ++r)
+        forgetEntry(item(r));
+    QListWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void QMyListWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedItem = nullptr;
+    m_pressedWidget = nullptr;
+    if (event->button() == Qt::LeftButton) {
+        m_pressPoint = event->pos();
+        m_pressedItem = itemAt(event->pos());
+        m_pressedWidget = entryWidget(m_pressedItem);
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void QMyListWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressedWidget && m_pressedItem
+        && (event->pos() - m_pressPoint).manhattanLength() > QApplication::startDragDistance()
+        && !m_pressedItem->text().isEmpty()) {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap shot(m_pressedWidget->size() * dpr);
+        shot.setDevicePixelRatio(dpr);
+        shot.fill(Qt::transparent);
+        m_pressedWidget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        QPixmap faded(shot.size());
+        faded.setDevicePixelRatio(dpr);
+        faded.fill(Qt::transparent);
+        {
+            QPainter p(&faded);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawPixmap(0, 0, shot);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.fillRect(faded.rect(), QColor(0, 0, 0, 192));
+        }
+        auto *mime = new QMimeData;
+        const QString path = m_pressedItem->text();
+        mime->setText(path);
+        mime->setData(QLatin1String(kEntryMimeType), path.toUtf8());
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->setPixmap(faded);
+        drag->setHotSpot(QPoint(faded.width() / 2, faded.height() / 4) / dpr);
+        const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction);
+        // The drop may already have removed the entry (a move inside this view).
+        if ((done == Qt::CopyAction || done == Qt::MoveAction) && m_pressedItem)
+            deleteEntry(m_pressedItem);
+        m_pressedItem = nullptr;
+        m_pressedWidget = nullptr;
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+bool QMyListWidget::isOwnDrag(const QMimeData *data) const
+{
+    return data->hasFormat(QLatin1String(kEntryMimeType)) && m_pressedItem && m_pressedWidget
+           && QString::fromUtf8(data->data(QLatin1String(kEntryMimeType))) == m_pressedItem->text();
+}
+
+bool QMyListWidget::acceptDrag(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data)
+        return false;
+    if (!LocalPathText::localPaths(data).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        return true;
+    }
+    const QString text = data->text();
+    if (text.isEmpty())
+        return false;
+    if (isTileText(text)) {
+        if (!isFileTile(text))
+            return false;
+        event->setDropAction(Qt::CopyAction);
+        return true;
+    }
+    if (!isOwnDrag(data))
+        return false;
+    event->setDropAction(Qt::MoveAction);
+    return true;
+}
+
+void QMyListWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptDrag(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void QMyListWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptDrag(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void QMyListWidget::insertCopyOfPressed(int row)
+{
+    auto *item = new SortListWidgetItem;
+    // The copy keeps its path, so it can be dragged again.
+    item->setText(m_pressedWidget->getFilePath());
+    item->setForeground(QColor(0, 0, 0, 0));
+    auto *copy = new ItemDirFileIcon(nullptr, FileEntryRules::copyEntry(m_pressedWidget->getDirInfo()),
+                                     m_pressedWidget->position(), m_pressedWidget->listType());
+    if (row < 0)
+        addItem(item);
+    else
+        insertItem(row, item);
+    setItemWidget(item, copy);
+    Q_EMIT entryReinserted(copy);
+}
+
+void QMyListWidget::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    QListWidgetItem *target = itemAt(event->pos());
+    ItemDirFileIcon *targetWidget = entryWidget(target);
+    const QString destination = targetWidget && targetWidget->isDir() ? targetWidget->getFilePath() : QString();
+    const QStringList locals = LocalPathText::localPaths(data);
+    const QString text = data ? data->text() : QString();
+    const bool own = data && isOwnDrag(data);
+
+    if (target && target == m_pressedItem && own) {
+        event->ignore();
+        return;
+    }
+    if (!locals.isEmpty()) {
+        for (const QString &p : locals)
+            Q_EMIT signalCopyWinToAndroid(p, destination);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    if (!text.isEmpty() && isTileText(text)) {
+        if (!isFileTile(text)) {
+            event->ignore();
+            return;
+        }
+        const QString src = text.section(QLatin1Char('|'), 4, 4);
+        if (QFileInfo::exists(src))
+            Q_EMIT signalCopyWinToAndroid(src, destination);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    // Anything else is only taken when it is a drag this view started.
+    if (!own) {
+        event->ignore();
+        return;
+    }
+    if (targetWidget && targetWidget->isDir()) {
+        Q_EMIT signalMoveToAndroidDir(m_pressedWidget->getFilePath(), targetWidget->getFilePath());
+    } else {
+        insertCopyOfPressed(target ? row(target) : -1);
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    deleteEntry(m_pressedItem);
+    m_pressedItem = nullptr;
+    m_pressedWidget = nullptr;
+}
