@@ -186,38 +186,40 @@ void FileCommands::copy()
     PublicUtils::copyAndroidItem(menuEntry());
 }
 
+FileCommands::PasteSource FileCommands::pasteSource(const QMimeData *data)
+{
+    PasteSource src;
+    if (!data)
+        return src;
+    if (data->hasFormat(QLatin1String(AndroidClipboardRecord::kMimeType))) {
+        // The private record always names an entry of the Android side.
+        const auto record = AndroidClipboardRecord::fromBytes(data->data(QLatin1String(AndroidClipboardRecord::kMimeType)));
+        if (record)
+            src.androidPath = record->path;
+        return src;
+    }
+    if (!data->hasText())
+        return src;
+    const QString text = data->text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!text.startsWith(QLatin1String("file:///")))
+        return src;
+    src.localPath = LocalPathText::localPath(text);
+    if (src.localPath.isEmpty())
+        src.androidPath = LocalPathText::androidPath(text);
+    return src;
+}
+
 void FileCommands::paste()
 {
     ItemDirFileIcon *target = menuEntry();
-    const QMimeData *data = QApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    QString androidSource;
-    QString localSource;
-    if (data->hasFormat(QLatin1String(AndroidClipboardRecord::kMimeType))) {
-        // The private record always names an entry of the Android side.
-        DesktopItemInfo *record = PublicUtils::pasteAndroidItem();
-        if (!record)
-            return;
-        androidSource = record->getPath();
-        delete record;
-    } else if (data->hasText()) {
-        const QString text = data->text().section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (!text.startsWith(QLatin1String("file:///")))
-            return;
-        localSource = LocalPathText::localPath(text);
-        if (localSource.isEmpty())
-            androidSource = LocalPathText::androidPath(text);
-    } else {
-        return;
-    }
+    const PasteSource src = pasteSource(QApplication::clipboard()->mimeData());
     QString dest = w->m_currentFolder;
     if (m_menuOnEntry && target && target->isDir())
         dest = target->getFilePath();
-    if (!localSource.isEmpty())
-        w->m_flows->copyWinToAndroid(localSource, dest, w->m_currentFolder);
-    else if (!androidSource.isEmpty())
-        w->m_flows->pasteWithinAndroid(androidSource, dest, w->m_currentFolder);
+    if (!src.localPath.isEmpty())
+        w->m_flows->copyWinToAndroid(src.localPath, dest, w->m_currentFolder);
+    else if (!src.androidPath.isEmpty())
+        w->m_flows->pasteWithinAndroid(src.androidPath, dest, w->m_currentFolder);
 }
 
 void FileCommands::rename()

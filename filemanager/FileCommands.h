@@ -8,6 +8,7 @@ class FileManageWindow;
 class ItemDirFileIcon;
 class QAction;
 class QMenu;
+class QMimeData;
 
 // The entry view's context menu and the file commands behind it: open, refresh, new folder,
 // copy and paste through the private clipboard, rename, delete, order, send to the desktops.
@@ -36,6 +37,14 @@ public:
     void sendToWindows();
     // entry: the widget that asked; position is only used when no widget is known.
     void setNewName(ItemDirFileIcon *entry, int position, const QString &newName);
+
+    // Where a paste comes from: a file of this PC, an entry of the Android side, or nothing.
+    struct PasteSource
+    {
+        QString localPath;
+        QString androidPath;
+    };
+    static PasteSource pasteSource(const QMimeData *data);
 
     // The name the new folder or renamed entry takes among the view's names.
     QString makeUniqueName(const QString &name, const QString &candidate, int n) const;
