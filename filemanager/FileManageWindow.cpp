@@ -693,6 +693,8 @@ void FileManageWindow::applyListType()
     listViewIconFile->setWrapping(icons);
     listViewIconFile->setResizeMode(QListView::Adjust);
     listViewIconFile->setMovement(QListView::Static);
+    // A static list view refuses drops; this one takes files, tiles and its own entries.
+    listViewIconFile->viewport()->setAcceptDrops(true);
     btnShowIconType->setEnabled(!icons);
     btnShowListType->setEnabled(icons);
     AppSettings::writeIniValue(QString::fromLatin1(kSettingsGroup), QString::fromLatin1(kListTypeKey), m_listType);
