@@ -192,6 +192,7 @@ void FileManageWindow::setupUi()
     listViewIconFile->setResizeMode(QListView::Adjust);
     listViewIconFile->setMovement(QListView::Static);
     listViewIconFile->setFrameShape(QFrame::NoFrame);
+    treeFileList->setFrameShape(QFrame::NoFrame);
     listLayout->addWidget(listViewIconFile);
     right->addWidget(gbListPage, 1);
     splitterView->addWidget(treeFileList);
@@ -227,7 +228,7 @@ void FileManageWindow::applyScaledStyle()
     auto px = [y](int v) { return QString::number(std::max(1, int(v * y))); };
     gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{background:transparent;border:none;}"));
     gbPage->setStyleSheet(QStringLiteral("QGroupBox#gbPage{background:white;border:none;border-radius:%1px;}"
-                                         "QGroupBox{border:none;margin:0px;padding:0px;}")
+                                         "QGroupBox{border:none;margin:0px;padding:0px;background:white;}")
                               .arg(px(16)));
     tlTittle->setStyleSheet(QStringLiteral("font-size:%1px;color:#333333;").arg(px(34)));
     lbLineH->setStyleSheet(QStringLiteral("background:#EEEEEE;border:none;"));
@@ -243,6 +244,11 @@ void FileManageWindow::applyScaledStyle()
                        "QTreeWidget::item:selected{background:#DE6F6F;color:white;}")
             .arg(px(28))
             .arg(px(64)));
+    QPalette treePalette = treeFileList->palette();
+    treePalette.setColor(QPalette::Highlight, QColor(0xDE, 0x6F, 0x6F));
+    treeFileList->setPalette(treePalette);
+    for (QGroupBox *g : {gbBtnTop, gbRightView, gbTool, gbListPage})
+        g->setStyleSheet(QStringLiteral("QGroupBox{background:white;border:none;margin:0px;padding:0px;}"));
     treeFileList->setIconSize(QSize(int(40 * x), int(40 * y)));
     splitterView->setStyleSheet(QStringLiteral("QSplitter::handle{background:#EEEEEE;width:%1px;}").arg(px(2)));
     gbTool->setFixedHeight(std::max(1, int(56 * y)) + 2 * int(20 * y));

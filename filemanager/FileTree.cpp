@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 namespace {
-const char kFolderIcon[] = ":/icon/icon_64_open.png";
+const char kFolderIcon[] = ":/res/image/android_file_folder.svg";
 }
 
 FileTree::FileTree(QTreeWidget *tree, QObject *parent) : QObject(parent), m_tree(tree) {}

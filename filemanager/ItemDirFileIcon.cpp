@@ -1,6 +1,7 @@
 #include "filemanager/ItemDirFileIcon.h"
 
 #include "core/DirInfo.h"
+#include "core/FileUtils.h"
 #include "filemanager/FileEntryRules.h"
 
 #include <QEvent>
@@ -168,7 +169,10 @@ void ItemDirFileIcon::resizeEvent(QResizeEvent *event)
                   .arg(int(5 * m_xRatio))
             : QStringLiteral("QLineEdit{font-size:%1px;color:#333333;border:1px solid #333333;}").arg(px));
     const int side = std::max(1, int((row ? 60 : 138) * m_yRatio));
-    const QPixmap pm = getFilePixmap();
+    QPixmap pm = getFilePixmap();
+    // Without an icon theme the system's folder picture can be blank.
+    if (isDir() && (pm.isNull() || !FileUtils::isPixmapVisible(pm)))
+        pm = QPixmap(QStringLiteral(":/res/image/android_file_folder.svg"));
     imvIcon->setPixmap(pm.isNull() ? QPixmap()
                                    : pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     setElidedName(getFileName());
