@@ -313,8 +313,10 @@ void FileCommands::sendToWindows()
         appDir + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(PublicUtils::hashCode(path)) + QStringLiteral(".ico");
     if (!QFileInfo::exists(iconPath))
         PublicUtils::savePixmapIco(e->getFilePixmap(), iconPath);
-    const QString link = PublicUtils::getUniqueFileName(desktop + QLatin1Char('/') + name + QStringLiteral(".desktop"),
-                                                        QString(), 2);
+    // "name (n)" keeps the whole entry name, extension included, before the link's own suffix.
+    QString link = desktop + QLatin1Char('/') + name + QStringLiteral(".desktop");
+    for (int n = 2; QFileInfo::exists(link) || QFileInfo(link).isSymLink(); ++n)
+        link = desktop + QLatin1Char('/') + name + QStringLiteral(" (%1).desktop").arg(n);
     const QString arguments = (e->isDir() ? QStringLiteral("openadir:") : QStringLiteral("openafile:")) + path;
     createShortcut(QCoreApplication::applicationFilePath(), arguments, iconPath, link);
 }

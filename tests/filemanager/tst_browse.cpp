@@ -8,11 +8,14 @@
 #include "filemanager/FileTree.h"
 #include "filemanager/ItemDirFileIcon.h"
 #include "filemanager/QMyListWidget.h"
+#include "platform/ProgramRunner.h"
+#include "support/LinkFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -55,7 +58,9 @@ private Q_SLOTS:
     void copyPutsTheDesktopsRecord();
     void pasteMenuFollowsTheClipboard();
     void sendToDesktopTile();
+    void sendToWindowsMakesSafeShortcuts();
     void hideOnAndroidOff();
+    void maximizedWindowComesBackNormal();
 
 private:
     void showAndWait();
@@ -66,6 +71,10 @@ private:
 void TestBrowse::initTestCase()
 {
     QVERIFY(rig.start());
+    // The desktop folder of this run: $HOME/Desktop without user-dirs.dirs.
+    qputenv("HOME", rig.tempPath("home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", rig.tempPath("home/.config").toUtf8());
+    QVERIFY(QDir().mkpath(rig.tempPath("home/Desktop")));
 }
 
 void TestBrowse::init()
@@ -386,6 +395,29 @@ void TestBrowse::sendToDesktopTile()
     QCOMPARE(got[1].height, 255);
 }
 
+void TestBrowse::sendToWindowsMakesSafeShortcuts()
+{
+    // A name from the Android side with characters that would leave or break a file name here.
+    const QString hostile = QStringLiteral("课\"表:*?.txt");
+    writeFile(rig.storage() + "/" + hostile, "x");
+    chooseFromMenu(win.get(), emptyPoint(win.get()), {"   刷新"});
+    QTRY_VERIFY(entryNamed(win.get(), hostile));
+    const QString desktop = rig.tempPath("home/Desktop");
+    for (int i = 0; i < 2; ++i)
+        chooseFromMenu(win.get(), entryPoint(win.get(), hostile), {"   发送到", "   windows"});
+    const QStringList links = QDir(desktop).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(links, (QStringList{"课_表___.txt (2).desktop", "课_表___.txt.desktop"}));
+    const auto entry = ProgramRunner::readDesktopEntry(desktop + "/" + links[1]);
+    const QStringList exec = ProgramRunner::desktopExecArguments(entry.value("Exec"));
+    QCOMPARE(exec.value(0), QCoreApplication::applicationFilePath());
+    QCOMPARE(exec.mid(1), QStringList{"openafile:" + R + hostile});
+    const QString icon = entry.value("Icon");
+    QCOMPARE(QFileInfo(icon).fileName(),
+             QStringLiteral("课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
+    QCOMPARE(ProgramRunner::readDesktopEntry(desktop + "/" + links[0]).value("Icon"), icon);
+    QFile::remove(icon);
+}
+
 void TestBrowse::hideOnAndroidOff()
 {
     showAndWait();
@@ -398,6 +430,21 @@ void TestBrowse::hideOnAndroidOff()
     win->showWindow();
     QCOMPARE(win->currentFolder(), R + "课件/");
     QVERIFY(win->findChild<QPushButton *>("btnPreStep")->isEnabled());
+}
+
+void TestBrowse::maximizedWindowComesBackNormal()
+{
+    showAndWait();
+    const QSize normal = win->size();
+    QTest::mouseClick(win->findChild<QPushButton *>("btnMaxFile"), Qt::LeftButton);
+    QTRY_VERIFY(win->isMaximized());
+    auto *page = win->findChild<QGroupBox *>("gbPage");
+    QTRY_COMPARE(page->size(), win->size());
+    win->hide();
+    win->showWindow();
+    QTRY_VERIFY(!win->isMaximized());
+    QTRY_COMPARE(win->size(), normal);
+    QVERIFY(page->width() < normal.width());
 }
 
 QTEST_MAIN(TestBrowse)
