@@ -158,8 +158,8 @@ QString FileCommands::makeUniqueName(const QString &name, const QString &candida
     QStringList taken;
     QMyListWidget *view = w->listViewIconFile;
     for (int i = 0; i < view->count(); ++i)
-        if (ItemDirFileIcon *e = view->entryAt(i))
-            taken << e->getFileName();
+        if (const DirInfo *e = view->entryInfo(i))
+            taken << e->getName();
     return FileEntryRules::makeUniqueName(name, candidate, n, taken);
 }
 
@@ -239,9 +239,10 @@ void FileCommands::setNewName(ItemDirFileIcon *entry, int position, const QStrin
     if (!l)
         return;
     QStringList taken;
+    const int own = view->rowOfEntry(entry);
     for (int i = 0; i < view->count(); ++i)
-        if (ItemDirFileIcon *e = view->entryAt(i); e && e != entry)
-            taken << e->getFileName();
+        if (const DirInfo *e = view->entryInfo(i); e && i != own)
+            taken << e->getName();
     const QString name = FileEntryRules::makeUniqueName(newName, newName, 2, taken);
     const QString oldPath = entry->getFilePath();
     // The folder that holds the entry: a search hit may lie below the folder shown.
@@ -251,9 +252,8 @@ void FileCommands::setNewName(ItemDirFileIcon *entry, int position, const QStrin
     entry->applyNewName(name);
     if (entry->isDir())
         w->m_tree->renameNode(oldPath, entry->getFilePath(), name);
-    for (int i = 0; i < view->count(); ++i)
-        if (view->entryAt(i) == entry)
-            view->item(i)->setText(entry->getFilePath());
+    if (QListWidgetItem *item = view->item(view->rowOfEntry(entry)))
+        item->setText(entry->getFilePath());
 }
 
 void FileCommands::remove()
@@ -266,11 +266,7 @@ void FileCommands::remove()
     if (MqttBusiness *l = link())
         l->sendCmd(QStringLiteral("delete"), QJsonObject{{QStringLiteral("path"), path}});
     QMyListWidget *view = w->listViewIconFile;
-    for (int i = 0; i < view->count(); ++i)
-        if (view->entryAt(i) == e) {
-            view->deleteEntry(view->item(i));
-            break;
-        }
+    view->deleteEntry(view->item(view->rowOfEntry(e)));
     if (dir)
         w->m_tree->removeNode(path);
 }

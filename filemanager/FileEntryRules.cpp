@@ -3,6 +3,8 @@
 #include "core/DirInfo.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace FileEntryRules
 {
@@ -19,11 +21,18 @@ bool keyLess(qint64 a, qint64 b)
 void sortDirInfos(int sortType, QList<DirInfo *> &list)
 {
     switch (sortType) {
-    case 0:
-        std::stable_sort(list.begin(), list.end(), [](const DirInfo *a, const DirInfo *b) {
-            return a->getSortName().toLower() < b->getSortName().toLower();
-        });
+    case 0: {
+        // Folded once per entry, not once per comparison: listings run to thousands of entries.
+        std::vector<std::pair<QString, DirInfo *>> keyed;
+        keyed.reserve(size_t(list.size()));
+        for (DirInfo *d : list)
+            keyed.emplace_back(d->getSortName().toLower(), d);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (int i = 0; i < list.size(); ++i)
+            list[i] = keyed[size_t(i)].second;
         break;
+    }
     case 1:
         std::stable_sort(list.begin(), list.end(),
                          [](const DirInfo *a, const DirInfo *b) { return keyLess(a->getSortTime(), b->getSortTime()); });

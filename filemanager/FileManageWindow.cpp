@@ -191,6 +191,7 @@ void FileManageWindow::setupUi()
     listViewIconFile->setObjectName(QStringLiteral("listViewIconFile"));
     listViewIconFile->setResizeMode(QListView::Adjust);
     listViewIconFile->setMovement(QListView::Static);
+    listViewIconFile->setUniformItemSizes(true);
     listViewIconFile->setFrameShape(QFrame::NoFrame);
     treeFileList->setFrameShape(QFrame::NoFrame);
     listLayout->addWidget(listViewIconFile);
@@ -215,7 +216,7 @@ void FileManageWindow::setupUi()
     connect(btnShowIconType, &QPushButton::clicked, this, &FileManageWindow::on_btnShowIconType_clicked);
     connect(btnShowListType, &QPushButton::clicked, this, &FileManageWindow::on_btnShowListType_clicked);
     connect(splitterView, &QSplitter::splitterMoved, this, &FileManageWindow::on_splitterView_splitterMoved);
-    connect(listViewIconFile, &QMyListWidget::entryReinserted, this, [this](ItemDirFileIcon *entry) {
+    connect(listViewIconFile, &QMyListWidget::entryMade, this, [this](ItemDirFileIcon *entry) {
         connect(entry, &ItemDirFileIcon::signalSetNewName, this, &FileManageWindow::onSetNewName);
     });
     m_tree = new FileTree(treeFileList, this);
@@ -287,8 +288,6 @@ void FileManageWindow::onResolutionRatioChanged()
     shadow->setBlurRadius(24 * m_canvas.xRatio());
     gbPage->setGraphicsEffect(shadow);
     applyScaledStyle();
-    for (int i = 0; i < listViewIconFile->count(); ++i)
-        listViewIconFile->item(i)->setSizeHint(entrySize());
 }
 
 void FileManageWindow::connectEntryView(bool on)
@@ -479,6 +478,7 @@ void FileManageWindow::showEntries(const QList<QSharedPointer<DirInfo>> &fileLis
         addListEntry(list.at(i), i, false);
     listViewIconFile->setUpdatesEnabled(true);
     listViewIconFile->show();
+    listViewIconFile->makeVisibleEntries();
 }
 
 void FileManageWindow::onAndoidDirInfos(const QString &path, const QList<QSharedPointer<DirInfo>> &fileList)
@@ -666,23 +666,18 @@ void FileManageWindow::addListEntry(const DirInfo *info, int position, bool rena
 {
     if (!info)
         return;
-    auto *item = new SortListWidgetItem;
-    item->setText(info->getPath());
-    item->setForeground(QColor(0, 0, 0, 0));
-    item->setSizeHint(entrySize());
-    auto *entry = new ItemDirFileIcon(nullptr, FileEntryRules::copyEntry(info), position, m_listType);
-    connect(entry, &ItemDirFileIcon::signalSetNewName, this, &FileManageWindow::onSetNewName);
-    listViewIconFile->addItem(item);
-    listViewIconFile->setItemWidget(item, entry);
+    SortListWidgetItem *item = listViewIconFile->appendEntry(FileEntryRules::copyEntry(info), position);
     if (rename) {
         listViewIconFile->setCurrentItem(item);
-        entry->setRenameMode(true);
+        if (ItemDirFileIcon *entry = listViewIconFile->entryWidget(item))
+            entry->setRenameMode(true);
     }
 }
 
 void FileManageWindow::applyListStyle()
 {
     const QSize s = entrySize();
+    listViewIconFile->setEntryLook(m_listType, s);
     listViewIconFile->setStyleSheet(
         QStringLiteral("QListWidget{background:white;border:none;outline:none;}"
                        "QListWidget::item{width:%1px;height:%2px;outline:none;}"
@@ -708,9 +703,10 @@ void FileManageWindow::applyListType()
         listViewIconFile->hide();
         QList<DirInfo *> copies;
         for (int i = 0; i < listViewIconFile->count(); ++i)
-            if (ItemDirFileIcon *e = listViewIconFile->entryAt(i))
-                copies << FileEntryRules::copyEntry(e->getDirInfo());
+            if (const DirInfo *e = listViewIconFile->entryInfo(i))
+                copies << FileEntryRules::copyEntry(e);
         clearEntries();
+        listViewIconFile->setEntryLook(m_listType, entrySize());
         for (int i = 0; i < copies.size(); ++i)
             addListEntry(copies.at(i), i, false);
         qDeleteAll(copies);

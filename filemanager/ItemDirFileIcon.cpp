@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -66,9 +67,39 @@ QString ItemDirFileIcon::getFilePath() const { return m_info->getPath(); }
 QString ItemDirFileIcon::getFileType() const { return m_info->getType(); }
 QPixmap ItemDirFileIcon::getFilePixmap() const { return m_info->getPixmap(); }
 
+QPixmap ItemDirFileIcon::iconFor(int side) const
+{
+    QPixmap pm = getFilePixmap();
+    const QString key = QStringLiteral("lumora-entry-%1-%2-%3").arg(pm.cacheKey()).arg(side).arg(isDir());
+    QPixmap scaled;
+    if (QPixmapCache::find(key, &scaled))
+        return scaled;
+    if (!pm.isNull())
+        scaled = pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Without an icon theme the system's folder picture can be blank.
+    if (isDir() && (scaled.isNull() || !FileUtils::isPixmapVisible(scaled)))
+        scaled = QPixmap(QStringLiteral(":/res/image/android_file_folder.svg"))
+                     .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmapCache::insert(key, scaled);
+    return scaled;
+}
+
+void ItemDirFileIcon::applyEditStyle()
+{
+    const bool row = m_listType == QLatin1String("1");
+    const int px = std::max(1, int((row ? 26 : 28) * m_yRatio));
+    edtFileName->setStyleSheet(
+        row ? QStringLiteral("QLineEdit{font-size:%1px;color:#333333;background:white;border:1px solid #CCCCCC;"
+                             "padding-left:%2px;padding-right:%2px;}")
+                  .arg(px)
+                  .arg(int(5 * m_xRatio))
+            : QStringLiteral("QLineEdit{font-size:%1px;color:#333333;border:1px solid #333333;}").arg(px));
+}
+
 void ItemDirFileIcon::setRenameMode(bool on)
 {
     if (on) {
+        applyEditStyle();
         tvFileName->hide();
         edtFileName->setText(getFileName());
         edtFileName->show();
@@ -160,20 +191,16 @@ void ItemDirFileIcon::resizeEvent(QResizeEvent *event)
         m_scaled.at(i)->setGeometry(int(r.x() * m_xRatio), int(r.y() * m_yRatio),
                                     int(std::ceil(r.width() * m_xRatio)), int(std::ceil(r.height() * m_yRatio)));
     }
+    // Fonts and palettes rather than style sheets: a listing can make thousands of entries.
     const int px = std::max(1, int((row ? 26 : 28) * m_yRatio));
-    tvFileName->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:#333333;background:transparent;}").arg(px));
-    edtFileName->setStyleSheet(
-        row ? QStringLiteral("QLineEdit{font-size:%1px;color:#333333;background:white;border:1px solid #CCCCCC;"
-                             "padding-left:%2px;padding-right:%2px;}")
-                  .arg(px)
-                  .arg(int(5 * m_xRatio))
-            : QStringLiteral("QLineEdit{font-size:%1px;color:#333333;border:1px solid #333333;}").arg(px));
-    const int side = std::max(1, int((row ? 60 : 138) * m_yRatio));
-    QPixmap pm = getFilePixmap();
-    // Without an icon theme the system's folder picture can be blank.
-    if (isDir() && (pm.isNull() || !FileUtils::isPixmapVisible(pm)))
-        pm = QPixmap(QStringLiteral(":/res/image/android_file_folder.svg"));
-    imvIcon->setPixmap(pm.isNull() ? QPixmap()
-                                   : pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QFont font = tvFileName->font();
+    font.setPixelSize(px);
+    tvFileName->setFont(font);
+    QPalette pal = tvFileName->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+    tvFileName->setPalette(pal);
+    if (isRenaming())
+        applyEditStyle();
+    imvIcon->setPixmap(iconFor(std::max(1, int((row ? 60 : 138) * m_yRatio))));
     setElidedName(getFileName());
 }

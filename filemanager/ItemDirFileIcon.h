@@ -50,6 +50,8 @@ protected:
 
 private:
     void endRename();
+    void applyEditStyle();
+    QPixmap iconFor(int side) const;
 
     QLabel *imvIcon = nullptr;
     QLabel *tvFileName = nullptr;

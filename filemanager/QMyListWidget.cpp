@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 // The desktop tile drag text: kind|dx|dy|name|path|row; only kind 1 (a file in the desktop folder).
@@ -35,14 +36,110 @@ QMyListWidget::QMyListWidget(QWidget *parent) : QListWidget(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
 }
 
-ItemDirFileIcon *QMyListWidget::entryWidget(QListWidgetItem *item) const
+void QMyListWidget::setEntryLook(const QString &listType, const QSize &size)
 {
-    return item ? qobject_cast<ItemDirFileIcon *>(itemWidget(item)) : nullptr;
+    m_listType = listType;
+    m_entrySize = size;
+    for (int i = 0; i < count(); ++i)
+        item(i)->setSizeHint(size);
 }
 
-ItemDirFileIcon *QMyListWidget::entryAt(int row) const
+SortListWidgetItem *QMyListWidget::appendEntry(DirInfo *info, int position)
+{
+    auto *item = new SortListWidgetItem;
+    item->setText(info ? info->getPath() : QString());
+    item->setForeground(QColor(0, 0, 0, 0));
+    item->setSizeHint(m_entrySize);
+    item->setPending(info, position);
+    addItem(item);
+    return item;
+}
+
+ItemDirFileIcon *QMyListWidget::makeWidget(SortListWidgetItem *item)
+{
+    auto *entry = new ItemDirFileIcon(nullptr, item->takePending(), item->position(), m_listType);
+    setItemWidget(item, entry);
+    Q_EMIT entryMade(entry);
+    return entry;
+}
+
+ItemDirFileIcon *QMyListWidget::entryWidget(QListWidgetItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (auto *w = qobject_cast<ItemDirFileIcon *>(itemWidget(item)))
+        return w;
+    auto *sortItem = dynamic_cast<SortListWidgetItem *>(item);
+    return sortItem && sortItem->pending() ? makeWidget(sortItem) : nullptr;
+}
+
+ItemDirFileIcon *QMyListWidget::entryAt(int row)
 {
     return entryWidget(item(row));
+}
+
+const DirInfo *QMyListWidget::entryInfo(int row) const
+{
+    QListWidgetItem *it = item(row);
+    if (!it)
+        return nullptr;
+    if (auto *w = qobject_cast<ItemDirFileIcon *>(itemWidget(it)))
+        return w->getDirInfo();
+    auto *sortItem = dynamic_cast<SortListWidgetItem *>(it);
+    return sortItem ? sortItem->pending() : nullptr;
+}
+
+int QMyListWidget::rowOfEntry(const ItemDirFileIcon *entry) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (itemWidget(item(i)) == entry)
+            return i;
+    return -1;
+}
+
+void QMyListWidget::makeVisibleEntries()
+{
+    m_makePending = false;
+    const QRect area = viewport()->rect();
+    if (count() == 0 || area.isEmpty())
+        return;
+    // Rows share one size, so the first row in view and the rows per screen bound the scan.
+    const QModelIndex first = indexAt(QPoint(1, 1));
+    int row = first.isValid() ? first.row() : 0;
+    for (; row < count(); ++row) {
+        QListWidgetItem *it = item(row);
+        const QRect r = visualItemRect(it);
+        if (r.top() > area.bottom())
+            break;
+        if (r.intersects(area) && !itemWidget(it))
+            entryWidget(it);
+    }
+}
+
+void QMyListWidget::makeLater()
+{
+    if (m_makePending)
+        return;
+    m_makePending = true;
+    QTimer::singleShot(0, this, &QMyListWidget::makeVisibleEntries);
+}
+
+void QMyListWidget::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListWidget::rowsInserted(parent, start, end);
+    makeLater();
+}
+
+void QMyListWidget::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    makeVisibleEntries();
+}
+
+void QMyListWidget::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    makeLater();
 }
 
 void QMyListWidget::forgetEntry(QListWidgetItem *item)
@@ -170,17 +267,16 @@ void QMyListWidget::dragMoveEvent(QDragMoveEvent *event)
 void QMyListWidget::insertCopyOfPressed(int row)
 {
     auto *item = new SortListWidgetItem;
-    // The copy keeps its path, so it can be dragged again.
+    // The copy keeps its path, so it can be dragged and renamed again.
     item->setText(m_pressedWidget->getFilePath());
     item->setForeground(QColor(0, 0, 0, 0));
-    auto *copy = new ItemDirFileIcon(nullptr, FileEntryRules::copyEntry(m_pressedWidget->getDirInfo()),
-                                     m_pressedWidget->position(), m_pressedWidget->listType());
+    item->setSizeHint(m_entrySize);
+    item->setPending(FileEntryRules::copyEntry(m_pressedWidget->getDirInfo()), m_pressedWidget->position());
     if (row < 0)
         addItem(item);
     else
         insertItem(row, item);
-    setItemWidget(item, copy);
-    Q_EMIT entryReinserted(copy);
+    makeWidget(item);
 }
 
 void QMyListWidget::dropEvent(QDropEvent *event)

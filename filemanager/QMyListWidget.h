@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPointer>
 
+class DirInfo;
 class ItemDirFileIcon;
 class SortListWidgetItem;
 
@@ -18,8 +19,19 @@ public:
 
     explicit QMyListWidget(QWidget *parent = nullptr);
 
-    ItemDirFileIcon *entryWidget(QListWidgetItem *item) const;
-    ItemDirFileIcon *entryAt(int row) const;
+    // The list type ("0" tiles, "1" rows) and size of the entries made from now on.
+    void setEntryLook(const QString &listType, const QSize &size);
+    QString listType() const { return m_listType; }
+    // Appends an entry; its widget is made when its row first comes into view. Takes info.
+    SortListWidgetItem *appendEntry(DirInfo *info, int position);
+    // The widget of a row, made now if it was not yet.
+    ItemDirFileIcon *entryWidget(QListWidgetItem *item);
+    ItemDirFileIcon *entryAt(int row);
+    // The entry of a row without making its widget.
+    const DirInfo *entryInfo(int row) const;
+    int rowOfEntry(const ItemDirFileIcon *entry) const;
+    // Makes the widgets of the rows in view.
+    void makeVisibleEntries();
     // Takes item out of the view and deletes it with its widget.
     void deleteEntry(QListWidgetItem *item);
     // The pressed entry is forgotten whenever an entry is deleted by anyone.
@@ -29,8 +41,8 @@ Q_SIGNALS:
     // destPath "" means the current folder.
     void signalCopyWinToAndroid(const QString &srcPath, const QString &destPath);
     void signalMoveToAndroidDir(const QString &srcPath, const QString &destPath);
-    // An entry moved inside the view by a drop; its owner connects it like any other entry.
-    void entryReinserted(ItemDirFileIcon *entry);
+    // A widget was made for an entry; its owner connects it.
+    void entryMade(ItemDirFileIcon *entry);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -39,13 +51,21 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool acceptDrag(QDropEvent *event);
     bool isOwnDrag(const QMimeData *data) const;
     void insertCopyOfPressed(int row);
+    void makeLater();
+    ItemDirFileIcon *makeWidget(SortListWidgetItem *item);
 
     QPoint m_pressPoint;
     QListWidgetItem *m_pressedItem = nullptr;
     QPointer<ItemDirFileIcon> m_pressedWidget;
+    QString m_listType = QStringLiteral("0");
+    QSize m_entrySize{228, 290};
+    bool m_makePending = false;
 };

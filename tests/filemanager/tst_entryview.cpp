@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void drops_data();
     void drops();
     void pasteListingAppendsUnsorted();
+    void longListingMakesWidgetsInView();
     void pasteSource_data();
     void pasteSource();
 
@@ -218,6 +220,36 @@ void TestEntryView::pasteListingAppendsUnsorted()
     QCOMPARE(names(win->entryView()), (QStringList{"a.txt", "b.txt", "照片", "课件", "z.txt", "新目录", "0.txt"}));
     win->onAndoidPaste(2, R + "课件/", {entry("x.txt", false)});
     QCOMPARE(win->entryView()->count(), 7);
+}
+
+void TestEntryView::longListingMakesWidgetsInView()
+{
+    QList<QSharedPointer<DirInfo>> many;
+    for (int i = 0; i < 2000; ++i)
+        many << entry(QStringLiteral("文件%1.txt").arg(i, 4, 10, QLatin1Char('0')), false);
+    win->onAndoidDirInfos(R, many);
+    QMyListWidget *v = win->entryView();
+    QCOMPARE(v->count(), 2000);
+    auto made = [v] {
+        int n = 0;
+        for (int i = 0; i < v->count(); ++i)
+            n += v->itemWidget(v->item(i)) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(v->itemWidget(v->item(0)));
+    QVERIFY(made() < 2000);
+    QVERIFY(!v->itemWidget(v->item(1999)));
+    QCOMPARE(v->entryInfo(1999)->getName(), QStringLiteral("文件1999.txt"));
+    // Scrolling brings the rows it shows to life, with their names.
+    v->scrollToBottom();
+    QTRY_VERIFY(v->itemWidget(v->item(1999)));
+    QCOMPARE(qobject_cast<ItemDirFileIcon *>(v->itemWidget(v->item(1999)))->getFileName(),
+             QStringLiteral("文件1999.txt"));
+    // A switch of the view keeps every entry in its place, made or not.
+    QTest::mouseClick(win->findChild<QPushButton *>("btnShowListType"), Qt::LeftButton);
+    QCOMPARE(v->count(), 2000);
+    for (int i : {0, 1000, 1999})
+        QCOMPARE(v->entryInfo(i)->getName(), QStringLiteral("文件%1.txt").arg(i, 4, 10, QLatin1Char('0')));
 }
 
 void TestEntryView::pasteSource_data()
