@@ -13,10 +13,10 @@ using namespace FileEntryRules;
 
 namespace {
 // "name:type:size:time" entries, keys set as the listing reader sets them.
-std::vector<std::unique_ptr<DirInfo>> makeEntries(const QStringList &specs)
+std::vector<std::unique_ptr<DirInfo>> makeEntries(const QStringList &rows)
 {
     std::vector<std::unique_ptr<DirInfo>> out;
-    for (const QString &s : specs) {
+    for (const QString &s : rows) {
         const QStringList f = s.split(QLatin1Char(':'));
         auto d = std::make_unique<DirInfo>(nullptr, f[0], f[1], f[2].toLongLong(), f[3].toLongLong(),
                                            kRootPath + f[0], QString());
