@@ -5,6 +5,7 @@
 #include "filemanager/FileEntryRules.h"
 #include "filemanager/ItemDirFileIcon.h"
 #include "filemanager/SortListWidgetItem.h"
+#include "tiles/DesktopItemMimeText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -17,15 +18,14 @@
 #include <QTimer>
 
 namespace {
-// The desktop tile drag text: kind|dx|dy|name|path|row; only kind 1 (a file in the desktop folder).
-bool isTileText(const QString &text)
+// A tile dragged from this program's desktop; only kind 1 (a file in the desktop folder) is taken.
+std::optional<DesktopItemMimeText> desktopTile(const QMimeData *data)
 {
-    return text.contains(QLatin1Char('|'));
+    return DesktopItemMimeText::fromMimeData(data);
 }
-bool isFileTile(const QString &text)
+bool isFileTile(const DesktopItemMimeText &tile)
 {
-    bool ok = false;
-    return text.section(QLatin1Char('|'), 0, 0).toInt(&ok) == 1 && ok;
+    return tile.type == 1;
 }
 } // namespace
 
@@ -233,16 +233,13 @@ bool QMyListWidget::acceptDrag(QDropEvent *event)
         event->setDropAction(Qt::CopyAction);
         return true;
     }
-    const QString text = data->text();
-    if (text.isEmpty())
-        return false;
-    if (isTileText(text)) {
-        if (!isFileTile(text))
+    if (const auto tile = desktopTile(data)) {
+        if (!isFileTile(*tile))
             return false;
         event->setDropAction(Qt::CopyAction);
         return true;
     }
-    if (!isOwnDrag(data))
+    if (data->text().isEmpty() || !isOwnDrag(data))
         return false;
     event->setDropAction(Qt::MoveAction);
     return true;
@@ -286,7 +283,6 @@ void QMyListWidget::dropEvent(QDropEvent *event)
     ItemDirFileIcon *targetWidget = entryWidget(target);
     const QString destination = targetWidget && targetWidget->isDir() ? targetWidget->getFilePath() : QString();
     const QStringList locals = LocalPathText::localPaths(data);
-    const QString text = data ? data->text() : QString();
     const bool own = data && isOwnDrag(data);
 
     if (target && target == m_pressedItem && own) {
@@ -300,12 +296,12 @@ void QMyListWidget::dropEvent(QDropEvent *event)
         event->accept();
         return;
     }
-    if (!text.isEmpty() && isTileText(text)) {
-        if (!isFileTile(text)) {
+    if (const auto tile = desktopTile(data)) {
+        if (!isFileTile(*tile)) {
             event->ignore();
             return;
         }
-        const QString src = text.section(QLatin1Char('|'), 4, 4);
+        const QString src = tile->path;
         if (QFileInfo::exists(src))
             Q_EMIT signalCopyWinToAndroid(src, destination);
         event->setDropAction(Qt::CopyAction);

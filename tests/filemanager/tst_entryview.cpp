@@ -7,8 +7,10 @@
 #include "filemanager/ItemDirFileIcon.h"
 #include "filemanager/QMyListWidget.h"
 #include "core/AndroidClipboardRecord.h"
+#include "tiles/DesktopItemMimeText.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +158,7 @@ void TestEntryView::drops_data()
     QTest::newRow("file tile on folder") << "tile" << "1|0|0|n|LOCAL|-1" << "照片" << "LOCAL>" + R + "照片/" << ""
                                          << same;
     QTest::newRow("other tile refused") << "tile" << "2|0|0|n|LOCAL|-1" << "照片" << "" << "" << same;
+    QTest::newRow("tile text from elsewhere") << "text" << "1|0|0|n|LOCAL|-1" << "照片" << "" << "" << same;
     QTest::newRow("plain text from elsewhere") << "text" << "hello" << "a.txt" << "" << "" << same;
     QTest::newRow("android path from elsewhere") << "text" << R + "a.txt" << "课件" << "" << "" << same;
     QTest::newRow("own entry on folder") << "own" << "a.txt" << "课件" << "" << R + "a.txt>" + R + "课件/"
@@ -184,6 +187,11 @@ void TestEntryView::drops()
     QMimeData mime;
     if (kind == "url") {
         mime.setUrls({QUrl::fromLocalFile(payload)});
+    } else if (kind == "tile") {
+        // A drag of the program's own desktop: the text, the picture and the program's mark.
+        mime.setText(payload);
+        mime.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+        DesktopItemMimeText::markOwn(&mime);
     } else if (kind == "own") {
         // What a drag of this view carries; the press picks the entry as a mouse does.
         ItemDirFileIcon *e = v->entryAt(names(v).indexOf(payload));
