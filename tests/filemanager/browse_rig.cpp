@@ -141,14 +141,16 @@ void doubleClickEntry(FileManageWindow *w, const QString &name)
 }
 
 namespace {
-void clickWhenUp(QStringList texts, std::shared_ptr<bool> done)
+void clickWhenUp(QStringList texts, std::shared_ptr<bool> done, std::function<void()> whileUp)
 {
-    QTimer::singleShot(50, [texts, done]() mutable {
+    QTimer::singleShot(50, [texts, done, whileUp]() mutable {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu) {
-            clickWhenUp(texts, done);
+            clickWhenUp(texts, done, whileUp);
             return;
         }
+        if (whileUp)
+            whileUp();
         const QString text = texts.takeFirst();
         for (QAction *a : menu->actions()) {
             if (a->text() != text)
@@ -180,10 +182,11 @@ void clickWhenUp(QStringList texts, std::shared_ptr<bool> done)
 }
 } // namespace
 
-void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QStringList &texts)
+void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QStringList &texts,
+                    const std::function<void()> &whileUp)
 {
     auto done = std::make_shared<bool>(false);
-    clickWhenUp(texts, done);
+    clickWhenUp(texts, done, whileUp);
     QWidget *vp = w->entryView()->viewport();
     QCursor::setPos(vp->mapToGlobal(pos));
     QContextMenuEvent ev(QContextMenuEvent::Mouse, pos, vp->mapToGlobal(pos));

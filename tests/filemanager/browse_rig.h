@@ -54,8 +54,9 @@ ItemDirFileIcon *entryNamed(FileManageWindow *w, const QString &name);
 // Double-clicks the entry as a mouse would.
 void doubleClickEntry(FileManageWindow *w, const QString &name);
 // Opens the entry view's context menu at pos (viewport coordinates) and picks the menu texts in
-// turn (a submenu's entry after its parent).
-void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QStringList &texts);
+// turn (a submenu's entry after its parent). whileUp runs once the menu shows, before the pick.
+void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QStringList &texts,
+                    const std::function<void()> &whileUp = {});
 // Types text key by key, Chinese included.
 void typeText(QWidget *widget, const QString &text);
 QPoint entryPoint(FileManageWindow *w, const QString &name);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void sortFromMenu();
     void renameTypedInPlace();
     void renameAfterDeleteHitsTheRightEntry();
+    void listingWhileMenuIsUpDeletesNothing();
     void newFolderTwice();
     void deleteFolderTakesItsSubtree();
     void viewModeSwitchIsRemembered();
@@ -241,6 +243,20 @@ void TestBrowse::renameAfterDeleteHitsTheRightEntry()
     QTRY_VERIFY(QFile::exists(rig.storage() + "/新.txt"));
     QVERIFY(QFile::exists(rig.storage() + "/说明.txt"));
     QVERIFY(rig.waitRequest("cmd", {"\"rename\"", "\"oldname\": \"b.txt\""}));
+}
+
+void TestBrowse::listingWhileMenuIsUpDeletesNothing()
+{
+    showAndWait();
+    QPointer<ItemDirFileIcon> before = entryNamed(win.get(), "a.txt");
+    chooseFromMenu(win.get(), entryPoint(win.get(), "a.txt"), {"   删除"}, [&] {
+        // The folder is listed anew while the menu stands over one of its old entries.
+        win->refreshAction();
+        QTRY_VERIFY(before.isNull() && entryNamed(win.get(), "a.txt"));
+    });
+    QVERIFY(QFile::exists(rig.storage() + "/a.txt"));
+    QCOMPARE(entryNames(win.get()), kRootByName);
+    QCOMPARE(rig.countRequests("cmd", {"\"delete\""}), 0);
 }
 
 void TestBrowse::newFolderTwice()
