@@ -1,0 +1,107 @@
+#include "filemanager/FileTree.h"
+
+#include "core/DirInfo.h"
+
+#include <QIcon>
+#include <QTreeWidget>
+
+namespace {
+const char kFolderIcon[] = ":/res/image/android_file_folder.svg";
+}
+
+FileTree::FileTree(QTreeWidget *tree, QObject *parent) : QObject(parent), m_tree(tree) {}
+
+QString FileTree::pathOf(const QTreeWidgetItem *node)
+{
+    return node ? node->data(1, Qt::DisplayRole).toString() : QString();
+}
+
+QTreeWidgetItem *FileTree::makeNode(const QString &name, const QString &path)
+{
+    auto *node = new QTreeWidgetItem;
+    node->setText(0, name);
+    node->setIcon(0, QIcon(QString::fromLatin1(kFolderIcon)));
+    node->setData(1, Qt::DisplayRole, path);
+    m_nodes.append(node);
+    return node;
+}
+
+QTreeWidgetItem *FileTree::addRootNode(const QString &path, const QString &shownName)
+{
+    if (m_root) {
+        removeNode(pathOf(m_root));
+        m_root = nullptr;
+    }
+    m_root = makeNode(shownName, path);
+    m_tree->addTopLevelItem(m_root);
+    return m_root;
+}
+
+QTreeWidgetItem *FileTree::findNode(const QString &path) const
+{
+    for (QTreeWidgetItem *n : m_nodes)
+        if (pathOf(n) == path)
+            return n;
+    return nullptr;
+}
+
+bool FileTree::hasChildNode(const QString &path, QTreeWidgetItem *node) const
+{
+    if (!node)
+        return false;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (pathOf(node->child(i)) == path)
+            return true;
+    return false;
+}
+
+QTreeWidgetItem *FileTree::addFolders(const QString &path, const QList<DirInfo *> &folders)
+{
+    QTreeWidgetItem *node = findNode(path);
+    if (!node)
+        return nullptr;
+    for (const DirInfo *d : folders)
+        if (d->getType() == QLatin1String("dir") && !hasChildNode(d->getPath(), node))
+            node->addChild(makeNode(d->getName(), d->getPath()));
+    return node;
+}
+
+void FileTree::addChild(const QString &parentPath, const QString &name, const QString &path)
+{
+    QTreeWidgetItem *node = findNode(parentPath);
+    if (node && !hasChildNode(path, node))
+        node->addChild(makeNode(name, path));
+}
+
+void FileTree::select(const QString &path)
+{
+    for (QTreeWidgetItem *n : m_nodes)
+        n->setSelected(pathOf(n) == path);
+}
+
+void FileTree::renameNode(const QString &oldPath, const QString &newPath, const QString &newName)
+{
+    if (QTreeWidgetItem *n = findNode(oldPath)) {
+        n->setData(1, Qt::DisplayRole, newPath);
+        n->setText(0, newName);
+    }
+}
+
+void FileTree::removeNode(const QString &path)
+{
+    QTreeWidgetItem *node = findNode(path);
+    if (!node)
+        return;
+    QList<QTreeWidgetItem *> gone{node};
+    for (int i = 0; i < gone.size(); ++i)
+        for (int c = 0; c < gone.at(i)->childCount(); ++c)
+            gone.append(gone.at(i)->child(c));
+    for (QTreeWidgetItem *n : gone) {
+        m_nodes.removeAll(n);
+        if (n == m_lastClicked)
+            m_lastClicked = nullptr;
+    }
+    if (node == m_root)
+        m_root = nullptr;
+    delete node;
+}
