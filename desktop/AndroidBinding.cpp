@@ -1,5 +1,6 @@
 #include "desktop/AndroidBinding.h"
 
+#include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
@@ -189,7 +190,8 @@ void AndroidBinding::onAndroidOn()
     finishBinder();
     if (!w->fileManager) {
         w->fileManager = new FileManageWindow;
-        // Sending Android items to the desktop is connected here once the window handles them.
+        QObject::connect(w->fileManager, &FileManageWindow::signalSendAndroidToLumoraDesktop, w,
+                         &DesktopWindow::onSendAndroidToLumoraDesktop);
     }
 }
 

@@ -883,6 +883,25 @@ void DesktopWindow::addShortcutItem(const QString &path)
     onAppPanelItemAdded(&record);
 }
 
+void DesktopWindow::onSendAndroidToLumoraDesktop(DesktopItemInfo *desktopItemInfo)
+{
+    if (!PublicUtils::getInstance()->isLogin()) {
+        showToast(primaryScreenArea(), QString::fromUtf8(kPleaseSignIn));
+        return;
+    }
+    if (!desktopItemInfo)
+        return;
+    for (BaseItemView *tile : qAsConst(userTiles)) {
+        const DesktopItemInfo *info = tile->getDesktopItemInfo();
+        if (info && info->getType() == desktopItemInfo->getType() && info->getPath() == desktopItemInfo->getPath()) {
+            showToast(primaryScreenArea(), QString::fromUtf8(kShortcutExists));
+            return;
+        }
+    }
+    // The sender keeps the record: the tile takes a copy.
+    onAppPanelItemAdded(desktopItemInfo);
+}
+
 // ---- grid and pages ----
 
 qint64 DesktopWindow::newId()

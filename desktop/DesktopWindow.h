@@ -256,6 +256,7 @@ public Q_SLOTS:
     void showBindDialog();
     void onStartBind(const QString &anIp);
     void onAndroidOn();
+    void onSendAndroidToLumoraDesktop(DesktopItemInfo *desktopItemInfo);
     // The Android side's apps as tiles of the signed-out desktop (AndroidAppTiles).
     void onGetAnAppSuccess();
     void onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);

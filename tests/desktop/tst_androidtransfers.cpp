@@ -10,6 +10,7 @@
 #include "filemanager/FileManageWindow.h"
 #include "filemanager/TransferProgressWindow.h"
 #include "messaging/TcpServerHelper.h"
+#include "support/FileManagerDriver.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void cancelBeforeStreamStarts();
     void boardReceivesWithProgress();
     void commandsWhileConnected();
+    void fileManagerSendsToDesktop();
 
 private:
     bool dropText(const QString &text, int col, int row) const { return env.dropText(text, col, row); }
@@ -544,16 +546,15 @@ void TestAndroidTransfers::commandsWhileConnected()
     QVERIFY(!window->desktopToast()->isVisible() || toastText() != QStringLiteral("Android未连通"));
     barrier(*watch);
     const QList<QJsonObject> opens = withAction(*watch, kCmdTopic, QStringLiteral("open"));
-    if (FileManageWindow *files = window->androidFileManager()) {
-        // The file manager takes both: the folder is listed, the file opened on the board.
-        QCOMPARE(opens.size(), 1);
-        QCOMPARE(opens.first().value(QStringLiteral("data")).toObject().value(QStringLiteral("path")).toString(),
-                 kRoot + QStringLiteral("两个/甲.txt"));
-        QVERIFY(files->isVisible());
-    } else {
-        // No file manager made: the paths go nowhere.
-        QVERIFY(opens.isEmpty());
-    }
+    // The file manager made when the board came up takes both: the folder is listed, the file
+    // opened on the board.
+    FileManageWindow *files = window->androidFileManager();
+    QVERIFY(files);
+    QCOMPARE(opens.size(), 1);
+    QCOMPARE(opens.first().value(QStringLiteral("data")).toObject().value(QStringLiteral("path")).toString(),
+             kRoot + QStringLiteral("两个/甲.txt"));
+    QTRY_VERIFY(files->isVisible());
+    files->hide();
 
     // The same commands once the Android side is gone.
     PublicUtils::getInstance()->setAndroidConnected(false);
@@ -564,6 +565,36 @@ void TestAndroidTransfers::commandsWhileConnected()
         QCOMPARE(toastText(), QStringLiteral("Android未连通"));
         QVERIFY(window->desktopToast()->isVisible());
     }
+}
+
+void TestAndroidTransfers::fileManagerSendsToDesktop()
+{
+    // An entry sent from the file manager's menu becomes a tile of the signed-in desktop, once.
+    QVERIFY(QDir().mkpath(storage + QStringLiteral("/送到桌面")));
+    FileManageWindow *files = window->androidFileManager();
+    QVERIFY(files);
+    files->openAndroidPath(kRoot, QStringLiteral("dir"));
+    QTRY_VERIFY_WITH_TIMEOUT(files->isVisible() && entryNamed(files, QStringLiteral("送到桌面")), 10000);
+    const auto tilesOfEntry = [this] {
+        int n = 0;
+        for (BaseItemView *tile : window->signedInTiles()) {
+            const DesktopItemInfo *info = tile->getDesktopItemInfo();
+            QString path = info->getPath();
+            if (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            if (path == kRoot + QStringLiteral("送到桌面") && info->getType() == LumoraEnum::AndroidFolder)
+                ++n;
+        }
+        return n;
+    };
+    QCOMPARE(tilesOfEntry(), 0);
+    const QStringList sendToDesktop{QStringLiteral("   发送到"), QStringLiteral("   禾朗学堂桌面")};
+    chooseFromMenu(files, entryPoint(files, QStringLiteral("送到桌面")), sendToDesktop);
+    QTRY_COMPARE(tilesOfEntry(), 1);
+    chooseFromMenu(files, entryPoint(files, QStringLiteral("送到桌面")), sendToDesktop);
+    QTRY_COMPARE(toastText(), QStringLiteral("此快捷方式已存在"));
+    QCOMPARE(tilesOfEntry(), 1);
+    files->hide();
 }
 
 QTEST_MAIN(TestAndroidTransfers)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FileManagerDriver.h"
+
 #include "messaging/MqttBusiness.h"
 #include "support/MosquittoFixture.h"
 
@@ -48,17 +50,4 @@ private:
     int m_mark = 0;
 };
 
-// Names of the entries in view order.
-QStringList entryNames(FileManageWindow *w);
-ItemDirFileIcon *entryNamed(FileManageWindow *w, const QString &name);
-// Double-clicks the entry as a mouse would.
-void doubleClickEntry(FileManageWindow *w, const QString &name);
-// Opens the entry view's context menu at pos (viewport coordinates) and picks the menu texts in
-// turn (a submenu's entry after its parent). whileUp runs once the menu shows, before the pick.
-void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QStringList &texts,
-                    const std::function<void()> &whileUp = {});
-// Types text key by key, Chinese included.
-void typeText(QWidget *widget, const QString &text);
-QPoint entryPoint(FileManageWindow *w, const QString &name);
-// A point of the view below every entry.
-QPoint emptyPoint(FileManageWindow *w);
+
