@@ -301,6 +301,7 @@ int main(int argc, char **argv)
     }
 
     Figures window;
+    Figures browsing; // the window already open: the teacher goes into the folder
     {
         writeLinkSettings({{QStringLiteral("BindAndroid/windowsMac"), W},
                            {QStringLiteral("Mqtt/brokerPort"), broker.port()},
@@ -349,12 +350,42 @@ int main(int argc, char **argv)
                 window.filledMs << probe.filledNs() / 1e6;
             }
             window.peakKiB = peakKiB();
+
+            // Open, on the storage root, then into the folder: no show delay applies.
+            const QString root = QStringLiteral("/storage/emulated/0/");
+            auto browse = [&]() -> qint64 {
+                win.openAndroidPath(root, QStringLiteral("dir"));
+                if (!QTest::qWaitFor([&] { return win.isVisible() && list->count() != entries; }, kTimeoutMs))
+                    return -1;
+                QTest::qWait(50);
+                QElapsedTimer clock;
+                probe.arm(&clock);
+                clock.start();
+                win.openAndroidPath(kFolder, QStringLiteral("dir"));
+                if (!QTest::qWaitFor([&] { return probe.doneNs() >= 0; }, kTimeoutMs))
+                    return -1;
+                return probe.doneNs();
+            };
+            browse();
+            resetPeak();
+            for (int i = 0; i < rounds; ++i) {
+                const qint64 ns = browse();
+                if (ns < 0) {
+                    std::printf("file manager window: no painted view of %d entries while open\n", entries);
+                    browsing.ms.clear();
+                    break;
+                }
+                browsing.ms << ns / 1e6;
+                browsing.filledMs << probe.filledNs() / 1e6;
+            }
+            browsing.peakKiB = peakKiB();
         }
         PublicUtils::getInstance()->setMqttBusiness(nullptr);
     }
 
     print("bare Paho + QListWidget", bare);
     print("file manager list view", window);
+    print("file manager, window open", browsing);
     if (!window.ms.isEmpty()) {
         std::printf("ratio painted %.2f, filled %.2f (target at most 2.00); peak %.1f MiB (target under 150)\n",
                     window.median() / bare.median(), window.filledMedian() / bare.filledMedian(),
@@ -364,5 +395,9 @@ int main(int argc, char **argv)
         std::printf("painted less the window's show delay of %d ms: ratio %.2f\n", kWindowShowDelayMs,
                     (window.median() - kWindowShowDelayMs) / bare.median());
     }
+    if (!browsing.ms.isEmpty())
+        std::printf("window open: ratio painted %.2f, filled %.2f (target at most 2.00); peak %.1f MiB (target under 150)\n",
+                    browsing.median() / bare.median(), browsing.filledMedian() / bare.filledMedian(),
+                    browsing.peakKiB / 1024.0);
     return 0;
 }
