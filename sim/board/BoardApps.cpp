@@ -11,9 +11,6 @@
 namespace
 {
 
-// A 1x1 PNG, so the built-in list carries a real image.
-const char kIcon[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
-
 QJsonObject app(const QString &name, const QString &package, const QString &icon)
 {
     return QJsonObject{
@@ -25,9 +22,10 @@ QJsonObject app(const QString &name, const QString &package, const QString &icon
 BoardApps::BoardApps(const QString &file)
 {
     if (file.isEmpty()) {
-        const QString icon = QString::fromLatin1(kIcon);
-        m_apps = QJsonArray{app(QStringLiteral("画板"), QStringLiteral("com.example.paint"), icon),
-                            app(QStringLiteral("文件浏览"), QStringLiteral("com.example.files"), icon)};
+        const QString paint = QStringLiteral("com.example.paint");
+        const QString files = QStringLiteral("com.example.files");
+        m_apps = QJsonArray{app(QStringLiteral("画板"), paint, drawnIcon(paint)),
+                            app(QStringLiteral("文件浏览"), files, drawnIcon(files))};
         return;
     }
     QFile f(file);

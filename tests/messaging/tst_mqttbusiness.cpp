@@ -481,7 +481,7 @@ void TestMqttBusiness::androidOnAndAppList()
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0)->getAppName(), QStringLiteral("画板"));
     QCOMPARE(list.at(0)->getPackageName(), QStringLiteral("com.example.paint"));
-    QCOMPARE(list.at(0)->getIcon().size(), QSize(1, 1));
+    QVERIFY(!list.at(0)->getIcon().isNull());
     QCOMPARE(list.at(1)->getAppName(), QStringLiteral("文件浏览"));
 
     QVERIFY(board->send(QStringLiteral("status off")));
