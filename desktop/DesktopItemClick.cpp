@@ -124,7 +124,7 @@ void DesktopItemClick::run(const Outcome &o, int type, const QString &path, cons
         PublicUtils::startAndroidApp(area, w->toast, w->androidSettingsPackage);
         break;
     case Action::FileFastPass:
-        // The fast-pass window is not in this program yet: nothing opens.
+        w->openFileFastPass();
         break;
     case Action::SiblingApp:
         w->onDefaultAppClick(LumoraEnum::DesktopItemType(type));

@@ -29,6 +29,7 @@
 #include "desktop/SmoothStackedWidget.h"
 #include "desktop/SyncDataProcThread.h"
 #include "desktop/WindowLayout.h"
+#include "filemanager/FileFastPassWindow.h"
 #include "filemanager/FileManageWindow.h"
 #include "login/MqttLogin.h"
 #include "login/ui/ForgetPasswordDialog.h"
@@ -286,6 +287,8 @@ DesktopWindow::~DesktopWindow()
     bindDialog = nullptr;
     delete fileManager;
     fileManager = nullptr;
+    delete fastPassWindow;
+    fastPassWindow = nullptr;
     if (udpHelper) {
         udpHelper->doOperation(1030);
         udpHelper->doOperation(1010);
@@ -881,6 +884,22 @@ void DesktopWindow::addShortcutItem(const QString &path)
     record.setWidth(DesktopGrid::CellWidth);
     record.setHeight(DesktopGrid::CellHeight);
     onAppPanelItemAdded(&record);
+}
+
+void DesktopWindow::openFileFastPass()
+{
+    PublicUtils::openHotspot();
+    if (!fastPassWindow) {
+        fastPassWindow = new FileFastPassWindow;
+        connect(fastPassWindow, &FileFastPassWindow::signalCloseFilePass, this, [this] {
+            FileFastPassWindow *closing = fastPassWindow;
+            fastPassWindow = nullptr;
+            QTimer::singleShot(0, closing, [closing] { delete closing; });
+        });
+    }
+    fastPassWindow->show();
+    fastPassWindow->showNormal();
+    fastPassWindow->refreshQrCodes();
 }
 
 void DesktopWindow::onSendAndroidToLumoraDesktop(DesktopItemInfo *desktopItemInfo)

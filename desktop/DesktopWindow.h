@@ -29,6 +29,7 @@ class DesktopLoader;
 class DesktopSession;
 class DesktopSync;
 class DesktopTransfers;
+class FileFastPassWindow;
 class FileManageWindow;
 class DesktopItemInfo;
 class FileManageWindow;
@@ -148,6 +149,7 @@ public:
     const QHash<qint64, QPoint> &androidDropPoints() const { return dropPoints; }
     const QHash<QString, TransferProgressWindow *> &androidTransferWindows() const { return transferWindows; }
     FileManageWindow *androidFileManager() const { return fileManager; }
+    FileFastPassWindow *fileFastPassWindow() const { return fastPassWindow; }
     QString androidSettingsPackageName() const { return androidSettingsPackage; }
 
     // Grid and pages of the signed-in desktop (x and y in window pixels).
@@ -257,6 +259,7 @@ public Q_SLOTS:
     void onStartBind(const QString &anIp);
     void onAndroidOn();
     void onSendAndroidToLumoraDesktop(DesktopItemInfo *desktopItemInfo);
+    void openFileFastPass();
     // The Android side's apps as tiles of the signed-out desktop (AndroidAppTiles).
     void onGetAnAppSuccess();
     void onInstallAnAppSuccess(qlonglong taskId, AndroidAppInfo *anAppInfo);
@@ -387,5 +390,6 @@ private:
     QHash<QString, TransferProgressWindow *> transferWindows;
     // The Android file manager, made when the Android side first comes up.
     FileManageWindow *fileManager = nullptr;
+    FileFastPassWindow *fastPassWindow = nullptr;
     AndroidAppTiles *appTiles = nullptr;
 };

@@ -1,12 +1,15 @@
 #include "SignedInDesktop.h"
 #include "cloud/ui/CloudDiskWindow.h"
 #include "core/ui/Toast.h"
+#include "core/SystemUtils.h"
 #include "desktop/DesktopItemClick.h"
+#include "filemanager/FileFastPassWindow.h"
 #include "platform/Registry.h"
 #include "support/LinkFixture.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/LumoraEnum.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void windowAnswers();
     void signedOutTilesClicked();
     void siblingGetsTeacher();
+    void fastPassTileOpensItsWindow();
 
 private:
     void openDesktop(bool signedIn)
@@ -222,6 +226,45 @@ void TestItemClick::signedOutTilesClicked()
     QVERIFY(board);
     QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
     QTRY_COMPARE(toastText(), QStringLiteral("应用未安装"));
+}
+
+void TestItemClick::fastPassTileOpensItsWindow()
+{
+    // The tile switches the hotspot on, then shows the one window with fresh QR codes; a closed
+    // window goes and the next click makes a new one.
+    const QString log = tmp.filePath(QStringLiteral("hotspot.log"));
+    const QString program = tmp.filePath(QStringLiteral("hotspot.sh"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(log).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    SystemUtils::setHotspotProgram(program);
+    openDesktop(false);
+    desk.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desk.window));
+    BaseItemView *tile = nullptr;
+    for (BaseItemView *t : desk.window->signedOutTiles())
+        if (t->getDesktopItemInfo()->getType() == LumoraEnum::FileFastPass)
+            tile = t;
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_VERIFY(desk.window->fileFastPassWindow() && desk.window->fileFastPassWindow()->isVisible());
+    QPointer<FileFastPassWindow> first = desk.window->fileFastPassWindow();
+    QCOMPARE(first->qrRefreshCount(), 1);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_COMPARE(first->qrRefreshCount(), 2);
+    QCOMPARE(desk.window->fileFastPassWindow(), first.data());
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("open\nopen\n"));
+
+    first->close();
+    QVERIFY(!desk.window->fileFastPassWindow());
+    QTRY_VERIFY(first.isNull());
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_VERIFY(desk.window->fileFastPassWindow() && desk.window->fileFastPassWindow()->isVisible());
+    SystemUtils::setHotspotProgram(QString());
 }
 
 void TestItemClick::siblingGetsTeacher()
