@@ -327,8 +327,10 @@ int main(int argc, char **argv)
                 if (list->count() == entries)
                     probe.filled();
             });
-            auto round = [&]() -> qint64 {
-                win.hide();
+            // One request of the folder after `prepare`; nanoseconds to the painted view, -1 on timeout.
+            auto timed = [&](const std::function<bool()> &prepare) -> qint64 {
+                if (!prepare())
+                    return -1;
                 QElapsedTimer clock;
                 probe.arm(&clock);
                 clock.start();
@@ -337,48 +339,34 @@ int main(int argc, char **argv)
                     return -1;
                 return probe.doneNs();
             };
-            round();
-            resetPeak();
-            for (int i = 0; i < rounds; ++i) {
-                const qint64 ns = round();
-                if (ns < 0) {
-                    std::printf("file manager window: no painted view of %d entries\n", entries);
-                    window.ms.clear();
-                    break;
+            auto measure = [&](const std::function<bool()> &prepare, Figures &into, const char *what) {
+                timed(prepare);
+                resetPeak();
+                for (int i = 0; i < rounds; ++i) {
+                    const qint64 ns = timed(prepare);
+                    if (ns < 0) {
+                        std::printf("file manager window: no painted view of %d entries %s\n", entries, what);
+                        into.ms.clear();
+                        break;
+                    }
+                    into.ms << ns / 1e6;
+                    into.filledMs << probe.filledNs() / 1e6;
                 }
-                window.ms << ns / 1e6;
-                window.filledMs << probe.filledNs() / 1e6;
-            }
-            window.peakKiB = peakKiB();
-
+                into.peakKiB = peakKiB();
+            };
+            // Hidden: the listing shows the window.
+            measure([&] { win.hide(); return true; }, window, "from a hidden window");
             // Open, on the storage root, then into the folder: no show delay applies.
             const QString root = QStringLiteral("/storage/emulated/0/");
-            auto browse = [&]() -> qint64 {
-                win.openAndroidPath(root, QStringLiteral("dir"));
-                if (!QTest::qWaitFor([&] { return win.isVisible() && list->count() != entries; }, kTimeoutMs))
-                    return -1;
-                QTest::qWait(50);
-                QElapsedTimer clock;
-                probe.arm(&clock);
-                clock.start();
-                win.openAndroidPath(kFolder, QStringLiteral("dir"));
-                if (!QTest::qWaitFor([&] { return probe.doneNs() >= 0; }, kTimeoutMs))
-                    return -1;
-                return probe.doneNs();
-            };
-            browse();
-            resetPeak();
-            for (int i = 0; i < rounds; ++i) {
-                const qint64 ns = browse();
-                if (ns < 0) {
-                    std::printf("file manager window: no painted view of %d entries while open\n", entries);
-                    browsing.ms.clear();
-                    break;
-                }
-                browsing.ms << ns / 1e6;
-                browsing.filledMs << probe.filledNs() / 1e6;
-            }
-            browsing.peakKiB = peakKiB();
+            measure(
+                [&] {
+                    win.openAndroidPath(root, QStringLiteral("dir"));
+                    const bool ok = QTest::qWaitFor([&] { return win.isVisible() && list->count() != entries; },
+                                                    kTimeoutMs);
+                    QTest::qWait(50);
+                    return ok;
+                },
+                browsing, "while open");
         }
         PublicUtils::getInstance()->setMqttBusiness(nullptr);
     }

@@ -1,3 +1,4 @@
+#include "TypedSignIn.h"
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "core/AppSettings.h"
@@ -84,22 +85,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
-    bool signIn()
-    {
-        LoginView *view = window->loginViewWidget();
-        auto *phone = view->findChild<QLineEdit *>(QStringLiteral("editPhone"));
-        auto *password = view->findChild<QLineEdit *>(QStringLiteral("editPwd"));
-        auto *login = view->findChild<QPushButton *>(QStringLiteral("btnLogin"));
-        if (!phone || !password || !login)
-            return false;
-        QTest::mouseClick(phone, Qt::LeftButton);
-        QTest::keyClicks(phone, QString::fromLatin1(CloudFixture::kDemoPhone));
-        QTest::mouseClick(password, Qt::LeftButton);
-        QTest::keyClicks(password, QString::fromLatin1(CloudFixture::kDemoPassword));
-        QTest::mouseClick(login, Qt::LeftButton);
-        QSignalSpy loaded(window->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
-        return loaded.wait(20000) || window->desktopSync()->isDesktopLoaded();
-    }
+    bool signIn() { return signInAsDemoTeacher(window); }
 
     bool grab(const QString &file)
     {
