@@ -22,6 +22,7 @@
 #include "desktop/DesktopGrid.h"
 #include "desktop/DesktopItemClick.h"
 #include "desktop/DesktopLoader.h"
+#include "desktop/DesktopPageOps.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopTransfers.h"
@@ -212,6 +213,7 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     binding = new AndroidBinding(this);
     transfers = new DesktopTransfers(this);
     appTiles = new AndroidAppTiles(this);
+    pageOps = new DesktopPageOps(this);
 
     setupUi();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -1207,161 +1209,45 @@ bool DesktopWindow::deleteAction()
     return true;
 }
 
+
+
+
+
+
+
 QList<int> DesktopWindow::pagesLeftEmpty(const QList<BaseItemView *> &leaving) const
 {
-    QList<int> occupied;
-    for (BaseItemView *tile : userTiles)
-        if (!leaving.contains(tile))
-            occupied.append(tile->getDesktopItemInfo()->getPage());
-    // Signed-out tiles still on a page keep it.
-    for (int i = 0; i < pages.size(); ++i) {
-        QWidget *viewport = pages.at(i)->viewport();
-        for (const BaseItemView *tile : loggedOutTiles)
-            if (tile->parentWidget() == viewport)
-                occupied.append(i);
-    }
-    return DesktopGrid::emptyPages(occupied, pages.size());
+    return pageOps->pagesLeftEmpty(leaving);
 }
 
 void DesktopWindow::dropPages(const QList<int> &removed, const QList<PageChange::Move> &moves)
 {
-    QList<QTableWidget *> gone;
-    for (int i : removed) {
-        gone.append(pages.at(i));
-        pageStack->removePage(pages.at(i));
-        pages.removeAt(i);
-        pageRects.removeAt(i);
-        if (i < pageIds.size())
-            pageIds.removeAt(i);
-        if (i < pageNames.size())
-            pageNames.removeAt(i);
-    }
-    for (BaseItemView *tile : qAsConst(userTiles)) {
-        DesktopItemInfo *info = tile->getDesktopItemInfo();
-        for (const PageChange::Move &m : moves)
-            if (m.id == info->getId())
-                info->setPage(m.page);
-    }
-    for (BaseItemView *tile : qAsConst(userTiles))
-        applyTileGeometry(tile);
-    qDeleteAll(gone);
-    if (!removed.isEmpty())
-        pageStack->updateDotOrigin();
+    pageOps->dropPages(removed, moves);
 }
 
 void DesktopWindow::removeEmptyPages()
 {
-    const QList<int> removed = pagesLeftEmpty({});
-    if (removed.isEmpty())
-        return;
-    QList<const DesktopItemInfo *> staying;
-    for (const BaseItemView *tile : qAsConst(userTiles))
-        staying.append(tile->getDesktopItemInfo());
-    const PageChange change = PageChange::pruning(removed, pages.size(), pageIds, staying);
-    // The store keeps the pages when it cannot drop them, and so does the window.
-    if (!change.commit(DataBase::getInstance()))
-        return;
-    dropPages(removed, change.moves());
+    pageOps->removeEmptyPages();
 }
 
 bool DesktopWindow::deletePage(int index)
 {
-    if (index < 0 || index >= pages.size() || pages.size() == 1)
-        return false;
-    QList<BaseItemView *> leaving;
-    QList<const DesktopItemInfo *> staying;
-    for (BaseItemView *tile : qAsConst(userTiles)) {
-        if (tile->getDesktopItemInfo()->getPage() == index)
-            leaving.append(tile);
-        else
-            staying.append(tile->getDesktopItemInfo());
-    }
-    // Tiles, emptied pages and moves go to the store together; only then does anything leave
-    // the window or go to the recycle bin.
-    const QList<int> removed = pagesLeftEmpty(leaving);
-    PageChange change = PageChange::pruning(removed, pages.size(), pageIds, staying);
-    for (const BaseItemView *tile : qAsConst(leaving))
-        change.deleteItem(tile->getDesktopItemInfo()->getId());
-    if (!change.commit(DataBase::getInstance()))
-        return false;
-    for (int i = userTiles.size() - 1; i >= 0; --i) {
-        BaseItemView *tile = userTiles.at(i);
-        if (!leaving.contains(tile))
-            continue;
-        const DesktopItemInfo *info = tile->getDesktopItemInfo();
-        userTiles.removeAt(i);
-        if (info->getType() == LumoraEnum::DesktopFile && !info->getPath().isEmpty())
-            PublicUtils::recycleFiles({info->getPath()});
-        // The app panel holds pointers to the tiles: it must learn of each one that goes.
-        Q_EMIT signalDesktopItemDeleted(userTiles, -1);
-        if (tile == welcomeView)
-            welcomeView = nullptr;
-        if (tile == selectedTile)
-            selectedTile = nullptr;
-        tile->setParent(nullptr);
-        delete tile;
-    }
-    dropPages(removed, change.moves());
-    return true;
+    return pageOps->deletePage(index);
 }
 
 bool DesktopWindow::swapPages(int a, int b)
 {
-    const int n = pages.size();
-    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
-        return false;
-    PageChange change;
-    for (const BaseItemView *tile : qAsConst(userTiles)) {
-        const DesktopItemInfo *info = tile->getDesktopItemInfo();
-        if (info->getPage() == a || info->getPage() == b)
-            change.move({info->getId(), info->getX(), info->getY(), info->getPage() == a ? b : a});
-    }
-    QList<qint64> ids = pageIds;
-    QStringList names = pageNames;
-    if (a < ids.size() && b < ids.size())
-        ids.swapItemsAt(a, b);
-    if (a < names.size() && b < names.size())
-        names.swapItemsAt(a, b);
-    if (ids.size() == names.size())
-        change.rewritePages(ids, names);
-    if (!change.commit(DataBase::getInstance()))
-        return false;
-    pageIds = ids;
-    pageNames = names;
-    for (BaseItemView *tile : qAsConst(userTiles)) {
-        DesktopItemInfo *info = tile->getDesktopItemInfo();
-        for (const PageChange::Move &m : change.moves())
-            if (m.id == info->getId()) {
-                info->setPage(m.page);
-                applyTileGeometry(tile);
-            }
-    }
-    return true;
+    return pageOps->swapPages(a, b);
 }
 
 QList<PageItemInfo *> DesktopWindow::pageThumbnails(QObject *parent) const
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize box(int(xScale * 488), int(yScale * 266));
-    auto picture = [ratio, box](QWidget *w) {
-        QPixmap pixmap(QSize(qRound(w->width() * ratio), qRound(w->height() * ratio)));
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        w->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        return pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    };
-    const QPixmap background = picture(frame);
-    QList<PageItemInfo *> out;
-    for (int i = 0; i < pages.size(); ++i) {
-        auto *item = new PageItemInfo(parent);
-        item->setIndex(i);
-        if (i < pageNames.size())
-            item->setPageName(pageNames.at(i));
-        item->setBackgroundPixmap(background);
-        item->setPagePixmap(picture(pages.at(i)));
-        out.append(item);
-    }
-    return out;
+    return pageOps->pageThumbnails(parent);
+}
+
+void DesktopWindow::onPageItemDelete(int position)
+{
+    pageOps->onPageItemDelete(position);
 }
 
 void DesktopWindow::onBtnAppsClicked()
@@ -1415,33 +1301,6 @@ void DesktopWindow::onPageEditName(int position, const QString &name)
     DataBase::getInstance()->renamePage(pageIds.at(position), name);
 }
 
-void DesktopWindow::onPageItemDelete(int position)
-{
-    // A dialog per request: its answer can only ever delete the page it was asked about, and one
-    // closed any way (Escape, the window's close) is dropped with it.
-    delete pageDeleteDialog;
-    auto *dialog = new PublicDialog;
-    pageDeleteDialog = dialog;
-    dialog->setWindowModality(Qt::ApplicationModal);
-    auto drop = [this, dialog = QPointer<PublicDialog>(dialog)] {
-        if (!dialog)
-            return;
-        if (pageDeleteDialog == dialog)
-            pageDeleteDialog = nullptr;
-        dialog->deleteLater();
-    };
-    connect(dialog, &PublicDialog::signalDialogCancel, this, drop);
-    connect(dialog, &QDialog::rejected, this, drop);
-    connect(dialog, &PublicDialog::signalDialogConfirm, this, [this, dialog, drop, position] {
-        dialog->disconnect(this);
-        QTimer::singleShot(0, this, [this, drop, position] {
-            deletePage(position);
-            drop();
-        });
-    });
-    dialog->setContent(QStringLiteral("删除桌面的同时，将会删除桌面上的全部内容"));
-    dialog->showOnScreen(QStringLiteral("确定删除该桌面？"));
-}
 
 void DesktopWindow::mouseReleaseEvent(QMouseEvent *) {}
 

@@ -18,6 +18,7 @@
 class AndroidBinding;
 class AndroidAppInfo;
 class AndroidAppTiles;
+class DesktopPageOps;
 class AppPanelDialog;
 class BindAndroidDialog;
 class BaseItemView;
@@ -83,6 +84,7 @@ class DesktopWindow final : public QMainWindow
     friend class AndroidBinding;
     friend class DesktopTransfers;
     friend class AndroidAppTiles;
+    friend class DesktopPageOps;
 
 public:
     // The title a second start looks for.
@@ -392,4 +394,5 @@ private:
     FileManageWindow *fileManager = nullptr;
     FileFastPassWindow *fastPassWindow = nullptr;
     AndroidAppTiles *appTiles = nullptr;
+    DesktopPageOps *pageOps = nullptr;
 };
