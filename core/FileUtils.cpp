@@ -306,8 +306,12 @@ QString FileUtils::getReceiveDir()
 {
     // Named by the time; two made within one second get "-2", "-3" ..., so that no two
     // receivings share a folder (deleting one tile recycles its whole folder).
-    const QString base = getUserDir() + QLatin1Char('/')
-                         + QDateTime::currentDateTime().toString(QLatin1String(kReceiveFolderFormat));
+    return makeFreshFolder(getUserDir() + QLatin1Char('/')
+                           + QDateTime::currentDateTime().toString(QLatin1String(kReceiveFolderFormat)));
+}
+
+QString FileUtils::makeFreshFolder(const QString &base)
+{
     QDir dir;
     if (dir.mkdir(base))
         return base;

@@ -25,6 +25,9 @@ public:
     static QString getUploadDir();
     // A new, empty folder of its own for one received or pasted item.
     static QString getReceiveDir();
+    // Makes base, or base-2, base-3 ... when taken (mkdir is the claim, so two callers never
+    // share one); "" when none can be made.
+    static QString makeFreshFolder(const QString &base);
     static constexpr const char *kReceiveFolderFormat = "yyyy-MM-dd-hh-mm-ss";
     // A name getReceiveDir makes: the time, maybe followed by "-N" (N from 2).
     static bool isReceiveFolderName(const QString &name);

@@ -1,5 +1,7 @@
 #include "desktop/DesktopTransfers.h"
 
+#include "core/FileUtils.h"
+
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 #include "desktop/DesktopWindow.h"
@@ -57,16 +59,7 @@ QString DesktopTransfers::makePictureFolder(const QString &userDir, const QStrin
     const QString parent = kind.isEmpty() ? userDir : userDir + QLatin1Char('/') + kind;
     if (!QDir().mkpath(parent))
         return QString();
-    const QString base = parent + QLatin1Char('/') + now.toString(QLatin1String(kFolderTimeFormat));
-    QDir dir;
-    if (dir.mkdir(base))
-        return base;
-    for (int n = 2; n < 100000; ++n) {
-        const QString candidate = base + QStringLiteral("-%1").arg(n);
-        if (dir.mkdir(candidate))
-            return candidate;
-    }
-    return QString();
+    return FileUtils::makeFreshFolder(parent + QLatin1Char('/') + now.toString(QLatin1String(kFolderTimeFormat)));
 }
 
 bool DesktopTransfers::liesInside(const QString &path, const QString &folder)
