@@ -11,7 +11,6 @@
 #include "core/PublicUtils.h"
 #include "core/ui/FileIcons.h"
 #include "core/ui/LoadingDialog.h"
-#include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidBinding.h"
 #include "desktop/AndroidAppTiles.h"

@@ -1,13 +1,11 @@
 #include "sim/board/BoardTcp.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QTcpSocket>
 #include <QTextCodec>
-#include <QTimer>
 
 namespace
 {
@@ -27,31 +25,12 @@ struct Piece {
     qint64 size = 0;
 };
 
-// A connection of the board's, which its owner may cut short.
-class Session : public QObject
+class SendSession final : public QObject
 {
 public:
-    using QObject::QObject;
-    virtual void abortNow() = 0;
-};
-
-class SendSession final : public Session
-{
-public:
-    SendSession(BoardTcp *owner, QList<Piece> pieces, bool bytePerWrite, qint64 rate = 0)
-        : Session(owner), m_owner(owner), m_pieces(std::move(pieces)), m_slow(bytePerWrite), m_rate(rate)
+    SendSession(BoardTcp *owner, QList<Piece> pieces, bool bytePerWrite)
+        : QObject(owner), m_owner(owner), m_pieces(std::move(pieces)), m_slow(bytePerWrite)
     {
-        for (const Piece &p : qAsConst(m_pieces))
-            m_contentTotal += p.file.isEmpty() ? 0 : p.size;
-    }
-
-    void abortNow() override
-    {
-        if (m_ended)
-            return;
-        // Reported first: the reset may signal a disconnection of its own at once.
-        end("failed", QStringLiteral("interrupted"));
-        m_socket->abort();
     }
 
     void start(const QHostAddress &local, const QString &host, quint16 port)
@@ -84,27 +63,10 @@ private:
         // Written only while Qt holds nothing: Qt signals bytesWritten only for what it kept, so the
         // loop goes on by itself while the kernel takes whole pieces, and in flight stays bounded by
         // the kernel's buffer plus one piece.
-        if (m_rate > 0 && !m_clock.isValid())
-            m_clock.start();
         while (m_socket->bytesToWrite() == 0) {
             if (m_off >= m_len && !nextBytes())
                 break;
-            qint64 n = m_slow ? 1 : m_len - m_off;
-            if (m_rate > 0 && m_isContent) {
-                // Paced: content goes out at the set rate, a piece at a time.
-                const qint64 budget = m_rate * m_clock.elapsed() / 1000 - m_contentSent;
-                if (budget <= 0) {
-                    if (!m_waiting) {
-                        m_waiting = true;
-                        QTimer::singleShot(20, this, [this] {
-                            m_waiting = false;
-                            pump();
-                        });
-                    }
-                    return;
-                }
-                n = qMin(n, budget);
-            }
+            const qint64 n = m_slow ? 1 : m_len - m_off;
             if (m_socket->write(m_data + m_off, n) != n) {
                 // An unbuffered write reports a broken connection only here.
                 const QString why = m_socket->errorString();
@@ -114,10 +76,6 @@ private:
             }
             m_total += n;
             m_off += n;
-            if (m_isContent) {
-                m_contentSent += n;
-                Q_EMIT m_owner->progress(this, m_contentSent, m_contentTotal, m_fileName);
-            }
             if (m_slow)
                 break;
         }
@@ -139,7 +97,7 @@ private:
                 delete m_file;
                 m_file = nullptr;
             }
-            setPending(m_chunk.constData(), qMax<qint64>(got, 0), true);
+            setPending(m_chunk.constData(), qMax<qint64>(got, 0));
             return got > 0;
         }
         if (m_pieces.isEmpty())
@@ -153,11 +111,10 @@ private:
                 return nextBytes();
             }
             m_left = p.size;
-            m_fileName = QFileInfo(p.file).fileName();
             return nextBytes() || true;
         }
         m_header = p.bytes;
-        setPending(m_header.constData(), m_header.size(), false);
+        setPending(m_header.constData(), m_header.size());
         return true;
     }
 
@@ -174,22 +131,13 @@ private:
     BoardTcp *m_owner;
     QList<Piece> m_pieces;
     bool m_slow;
-    qint64 m_rate;
     QTcpSocket *m_socket = nullptr;
-    void setPending(const char *data, qint64 len, bool content)
+    void setPending(const char *data, qint64 len)
     {
         m_data = data;
         m_len = len;
         m_off = 0;
-        m_isContent = content;
     }
-
-    QElapsedTimer m_clock;
-    bool m_waiting = false;
-    bool m_isContent = false;
-    qint64 m_contentTotal = 0;
-    qint64 m_contentSent = 0;
-    QString m_fileName;
 
     QByteArray m_header;
     QByteArray m_chunk;
@@ -203,21 +151,12 @@ private:
     bool m_ended = false;
 };
 
-class RecvSession final : public Session
+class RecvSession final : public QObject
 {
 public:
-    RecvSession(BoardTcp *owner, const QString &folder) : Session(owner), m_owner(owner), m_root(folder)
+    RecvSession(BoardTcp *owner, const QString &folder) : QObject(owner), m_owner(owner), m_root(folder)
     {
         QDir().mkpath(folder);
-    }
-
-    void abortNow() override
-    {
-        if (m_ended)
-            return;
-        // Reported first: the reset may signal a disconnection of its own at once.
-        end("failed", QStringLiteral("interrupted"));
-        m_socket->abort();
     }
 
     void start(const QHostAddress &local, const QString &host, quint16 port)
@@ -264,7 +203,6 @@ private:
                     return;
                 m_file->write(m_chunk.constData(), got);
                 m_left -= got;
-                received(got);
                 if (m_left == 0) {
                     delete m_file;
                     m_file = nullptr;
@@ -287,7 +225,6 @@ private:
                 m_file->write(m_buf.constData() + m_pos, n);
                 m_pos += int(n);
                 m_left -= n;
-                received(n);
                 if (m_left == 0) {
                     delete m_file;
                     m_file = nullptr;
@@ -353,12 +290,6 @@ private:
         end("failed", why);
     }
 
-    void received(qint64 n)
-    {
-        m_done += n;
-        Q_EMIT m_owner->progress(this, m_done, -1, m_file ? QFileInfo(m_file->fileName()).fileName() : QString());
-    }
-
     void end(const char *what, const QString &detail)
     {
         if (m_ended)
@@ -373,7 +304,6 @@ private:
 
     BoardTcp *m_owner;
     QString m_root;
-    qint64 m_done = 0;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buf;
     QByteArray m_chunk;
@@ -427,7 +357,7 @@ QObject *BoardTcp::sendItems(const QString &host, quint16 port, const QStringLis
     }
     if (files)
         pieces.append({header(QStringLiteral("."), 0, 3), QString(), 0});
-    auto *s = new SendSession(this, pieces, bytePerWrite, m_rate);
+    auto *s = new SendSession(this, pieces, bytePerWrite);
     s->start(m_local, host, port);
     return s;
 }
@@ -443,12 +373,4 @@ QObject *BoardTcp::receiveInto(const QString &host, quint16 port, const QString 
     auto *s = new RecvSession(this, QDir(m_storage).filePath(folder));
     s->start(m_local, host, port);
     return s;
-}
-
-void BoardTcp::abort(QObject *session)
-{
-    // Only sessions of ours that have not ended yet are children.
-    if (session && session->parent() == this)
-        if (auto *s = dynamic_cast<Session *>(session))
-            s->abortNow();
 }

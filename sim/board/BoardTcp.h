@@ -15,16 +15,12 @@ class BoardTcp final : public QObject
 public:
     BoardTcp(const QHostAddress &localAddress, const QString &storage, QObject *parent = nullptr);
 
-    // Paths are relative to the storage folder (or absolute). Files are followed by one end
-    // item; each folder carries its own. The session returned lives until its finished signal.
+    // Paths are relative to the storage folder. Files are followed by one end item; each
+    // folder carries its own. The session returned lives until its sessionFinished signal.
     QObject *sendItems(const QString &host, quint16 port, const QStringList &paths, bool bytePerWrite = false);
     QObject *receiveInto(const QString &host, quint16 port, const QString &folder);
     // Any bytes at all, for peers that misbehave.
     void sendRaw(const QString &host, quint16 port, const QByteArray &bytes, bool bytePerWrite = false);
-    // Stops a running session at once: its connection is reset and it ends "failed".
-    void abort(QObject *session);
-    // Content bytes per second of the sessions started from now on; 0 is as fast as it goes.
-    void setRate(qint64 bytesPerSecond) { m_rate = bytesPerSecond; }
 
     static QByteArray header(const QString &name, qint64 size, int type);
 
@@ -32,11 +28,8 @@ Q_SIGNALS:
     // "sent" or "received" with a detail (bytes, or the folder), or "failed" with the reason.
     void finished(const QString &what, const QString &detail);
     void sessionFinished(QObject *session, const QString &what, const QString &detail);
-    // File content moved so far (total -1 when the receiver cannot know it), and the file it is in.
-    void progress(QObject *session, qint64 done, qint64 total, const QString &fileName);
 
 private:
     QHostAddress m_local;
     QString m_storage;
-    qint64 m_rate = 0;
 };

@@ -533,7 +533,6 @@ void TestAndroidTransfers::boardReceivesWithProgress()
     QVERIFY(seen.first() < 100);
     QCOMPARE(seen.count(100), 1);
     QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
-    QVERIFY(env.board->send(QStringLiteral("transfer rate 0")));
 }
 
 void TestAndroidTransfers::commandsWhileConnected()
