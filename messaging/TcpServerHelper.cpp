@@ -557,6 +557,9 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
     m_received = 0;
     m_discarding = false;
     const QFileInfo fi(m_recvPath);
+    // Named once per file: progress goes out for every piece of content.
+    m_recvName = fi.fileName();
+    m_recvType = fi.suffix().toUpper();
     // Never write through a link that was already there; the content goes to a file that takes the
     // name only when complete.
     QFile *file = nullptr;
@@ -576,7 +579,7 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
     m_receiving = true;
     if (size == 0) {
         // Complete at its header: there is no content to wait for.
-        Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), 0,
+        Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, m_recvName, m_recvType, 0,
                                       m_sendUserName, 100, m_filePosition);
         if (finishRecvFile() && m_recvPath == m_topPath)
             Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);
@@ -604,9 +607,8 @@ void TcpServerHelper::handleBody(const TcpFrameEvent &ev)
         return;
     }
     m_received += written;
-    const QFileInfo fi(m_recvPath);
     const int progress = int(m_received * 100 / m_fileSize);
-    Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, fi.fileName(), fi.suffix().toUpper(), m_fileSize,
+    Q_EMIT signalRecvFileProgress(m_taskId, m_phoneMac, m_recvPath, m_recvName, m_recvType, m_fileSize,
                                   m_sendUserName, progress, m_filePosition);
     if (ev.last && finishRecvFile() && m_recvPath == m_topPath)
         Q_EMIT signalRecvFileSuccess(m_tcpType, m_taskId, m_topPath);

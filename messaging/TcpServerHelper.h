@@ -120,6 +120,8 @@ private:
     TcpFrameParser m_parser;
     QByteArray m_readBuf;
     QString m_recvPath;
+    QString m_recvName;
+    QString m_recvType;
     QString m_partPath; // where the current file's bytes go until its last one; empty for an unnamed file
     bool m_discarding = false; // the current file's bytes are read and thrown away
     int m_skipDepth = 0;       // inside a rejected folder

@@ -1,11 +1,14 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
 // copy of the same bytes (socat, file to socket to file) measured in the same round.
-//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--only up|down|halves]
-// --only runs the plain copy and that one big-file step (to profile it), no small files.
+//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--tries N] [--only STEPS] [--memcap MiB]
+// --only runs the plain copy and the named big-file steps (up, down, sink, source or halves for
+// the last two, comma separated; to profile them), no small files.
+// --memcap caps the memory of every process that takes part (see MemoryCap.h; 0 turns it off).
 // A first round over the same files is not counted: it pays for the machine's first touch of
 // page cache and memory, which is no property of the stream. The steps of a round run in
 // alternating order, so no step always follows the same one. CPU time is user and system
 // apart, for each end that is ours.
+#include "MemoryCap.h"
 #include "core/AppSettings.h"
 #include "messaging/TcpServerHelper.h"
 
@@ -15,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -174,6 +178,29 @@ struct Result {
     Cpu boardCpu;
     bool ok = false;
 };
+
+Cpu lowest(const Cpu &a, const Cpu &b)
+{
+    return {qMin(a.user, b.user), qMin(a.sys, b.sys)};
+}
+
+// A step counts with its fastest try and fails with any; its CPU times are the lowest of its
+// tries and its peaks the highest.
+void keepFastest(Result &best, const Result &r, bool first)
+{
+    if (first) {
+        best = r;
+        return;
+    }
+    const Result before = best;
+    if (r.seconds < best.seconds)
+        best.seconds = r.seconds;
+    best.ok = before.ok && r.ok;
+    best.pcCpu = lowest(before.pcCpu, r.pcCpu);
+    best.boardCpu = lowest(before.boardCpu, r.boardCpu);
+    best.pcPeakKiB = qMax(before.pcPeakKiB, r.pcPeakKiB);
+    best.boardPeakKiB = qMax(before.boardPeakKiB, r.boardPeakKiB);
+}
 
 // PC sends with the transfer object; the board receives into its storage.
 Result pcToBoard(Board &board, int type, const QStringList &paths)
@@ -351,6 +378,8 @@ int main(int argc, char **argv)
     qint64 bigMiB = 2048;
     int smallCount = 20000;
     int rounds = 3;
+    int tries = 3;
+    qint64 capMiB = 1536;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -362,8 +391,17 @@ int main(int argc, char **argv)
             smallCount = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
+        else if (args[i] == QLatin1String("--tries"))
+            tries = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--memcap"))
+            capMiB = args[i + 1].toLongLong();
     }
-    const auto want = [&only](const char *step) { return only.isEmpty() || only == QLatin1String(step); };
+    // --only takes steps by name, comma separated; "halves" is sink,source.
+    const QStringList onlySteps = QString(only).replace(QLatin1String("halves"), QLatin1String("sink,source"))
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto want = [&onlySteps](const char *step) {
+        return onlySteps.isEmpty() || onlySteps.contains(QLatin1String(step));
+    };
 
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/lumora-bench-XXXXXX"));
     const QString pcDir = tmp.filePath("pc"), boardDir = tmp.filePath("board");
@@ -385,6 +423,7 @@ int main(int argc, char **argv)
         f.write(small + QByteArray::number(i));
     }
 
+    MemoryCap cap(capMiB); // goes after the board, which must have left it
     Board board;
     if (!board.start(boardDir, port)) {
         std::fprintf(stderr, "lumora-board did not start (LUMORA_BIN_DIR=%s)\n", qPrintable(binDir()));
@@ -396,12 +435,22 @@ int main(int argc, char **argv)
     QFile::copy(pcDir + "/big.bin", boardDir + "/out.bin");
     makeFramed(boardDir + "/out.bin", tmp.filePath("framed.bin"));
     ::sync();
+    // The files to send were made outside the cap: they stay in the page cache, and within it
+    // only what the steps write takes turns.
+    if (cap.add(0) && cap.add(board.pid()))
+        std::printf("memory of all processes capped at %lld MiB\n", (long long)capMiB);
+    else
+        std::printf("memory not capped: %s; figures swing with the machine's memory\n", qPrintable(cap.why()));
     enum Step { Plain, Up, Down, Sink, Source };
-    QList<Step> steps{Plain, Up};
+    QList<Step> steps{Plain};
+    if (want("up"))
+        steps << Up;
     if (want("down"))
         steps << Down;
-    if (want("halves"))
-        steps << Sink << Source;
+    if (want("sink"))
+        steps << Sink;
+    if (want("source"))
+        steps << Source;
     bool bigOk = true;
     double worstUp = 1e9, worstDown = 1e9, worstUserRatio = 0;
     for (int round = 0; round <= rounds; ++round) {
@@ -409,60 +458,75 @@ int main(int argc, char **argv)
         if (round % 2 == 1)
             std::reverse(order.begin(), order.end());
         std::printf(round == 0 ? "warm-up round (not counted)\n" : "round %d\n", round);
-        double plain = 0;
-        Result u, d, b, h;
-        for (const Step step : order) {
-            ::sync(); // dirty pages of the previous step are not this one's cost
-            switch (step) {
-            case Plain:
-                plain = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
-                QFile::remove(tmp.filePath("plain.bin"));
-                break;
-            case Up:
-                u = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
-                u.ok = u.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
-                break;
-            case Down:
-                d = boardToPc(board, "out.bin", pcDir + "/back");
-                d.ok = d.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
-                QFile::remove(pcDir + "/back/out.bin");
-                break;
-            case Sink:
-                b = boardToSink(board, port, "out.bin", tmp.filePath("sink.bin"));
-                b.ok = b.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
-                QFile::remove(tmp.filePath("sink.bin"));
-                break;
-            case Source:
-                h = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
-                h.ok = h.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
-                QFile::remove(pcDir + "/back/out.bin");
-                break;
+        // Each step runs `tries` times, the steps interleaved; a step counts with its fastest try
+        // and fails with any. What the machine adds (pages it has to fetch) only ever adds time.
+        QMap<Step, Result> best;
+        for (int t = 0; t < (round == 0 ? 1 : tries); ++t) {
+            for (const Step step : order) {
+                ::sync(); // dirty pages of the previous step are not this one's cost
+                Result r;
+                switch (step) {
+                case Plain:
+                    r.seconds = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                    r.ok = sameEnds(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                    QFile::remove(tmp.filePath("plain.bin"));
+                    break;
+                case Up:
+                    r = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
+                    QFile::remove(boardDir + "/in/big.bin");
+                    break;
+                case Down:
+                    r = boardToPc(board, "out.bin", pcDir + "/back");
+                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                    QFile::remove(pcDir + "/back/out.bin");
+                    break;
+                case Sink:
+                    r = boardToSink(board, port, "out.bin", tmp.filePath("sink.bin"));
+                    r.ok = r.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
+                    QFile::remove(tmp.filePath("sink.bin"));
+                    break;
+                case Source:
+                    r = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
+                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                    QFile::remove(pcDir + "/back/out.bin");
+                    break;
+                }
+                keepFastest(best[step], r, t == 0);
             }
-            QFile::remove(boardDir + "/in/big.bin");
         }
+        const double plain = best[Plain].seconds;
+        const Result u = best.value(Up), d = best.value(Down), b = best.value(Sink), h = best.value(Source);
+        bigOk = bigOk && best[Plain].ok;
         std::printf("  %-24s ok   %7.2f s  %8.1f MB/s\n", "plain socket copy (socat)", plain, mib / plain);
-        print("big file PC -> board", u, mib, 0, plain);
+        if (want("up"))
+            print("big file PC -> board", u, mib, 0, plain);
         if (want("down"))
             print("big file board -> PC", d, mib, 0, plain);
-        if (want("halves")) {
+        if (want("sink"))
             print("board sender -> socat", b, mib, 0, plain);
+        if (want("source"))
             print("socat -> PC receiver", h, mib, 0, plain);
-        }
-        if (want("down") && want("halves") && h.pcCpu.user > 0)
+        const bool userRatio = want("down") && want("source") && h.pcCpu.user > 0;
+        if (userRatio)
             std::printf("  PC user CPU, board sends / socat sends: %.2fx\n", d.pcCpu.user / h.pcCpu.user);
         if (round == 0)
             continue;
-        bigOk = bigOk && u.ok && (!want("down") || d.ok) && (!want("halves") || (b.ok && h.ok));
-        worstUp = qMin(worstUp, plain / u.seconds);
+        bigOk = bigOk && (!want("up") || u.ok) && (!want("down") || d.ok) && (!want("sink") || b.ok) &&
+                (!want("source") || h.ok);
+        if (want("up"))
+            worstUp = qMin(worstUp, plain / u.seconds);
         if (want("down"))
             worstDown = qMin(worstDown, plain / d.seconds);
-        if (want("down") && want("halves") && h.pcCpu.user > 0)
+        if (userRatio)
             worstUserRatio = qMax(worstUserRatio, d.pcCpu.user / h.pcCpu.user);
     }
     QFile::remove(pcDir + "/big.bin");
     QFile::remove(boardDir + "/out.bin");
     QFile::remove(tmp.filePath("framed.bin"));
-    std::printf("counted rounds: %d; lowest ratio PC -> board %.2fx", rounds, worstUp);
+    std::printf("counted rounds: %d", rounds);
+    if (want("up"))
+        std::printf("; lowest ratio PC -> board %.2fx", worstUp);
     if (want("down"))
         std::printf(", board -> PC %.2fx", worstDown);
     if (worstUserRatio > 0)
@@ -472,12 +536,23 @@ int main(int argc, char **argv)
         return bigOk ? 0 : 1;
 
     const double smallMiB = smallCount * 516.0 / (1 << 20);
-    Result sUp = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
-    sUp.ok = sUp.ok && QDir(boardDir + "/in/small").count() == uint(smallCount) + 2;
+    // Small files: the fastest of `tries` each way, the first try of each direction uncounted.
+    Result sUp, sDown;
+    for (int t = 0; t <= tries; ++t) {
+        ::sync();
+        Result r = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
+        r.ok = r.ok && QDir(boardDir + "/in/small").count() == uint(smallCount) + 2;
+        if (t > 0)
+            keepFastest(sUp, r, t == 1);
+        ::sync();
+        r = boardToPc(board, "in/small", pcDir + "/back");
+        r.ok = r.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
+        if (t > 0)
+            keepFastest(sDown, r, t == 1);
+        QDir(pcDir + "/back/small").removeRecursively();
+        QDir(boardDir + "/in/small").removeRecursively();
+    }
     print("small files PC -> board", sUp, smallMiB, smallCount, 0);
-
-    Result sDown = boardToPc(board, "in/small", pcDir + "/back");
-    sDown.ok = sDown.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
     print("small files board -> PC", sDown, smallMiB, smallCount, 0);
 
     return bigOk && sUp.ok && sDown.ok ? 0 : 1;
