@@ -1,5 +1,6 @@
 #include "core/AppFont.h"
 #include "core/Globals.h"
+#include "core/HeapTuning.h"
 #include "core/InstallRepair.h"
 #include "core/PublicUtils.h"
 #include "core/ui/QMyApplication.h"
@@ -40,6 +41,7 @@ void forwardToRunningInstance(const QString &command)
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersOutOfHeap();
     createGlobalObjects();
     QMyApplication app(argc, argv);
     if (argc > 2)

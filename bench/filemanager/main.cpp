@@ -2,6 +2,7 @@
 // request to the painted view, against the same listing read by a bare Paho client and put into
 // a plain QListWidget, in the same run; peak memory of each half.
 //   bench_filemanager [--entries N] [--rounds N]
+#include "core/HeapTuning.h"
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
 
@@ -248,6 +249,7 @@ void print(const char *what, const Figures &f)
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersOutOfHeap(); // as the desktop does at start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -7,6 +7,7 @@
 //     bench_hostile_mqtt [messages]   (1000 unless given)
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
+#include "core/HeapTuning.h"
 #include "core/DirInfo.h"
 #include "messaging/MqttBusiness.h"
 #include "messaging/MqttTopic.h"
@@ -63,6 +64,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersOutOfHeap(); // as the desktop does at start
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
@@ -160,5 +162,5 @@ int main(int argc, char **argv)
                 kindSeconds[1], kindSeconds[2]);
     std::printf("  marks handled: %d, signals from hostile messages: %d\n", marks - int(kinds.size()), others);
     broker.stop();
-    return qAbs(heapGrown) < 5 * kMiB && others == 0 ? 0 : 1;
+    return qAbs(heapGrown) < 5 * kMiB && qAbs(rssGrown) < 5 * 1024 && others == 0 ? 0 : 1;
 }

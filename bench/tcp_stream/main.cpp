@@ -8,6 +8,7 @@
 // page cache and memory, which is no property of the stream. The steps of a round run in
 // alternating order, so no step always follows the same one. CPU time is user and system
 // apart, for each end that is ours.
+#include "core/HeapTuning.h"
 #include "MemoryCap.h"
 #include "core/AppSettings.h"
 #include "messaging/TcpServerHelper.h"
@@ -373,6 +374,7 @@ void print(const char *name, const Result &r, double mib, int files, double base
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersOutOfHeap(); // as the desktop does at start
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qint64 bigMiB = 2048;

@@ -8,6 +8,7 @@
 //
 // Big files live under /tmp and are removed at the end.
 
+#include "core/HeapTuning.h"
 #include "cloud/DownloadTask.h"
 #include "cloud/TransferRules.h"
 #include "cloud/UploaderTask.h"
@@ -204,6 +205,7 @@ double mbps(qint64 bytes, qint64 ms)
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersOutOfHeap(); // as the desktop does at start
     QCoreApplication app(argc, argv);
     qint64 downloadMiB = 1024;
     qint64 uploadMiB = 200;
