@@ -2,15 +2,16 @@
 // request to the painted view, against the same listing read by a bare Paho client and put into
 // a plain QListWidget, in the same run; peak memory of each half.
 //   bench_filemanager [--entries N] [--rounds N]
-#include "core/HeapTuning.h"
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
 
 #include "core/AppSettings.h"
+#include "core/HeapTuning.h"
 #include "core/PublicUtils.h"
 #include "core/ui/FileIcons.h"
 #include "filemanager/FileManageWindow.h"
 #include "messaging/MqttBusiness.h"
+#include "support/ProcMemory.h"
 
 #include <MQTTAsync.h>
 
@@ -41,23 +42,6 @@ const QString kFolder = QStringLiteral("/storage/emulated/0/大目录/");
 constexpr int kTimeoutMs = 60000;
 // The file manager shows itself this long after the listing that opened it.
 constexpr int kWindowShowDelayMs = 300;
-
-qint64 peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 void makeFolder(const QString &dir, int entries)
 {
@@ -289,7 +273,7 @@ int main(int argc, char **argv)
             return 1;
         }
         client.round(entries);
-        resetPeak();
+        resetPeakMemory();
         for (int i = 0; i < rounds; ++i) {
             const qint64 ns = client.round(entries);
             if (ns < 0) {
@@ -299,7 +283,7 @@ int main(int argc, char **argv)
             bare.ms << ns / 1e6;
             bare.filledMs << client.probe()->filledNs() / 1e6;
         }
-        bare.peakKiB = peakKiB();
+        bare.peakKiB = procStatusKiB("VmHWM:");
     }
 
     Figures window;
@@ -343,7 +327,7 @@ int main(int argc, char **argv)
             };
             auto measure = [&](const std::function<bool()> &prepare, Figures &into, const char *what) {
                 timed(prepare);
-                resetPeak();
+                resetPeakMemory();
                 for (int i = 0; i < rounds; ++i) {
                     const qint64 ns = timed(prepare);
                     if (ns < 0) {
@@ -354,7 +338,7 @@ int main(int argc, char **argv)
                     into.ms << ns / 1e6;
                     into.filledMs << probe.filledNs() / 1e6;
                 }
-                into.peakKiB = peakKiB();
+                into.peakKiB = procStatusKiB("VmHWM:");
             };
             // Hidden: the listing shows the window.
             measure([&] { win.hide(); return true; }, window, "from a hidden window");

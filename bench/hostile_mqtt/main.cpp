@@ -7,12 +7,13 @@
 //     bench_hostile_mqtt [messages]   (1000 unless given)
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
-#include "core/HeapTuning.h"
 #include "core/DirInfo.h"
+#include "core/HeapTuning.h"
 #include "messaging/MqttBusiness.h"
 #include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
 #include "support/MosquittoFixture.h"
+#include "support/ProcMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,16 +37,6 @@ qint64 heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
-}
-
-qint64 rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 bool waitFor(const std::function<bool()> &done, int ms)
@@ -139,7 +130,7 @@ int main(int argc, char **argv)
             return 1;
         }
     malloc_trim(0);
-    const qint64 heapBefore = heapInUse(), rssBefore = rssKiB();
+    const qint64 heapBefore = heapInUse(), rssBefore = procStatusKiB("VmRSS:");
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < total; ++i)
@@ -149,7 +140,7 @@ int main(int argc, char **argv)
         }
     const double seconds = t.elapsed() / 1000.0;
     malloc_trim(0);
-    const qint64 heapGrown = heapInUse() - heapBefore, rssGrown = rssKiB() - rssBefore;
+    const qint64 heapGrown = heapInUse() - heapBefore, rssGrown = procStatusKiB("VmRSS:") - rssBefore;
     std::printf("%d hostile messages (duplicate keys, deep nesting, 16 MiB of one key, in turn) in %.1f s\n", total,
                 seconds);
     std::printf("  heap in use: %+.2f MiB   RSS: %+.2f MiB   (target: within 5 MiB)\n", heapGrown / kMiB,

@@ -4,6 +4,7 @@
 
 #include "core/AppSettings.h"
 #include "desktop/DesktopWindow.h"
+#include "support/ProcMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,17 +25,6 @@ namespace
 constexpr int kDefaultRounds = 7;
 constexpr int kChildTimeoutMs = 60000;
 
-qint64 peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // Reports once the first paint of window has been flushed, then quits.
 class FirstPaint : public QObject
 {
@@ -49,7 +39,7 @@ protected:
             m_seen = true;
             // The backing store is flushed in the same pass, before queued work runs.
             QTimer::singleShot(0, [] {
-                std::printf("painted %lld\n", peakKiB());
+                std::printf("painted %lld\n", procStatusKiB("VmHWM:"));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

@@ -8,10 +8,11 @@
 // page cache and memory, which is no property of the stream. The steps of a round run in
 // alternating order, so no step always follows the same one. CPU time is user and system
 // apart, for each end that is ours.
-#include "core/HeapTuning.h"
 #include "MemoryCap.h"
 #include "core/AppSettings.h"
+#include "core/HeapTuning.h"
 #include "messaging/TcpServerHelper.h"
+#include "support/ProcMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,16 +49,6 @@ quint16 freePort()
     return s.serverPort();
 }
 
-qint64 peakKiB(qint64 pid)
-{
-    QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 struct Cpu
 {
     double user = 0;
@@ -80,13 +71,6 @@ Cpu cpuTimes(qint64 pid)
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     const double tick = double(sysconf(_SC_CLK_TCK));
     return {fields.value(11).toLongLong() / tick, fields.value(12).toLongLong() / tick};
-}
-
-void resetPeak(qint64 pid)
-{
-    QFile f(pid ? QStringLiteral("/proc/%1/clear_refs").arg(pid) : QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 void makeFile(const QString &path, qint64 size)
@@ -207,8 +191,8 @@ void keepFastest(Result &best, const Result &r, bool first)
 Result pcToBoard(Board &board, int type, const QStringList &paths)
 {
     Result r;
-    resetPeak(0);
-    resetPeak(board.pid());
+    resetPeakMemory();
+    resetPeakMemory(board.pid());
     const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
@@ -221,8 +205,8 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     QString line;
     r.ok = board.waitLine(QStringLiteral("TCP "), 600000, &line) && line.startsWith(QStringLiteral("TCP received"));
     r.seconds = t.elapsed() / 1000.0;
-    r.pcPeakKiB = peakKiB(0);
-    r.boardPeakKiB = peakKiB(board.pid());
+    r.pcPeakKiB = procStatusKiB("VmHWM:");
+    r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.pcCpu = cpuTimes(0) - pcCpu;
     r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
@@ -232,8 +216,8 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
 Result boardToPc(Board &board, const QString &item, const QString &saveDir)
 {
     Result r;
-    resetPeak(0);
-    resetPeak(board.pid());
+    resetPeakMemory();
+    resetPeakMemory(board.pid());
     const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
@@ -249,8 +233,8 @@ Result boardToPc(Board &board, const QString &item, const QString &saveDir)
     QString line;
     r.ok = successes > 0 && board.waitLine(QStringLiteral("TCP "), 10000, &line) &&
            line.startsWith(QStringLiteral("TCP sent"));
-    r.pcPeakKiB = peakKiB(0);
-    r.boardPeakKiB = peakKiB(board.pid());
+    r.pcPeakKiB = procStatusKiB("VmHWM:");
+    r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.pcCpu = cpuTimes(0) - pcCpu;
     r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
@@ -292,7 +276,7 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
               QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
     rx.waitForStarted();
     QThread::msleep(200); // socat gives no sign that it listens
-    resetPeak(board.pid());
+    resetPeakMemory(board.pid());
     const Cpu boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
@@ -304,7 +288,7 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
     r.seconds = t.elapsed() / 1000.0;
     QString line;
     r.ok = board.waitLine(QStringLiteral("TCP "), 10000, &line) && line.startsWith(QStringLiteral("TCP sent"));
-    r.boardPeakKiB = peakKiB(board.pid());
+    r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     return r;
 }
@@ -314,7 +298,7 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
 Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
 {
     Result r;
-    resetPeak(0);
+    resetPeakMemory();
     const Cpu pcCpu = cpuTimes(0);
     QElapsedTimer t;
     t.start();
@@ -331,7 +315,7 @@ Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
     r.seconds = t.elapsed() / 1000.0;
     tx.waitForFinished(-1);
     r.ok = successes > 0;
-    r.pcPeakKiB = peakKiB(0);
+    r.pcPeakKiB = procStatusKiB("VmHWM:");
     r.pcCpu = cpuTimes(0) - pcCpu;
     return r;
 }

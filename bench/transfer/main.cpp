@@ -8,13 +8,14 @@
 //
 // Big files live under /tmp and are removed at the end.
 
-#include "core/HeapTuning.h"
 #include "cloud/DownloadTask.h"
 #include "cloud/TransferRules.h"
 #include "cloud/UploaderTask.h"
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
+#include "core/HeapTuning.h"
 #include "core/PublicUtils.h"
+#include "support/ProcMemory.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,37 +43,6 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kWaitMs = 600000;
 constexpr int kRounds = 3;
-
-qint64 statusKiB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-qint64 peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 bool writeRandom(const QString &path, qint64 size)
 {
@@ -244,7 +214,7 @@ int main(int argc, char **argv)
 
     if (downloadMiB > 0) { // --download-mib 0 times the upload alone
         // --- download ---------------------------------------------------------------------------
-        std::printf("\nDownload over HTTPS (best of 3 runs each); RSS before: %lld KiB\n", statusKiB("VmRSS:"));
+        std::printf("\nDownload over HTTPS (best of 3 runs each); RSS before: %lld KiB\n", procStatusKiB("VmRSS:"));
         auto download = [&](const QString &name, qint64 size, qint64 *ms, qint64 *peak) {
             const QString out = work.filePath(QStringLiteral("ours"));
             QDir(out).removeRecursively();
@@ -253,10 +223,10 @@ int main(int argc, char **argv)
             task.setFileSize(size);
             task.setSaveDir(out);
             settleDisk();
-            resetPeak();
+            resetPeakMemory();
             int end = -1;
             *ms = runUntilEnd(&task, [&] { task.startTask(); }, &end);
-            *peak = peakKiB();
+            *peak = procStatusKiB("VmHWM:");
             task.wait();
             return end == Success ? task.fullPath() : QString();
         };
@@ -305,17 +275,17 @@ int main(int argc, char **argv)
 
     // --- upload -----------------------------------------------------------------------------
     std::printf("\nChunked upload over HTTPS, parts of %lld bytes (best of 3 runs each); RSS before: %lld KiB\n", TransferRules::kPartSize,
-                statusKiB("VmRSS:"));
+                procStatusKiB("VmRSS:"));
     auto upload = [&](const QString &path, qint64 *peak) {
         UploaderTask task;
         task.setFilePath(path);
         task.setFolderId(QStringLiteral("0"));
         task.setLoginFlag(6);
         settleDisk();
-        resetPeak();
+        resetPeakMemory();
         int end = -1;
         const qint64 t = runUntilEnd(&task, [&] { task.startNewTask(); }, &end);
-        *peak = peakKiB();
+        *peak = procStatusKiB("VmHWM:");
         task.wait();
         return end == Success ? t : -1;
     };

@@ -2,6 +2,7 @@
 // same size was freed before (which, left alone, teaches the allocator to put the next one in
 // that thread's heap and keep it there).
 #include "core/HeapTuning.h"
+#include "support/ProcMemory.h"
 
 #include <QFile>
 #include <QThread>
@@ -19,13 +20,7 @@ char *volatile g_seen = nullptr; // keeps the compiler from dropping the buffer
 qint64 residentKiB()
 {
     malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return procStatusKiB("VmRSS:");
 }
 
 // Like a broker client's receive thread: a whole message's buffer, filled, then freed.
