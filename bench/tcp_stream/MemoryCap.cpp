@@ -26,7 +26,7 @@ MemoryCap::MemoryCap(qint64 capMiB)
     const QString name = QStringLiteral("lumora-bench-%1").arg(::getpid());
     QString limitFile;
     QFile v2(QStringLiteral("/sys/fs/cgroup/cgroup.controllers"));
-    if (v2.open(QIODevice::ReadOnly) && v2.readAll().split(' ').contains("memory")) {
+    if (v2.open(QIODevice::ReadOnly) && v2.readAll().trimmed().split(' ').contains("memory")) {
         m_dir = QStringLiteral("/sys/fs/cgroup/") + name;
         limitFile = QStringLiteral("memory.max");
         m_parentProcs = QStringLiteral("/sys/fs/cgroup/cgroup.procs");

@@ -65,7 +65,7 @@ Cpu cpuTimes(qint64 pid)
         getrusage(RUSAGE_SELF, &usage);
         return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
     }
-    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     f.open(QIODevice::ReadOnly);
     const QByteArray stat = f.readAll();
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
@@ -409,7 +409,7 @@ int main(int argc, char **argv)
         f.write(small + QByteArray::number(i));
     }
 
-    MemoryCap cap(capMiB); // goes after the board, which must have left it
+    MemoryCap cap(capMiB); // declared before the board, so the board has ended when the cap goes
     Board board;
     if (!board.start(boardDir, port)) {
         std::fprintf(stderr, "lumora-board did not start (LUMORA_BIN_DIR=%s)\n", qPrintable(binDir()));
@@ -524,22 +524,25 @@ int main(int argc, char **argv)
     const double smallMiB = smallCount * 516.0 / (1 << 20);
     // Small files: the fastest of `tries` each way, the first try of each direction uncounted.
     Result sUp, sDown;
+    bool uncountedOk = true;
     for (int t = 0; t <= tries; ++t) {
         ::sync();
         Result r = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
         r.ok = r.ok && QDir(boardDir + "/in/small").count() == uint(smallCount) + 2;
         if (t > 0)
             keepFastest(sUp, r, t == 1);
+        uncountedOk = uncountedOk && (t > 0 || r.ok);
         ::sync();
         r = boardToPc(board, "in/small", pcDir + "/back");
         r.ok = r.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
         if (t > 0)
             keepFastest(sDown, r, t == 1);
+        uncountedOk = uncountedOk && (t > 0 || r.ok);
         QDir(pcDir + "/back/small").removeRecursively();
         QDir(boardDir + "/in/small").removeRecursively();
     }
     print("small files PC -> board", sUp, smallMiB, smallCount, 0);
     print("small files board -> PC", sDown, smallMiB, smallCount, 0);
 
-    return bigOk && sUp.ok && sDown.ok ? 0 : 1;
+    return bigOk && uncountedOk && sUp.ok && sDown.ok ? 0 : 1;
 }
