@@ -1,0 +1,187 @@
+#include "sim/cloud/CloudRoutes.h"
+#include "sim/cloud/CloudServer.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSqlQuery>
+
+// What the cloud-disk window asks of the cloud itself: the files of one folder (a folder download)
+// and the teacher's quota (before an upload), plus the update installers with their detached
+// signatures. Files are the rows the chunked upload's merge writes (transfer_files, made by
+// TransferRoutes.cpp), so the quota counts what was uploaded too.
+namespace {
+
+constexpr qint64 kDefaultMaxSize = 10LL * 1024 * 1024 * 1024;
+
+QString userUuid(CloudServer &server, const QString &username)
+{
+    QSqlQuery q(server.db());
+    q.prepare(QStringLiteral("SELECT uuid FROM users WHERE username = ?"));
+    q.addBindValue(username);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+// A file name that stays one name inside its folder of the stand-in's data.
+bool plainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+// quotas: [{"username", "maxSize"}]: the most a teacher's cloud disk holds, in bytes.
+QString seedQuotas(CloudServer &server, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"quotas\" must be an array");
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        if (uuid.isEmpty() || !o.value(QStringLiteral("maxSize")).isDouble())
+            return QStringLiteral("a quota needs a known username and a number maxSize");
+        QString error;
+        if (!server.exec(QStringLiteral("INSERT OR REPLACE INTO cloud_quotas (uuid, maxSize) VALUES (?, ?)"),
+                         {uuid, qint64(o.value(QStringLiteral("maxSize")).toDouble())}, &error))
+            return error;
+    }
+    return QString();
+}
+
+// folderFiles: [{"username", "loginFlag", "folderId", "folderName", "parentId"?, "files": [{"name",
+// "base64"} or {"name", "size"} (zeros) or {"name", "accLocation", "size"} (listed, not stored)]}].
+QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"folderFiles\" must be an array");
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        const QString folderId = o.value(QStringLiteral("folderId")).toString();
+        const int loginFlag = o.value(QStringLiteral("loginFlag")).toInt(6);
+        if (uuid.isEmpty() || folderId.isEmpty())
+            return QStringLiteral("folder files need a known username and a folderId");
+        QString error;
+        if (!server.exec(QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
+                                        " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {folderId, uuid, loginFlag, o.value(QStringLiteral("parentId")).toString(QStringLiteral("0")),
+                          o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
+                         &error))
+            return error;
+        for (const QJsonValue &fv : o.value(QStringLiteral("files")).toArray()) {
+            const QJsonObject f = fv.toObject();
+            const QString name = f.value(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                return QStringLiteral("a folder file needs a name");
+            const QString fileId = CloudServer::newId();
+            QString accLocation = f.value(QStringLiteral("accLocation")).toString();
+            QByteArray bytes;
+            qint64 size = qint64(f.value(QStringLiteral("size")).toDouble());
+            if (accLocation.isEmpty()) {
+                bytes = f.contains(QStringLiteral("base64"))
+                            ? QByteArray::fromBase64(f.value(QStringLiteral("base64")).toString().toLatin1())
+                            : QByteArray(int(qMax<qint64>(0, size)), '\0');
+                size = bytes.size();
+                accLocation = QStringLiteral("/cloud/") + fileId;
+                if (!writeFile(QDir(server.dataDir()).absoluteFilePath(QStringLiteral("resDir") + accLocation), bytes))
+                    return QStringLiteral("cannot store a folder file");
+            }
+            const QString md5 =
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+            if (!server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId,"
+                                            " loginFlag, accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {fileId, uuid, name, size, md5, folderId, loginFlag, accLocation}, &error))
+                return error;
+        }
+    }
+    return QString();
+}
+
+// installers: [{"name", "base64", "signature"?}]: served at "/gateway/resDir/updates/<name>", the
+// signature (base64 of its bytes) at the same address + ".sig"; without one there is no ".sig".
+QString seedInstallers(CloudServer &server, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"installers\" must be an array");
+    const QString dir = QDir(server.dataDir()).absoluteFilePath(QStringLiteral("resDir/updates"));
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        if (!plainName(name))
+            return QStringLiteral("an installer needs a plain file name");
+        const QString path = dir + QLatin1Char('/') + name;
+        if (!writeFile(path, QByteArray::fromBase64(o.value(QStringLiteral("base64")).toString().toLatin1())))
+            return QStringLiteral("cannot store an installer");
+        QFile::remove(path + QStringLiteral(".sig"));
+        if (o.contains(QStringLiteral("signature")) &&
+            !writeFile(path + QStringLiteral(".sig"),
+                       QByteArray::fromBase64(o.value(QStringLiteral("signature")).toString().toLatin1())))
+            return QStringLiteral("cannot store a signature");
+    }
+    return QString();
+}
+
+} // namespace
+
+void registerDiskWindowRoutes(CloudServer &server)
+{
+    server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cloud_quotas (uuid TEXT PRIMARY KEY, maxSize INTEGER)"));
+    server.registerSeeder(QStringLiteral("quotas"), seedQuotas);
+    server.registerSeeder(QStringLiteral("folderFiles"), seedFolderFiles);
+    server.registerSeeder(QStringLiteral("installers"), seedInstallers);
+
+    // The files right in one folder (not those of its subfolders), for a folder download.
+    server.api(Verb::Post, "/gateway/basic/uploader/get/files/byfolderId", [](CloudCall &call) {
+        CloudReply failure;
+        const QString uuid = call.requireUser(&failure);
+        if (uuid.isEmpty())
+            return failure;
+        const QString folderId = call.text("folderId");
+        if (folderId.isEmpty())
+            return CloudReply::fail(400, QStringLiteral("folderId missing"));
+        QSqlQuery q(call.db());
+        q.prepare(QStringLiteral("SELECT name, accLocation, size FROM transfer_files WHERE uuid = ? AND parentId = ?"
+                                 " ORDER BY rowid"));
+        q.addBindValue(uuid);
+        q.addBindValue(folderId);
+        QJsonArray files;
+        if (q.exec())
+            while (q.next())
+                files.append(QJsonObject{{"fileName", q.value(0).toString()},
+                                         {"accLocation", q.value(1).toString()},
+                                         {"totalSize", double(q.value(2).toLongLong())}});
+        return CloudReply::ok(files);
+    });
+
+    // Used and most bytes of the teacher's cloud disk; with "loginFlag", used counts that area only.
+    server.api(Verb::Post, "/gateway/basic/uploader/countCloudDiskSize", [](CloudCall &call) {
+        CloudReply failure;
+        const QString uuid = call.requireUser(&failure);
+        if (uuid.isEmpty())
+            return failure;
+        const bool perArea = call.body.contains(QStringLiteral("loginFlag"));
+        QSqlQuery used(call.db());
+        used.prepare(perArea ? QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"
+                                              " AND loginFlag = ?")
+                             : QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"));
+        used.addBindValue(uuid);
+        if (perArea)
+            used.addBindValue(call.text("loginFlag").toInt());
+        const qint64 usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
+        QSqlQuery max(call.db());
+        max.prepare(QStringLiteral("SELECT maxSize FROM cloud_quotas WHERE uuid = ?"));
+        max.addBindValue(uuid);
+        const qint64 maxSize = max.exec() && max.next() ? max.value(0).toLongLong() : kDefaultMaxSize;
+        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(maxSize)}});
+    });
+}
