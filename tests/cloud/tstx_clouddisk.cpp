@@ -27,7 +27,6 @@
 
 #include <memory>
 
-using WebPageDriver::click;
 using WebPageDriver::run;
 using WebPageDriver::runJson;
 
@@ -128,6 +127,14 @@ class TestCloudDisk : public QObject
             if (v.toArray().at(1).toString() == taskId)
                 state = v.toArray().at(3).toString();
         return state;
+    }
+    // A real click on a button of the page, done once the page has run its handler (the next
+    // script of the test must not overtake it).
+    void click(QWebEngineView *view, const QString &id)
+    {
+        const int before = run(view->page(), QStringLiteral("window.clicks")).toInt();
+        WebPageDriver::click(view, id);
+        QTRY_COMPARE(run(view->page(), QStringLiteral("window.clicks")).toInt(), before + 1);
     }
     void setNext(const QJsonObject &next)
     {
@@ -525,7 +532,7 @@ private Q_SLOTS:
     {
         QWebEngineView *before = m_window->webView();
         QPointer<QWebEngineView> old(before);
-        click(before, QStringLiteral("timeout"));
+        WebPageDriver::click(before, QStringLiteral("timeout")); // the page goes: nothing to wait for in it
         QTRY_VERIFY(!old);
         QVERIFY(waitPage());
         QVERIFY(m_window->webView() != before);
