@@ -1,11 +1,13 @@
-#include "core/Globals.h"
+#include "app/Globals.h"
 
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/WkJsBridge.h"
 #include "core/DataBase.h"
+#include "core/ProcessUtils.h"
 #include "core/PublicUtils.h"
 #include "messaging/IpMsgUtils.h"
+#include "messaging/MqttBusiness.h"
 #include "schedule/CalendarUtils.h"
 
 void createGlobalObjects()
@@ -17,4 +19,12 @@ void createGlobalObjects()
     UploaderHelper::getInstance();
     PublicUtils::getInstance();
     WkJsBridge::getInstance();
+}
+
+void connectCoreHooks()
+{
+    ProcessUtils::setAndroidStartupSender([](const QString &packageName) {
+        if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+            link->sendCmdStartup(packageName);
+    });
 }
