@@ -146,9 +146,7 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString folderId = call.text("folderId");
-        if (folderId.isEmpty())
-            return CloudReply::fail(400, QStringLiteral("folderId missing"));
+        const QString folderId = call.id("folderId", CloudMembers::Need::Required);
         QSqlQuery q(call.db());
         q.prepare(QStringLiteral("SELECT name, accLocation, size FROM transfer_files WHERE uuid = ? AND parentId = ?"
                                  " ORDER BY rowid"));
@@ -169,14 +167,14 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const bool perArea = call.body.contains(QStringLiteral("loginFlag"));
+        const bool perArea = call.has("loginFlag");
         QSqlQuery used(call.db());
         used.prepare(perArea ? QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"
                                               " AND loginFlag = ?")
                              : QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"));
         used.addBindValue(uuid);
         if (perArea)
-            used.addBindValue(call.text("loginFlag").toInt());
+            used.addBindValue(call.integer("loginFlag"));
         const qint64 usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
         QSqlQuery max(call.db());
         max.prepare(QStringLiteral("SELECT maxSize FROM cloud_quotas WHERE uuid = ?"));
