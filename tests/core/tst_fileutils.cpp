@@ -1,5 +1,6 @@
 #include "core/AppSettings.h"
 #include "core/PublicUtils.h"
+#include "core/SafeName.h"
 #include "core/ui/FileIcons.h"
 
 #include <QDirIterator>
@@ -203,6 +204,36 @@ private Q_SLOTS:
         QFETCH(bool, removable);
         QFETCH(QString, expected);
         QCOMPARE(FileUtils::selectDataRoot(configured, removable, "/home/t/Desktop"), expected);
+    }
+
+    // Names from JSON can hold UTF-16 halves without their pair; the file system sees the
+    // encoded bytes, where such a half is dropped or turned into "?".
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QChar high(0xd800), low(0xdc00);
+        QTest::newRow("plain") << "讲义.txt" << "讲义.txt";
+        QTest::newRow("emoji pair kept") << QString::fromUtf8("\xf0\x9f\x98\x80.png") << QString::fromUtf8("\xf0\x9f\x98\x80.png");
+        QTest::newRow("separators") << "a/b\\c" << "a_b_c";
+        QTest::newRow("parent") << ".." << "__";
+        QTest::newRow("itself") << "." << "_";
+        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("parent and a lone high half") << QString("..") + high << ".._";
+        QTest::newRow("a lone high half") << QString(high) << "_";
+        QTest::newRow("itself and a lone high half") << QString(".") + high << "._";
+        QTest::newRow("a lone low half first") << QString(low) + ".." << "_..";
+        QTest::newRow("halves in the wrong order") << QString(low) + high + "x" << "__x";
+        QTest::newRow("lone half in the middle") << QString("a") + high + "b" << "a_b";
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(safeName(name), expected);
+        const QByteArray onDisk = QFile::encodeName(safeName(name));
+        QVERIFY(!onDisk.isEmpty() && onDisk != "." && onDisk != ".." && !onDisk.contains('/'));
+        QCOMPARE(QFile::decodeName(onDisk), expected);
     }
 
     void userFolders()
