@@ -1,4 +1,5 @@
 #include "core/DataBase.h"
+#include "support/PictureBytes.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/SettingInfo.h"
@@ -306,6 +307,49 @@ private Q_SLOTS:
         QVERIFY(out[0]->getIcon().isNull());
         QCOMPARE(out[0]->getType(), 99);
         QCOMPARE(out[1]->getId(), 1);
+    }
+
+    // The store comes from the cloud with the settings archive: its pictures are decoded only
+    // within their use, a tile's icon and the background picture.
+    void storedPicturesBounded_data()
+    {
+        QTest::addColumn<bool>("icon"); // a tile's icon, otherwise the background picture
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("decoded"); // invalid: refused
+        QTest::newRow("icon of 256 px") << true << PictureBytes::png({256, 256}) << QSize(256, 256);
+        QTest::newRow("icon of 2000 px") << true << PictureBytes::png({2000, 10}) << QSize();
+        QTest::newRow("icon declaring 16000 x 16000") << true << PictureBytes::pngDeclaring({16000, 16000}) << QSize();
+        QTest::newRow("background of the canvas") << false << PictureBytes::encoded({3840, 2040}, "JPEG")
+                                                  << QSize(3840, 2040);
+        QTest::newRow("background wider than any screen")
+            << false << PictureBytes::encoded({9000, 8}, "JPEG") << QSize();
+    }
+    void storedPicturesBounded()
+    {
+        QFETCH(bool, icon);
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, decoded);
+        QVERIFY(m_db->closeDatabases());
+        if (icon)
+            QVERIFY(rawExec(userFile(), "insert into desktop(id,uid,hashcode,type,name,icon,updatetime) values(?,?,?,?,?,?,?)",
+                            {5, kUid, kUidKey, 3, "图", picture, 1}));
+        else
+            QVERIFY(rawExec(userFile(), "insert into settingInfo(hashcode,uid,bgType,backgroud,image) values(?,?,?,?,?)",
+                            {kUidKey, kUid, 2, "x.jpg", picture}));
+        QVERIFY(m_db->ensureOpen());
+        const auto sizeOf = [](const QPixmap &p) { return p.isNull() ? QSize() : p.size(); };
+        if (icon) {
+            QList<DesktopItemInfo *> out;
+            QObject owner;
+            QVERIFY(m_db->selectDesktopItems(kUid, &out, &owner));
+            QCOMPARE(out.size(), 1);
+            QCOMPARE(sizeOf(out[0]->getIcon()), decoded);
+        } else {
+            SettingInfo s;
+            QVERIFY(m_db->selectSetting(kUid, &s));
+            QCOMPARE(s.getBackground(), QStringLiteral("x.jpg"));
+            QCOMPARE(sizeOf(s.getImage()), decoded);
+        }
     }
 
     void editInfoMarksTheFirstSave()

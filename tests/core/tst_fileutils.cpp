@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
+#include "support/PictureBytes.h"
 #include "core/ui/FileIcons.h"
 
 #include <QDirIterator>
@@ -621,6 +622,12 @@ private Q_SLOTS:
         QCOMPARE(FileIcons::getFileIcon(dir.filePath("pic.lnk")).size(), QSize(256, 128));
         QVERIFY(writeFile(dir.filePath("broken.png"), "not an image"));
         QVERIFY(FileIcons::getFileIcon(dir.filePath("broken.png")).isNull());
+        // Pictures may come from peers: one beyond what a thumbnail is decoded from is not
+        // decoded, nor one whose header only claims a size.
+        QVERIFY(writeFile(dir.filePath("wide.png"), PictureBytes::png({13000, 2})));
+        QVERIFY(FileIcons::getFileIcon(dir.filePath("wide.png")).isNull());
+        QVERIFY(writeFile(dir.filePath("claims.png"), PictureBytes::pngDeclaring({16000, 16000})));
+        QVERIFY(FileIcons::getFileIcon(dir.filePath("claims.png")).isNull());
         // A shortcut that points at itself ends instead of looping.
         QVERIFY(writeFile(dir.filePath("self.desktop"),
                           ("[Desktop Entry]\nType=Link\nURL=file://" + dir.filePath("self.desktop") + "\n").toUtf8()));
