@@ -61,8 +61,8 @@ bool allowed(const QSize &declared, Use use)
     if (!declared.isValid() || declared.isEmpty())
         return false;
     const QSize m = maxSize(use);
-    return declared.width() <= m.width() && declared.height() <= m.height()
-           && qint64(declared.width()) * declared.height() <= maxPixels(use);
+    return declared.width() <= m.width() && declared.height() <= m.height() &&
+           qint64(declared.width()) * declared.height() <= maxPixels(use);
 }
 
 QImage decode(const QByteArray &bytes, Use use, const char *format)

@@ -22,8 +22,7 @@ X509Ptr toX509(const QSslCertificate &cert)
     return X509Ptr(d2i_X509(nullptr, &data, der.size()), &X509_free);
 }
 
-struct StackFree
-{
+struct StackFree {
     void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
 };
 } // namespace

@@ -54,11 +54,11 @@ inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 // 8-bit RGBA of the declared size; a decoder that trusts the header asks for width × height × 4.
 inline QByteArray pngDeclaring(const QSize &size)
 {
-    const QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()))
-                              + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray header =
+        bigEndian(quint32(size.width())) + bigEndian(quint32(size.height())) + QByteArray("\x08\x06\x00\x00\x00", 5);
     const QByteArray zlib = qCompress(QByteArray(1, '\0')).mid(4); // qCompress puts the length first
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
-           + pngChunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", QByteArray());
 }
 
 } // namespace PictureBytes
