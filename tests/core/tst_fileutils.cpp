@@ -440,7 +440,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(writeTarGz(dir.filePath("s.tar.gz"), {{"s/", '5', {}, {}}, {"s/数据.db", '0', "rows", {}}}));
-        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz")), dir.filePath("s"));
+        // A bound on what the members hold in all is checked before anything is written.
+        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz"), 3), QString());
+        QVERIFY(!QFileInfo::exists(dir.filePath("s")));
+        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz"), 4), dir.filePath("s"));
         QCOMPARE(readFile(dir.filePath("s/数据.db")), QByteArray("rows"));
     }
 
@@ -449,27 +452,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("safe");
         QTest::addColumn<QString>("name");
-        QTest::newRow("file") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a b.txt\"" << true << "a b.txt";
-        QTest::newRow("folder") << "drwxr-xr-x 0/0 0 2024-01-01 00:00 \"set tings&x/\"" << true << "set tings&x/";
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("file") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a b.txt\"" << true << "a b.txt" << qint64(4);
+        QTest::newRow("folder") << "drwxr-xr-x 0/0 0 2024-01-01 00:00 \"set tings&x/\"" << true << "set tings&x/" << qint64(0);
         QTest::newRow("octal escapes") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"\\345\\255\\220/\\\"q\\\".txt\"" << true
-                                       << QString::fromUtf8("子/\"q\".txt");
-        QTest::newRow("dots in a name are fine") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a/..b/c..\"" << true << "a/..b/c..";
-        QTest::newRow("parent") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"../x\"" << false << "";
-        QTest::newRow("absolute") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"/etc/x\"" << false << "";
-        QTest::newRow("symlink") << "lrwxrwxrwx 0/0 0 2024-01-01 00:00 \"l\" -> \"/etc\"" << false << "";
-        QTest::newRow("hard link") << "hrw-r--r-- 0/0 0 2024-01-01 00:00 \"h\" link to \"a\"" << false << "";
-        QTest::newRow("block device") << "brw-r--r-- 0/0 8,0 2024-01-01 00:00 \"sda\"" << false << "";
-        QTest::newRow("unclosed quote") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a" << false << "";
-        QTest::newRow("text after the name") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a\" x" << false << "";
+                                       << QString::fromUtf8("子/\"q\".txt") << qint64(4);
+        QTest::newRow("dots in a name are fine") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a/..b/c..\"" << true << "a/..b/c.." << qint64(4);
+        QTest::newRow("parent") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"../x\"" << false << "" << qint64(4);
+        QTest::newRow("absolute") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"/etc/x\"" << false << "" << qint64(4);
+        QTest::newRow("symlink") << "lrwxrwxrwx 0/0 0 2024-01-01 00:00 \"l\" -> \"/etc\"" << false << "" << qint64(0);
+        QTest::newRow("hard link") << "hrw-r--r-- 0/0 0 2024-01-01 00:00 \"h\" link to \"a\"" << false << "" << qint64(0);
+        QTest::newRow("block device") << "brw-r--r-- 0/0 8,0 2024-01-01 00:00 \"sda\"" << false << "" << qint64(-1);
+        QTest::newRow("unclosed quote") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a" << false << "" << qint64(4);
+        QTest::newRow("text after the name") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a\" x" << false << "" << qint64(4);
+        QTest::newRow("2 GiB member") << "-rw-r--r-- 0/0 2147483648 2024-01-01 00:00 \"13800000000_1.db\"" << true
+                                      << "13800000000_1.db" << qint64(2147483648LL);
     }
     void archiveListingLines()
     {
         QFETCH(QString, line);
         QFETCH(bool, safe);
         QFETCH(QString, name);
+        QFETCH(qint64, size);
         QString got;
         QCOMPARE(FileUtils::isSafeArchiveMember(line, &got), safe);
         QCOMPARE(got, name);
+        QCOMPARE(FileUtils::archiveMemberSize(line), size);
     }
 
     void shellCopy()
