@@ -386,22 +386,6 @@ void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Ha
 void CloudServer::rawForm(const std::string &pattern, httplib::Server::Handler handler)
 {
     m_formPatterns.emplace_back(pattern);
-    if (m_formPatterns.size() == 1) {
-        // Runs before the body is read: a form of these routes is then read as plain bytes.
-        m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
-            bool form = false;
-            for (const std::regex &re : m_formPatterns)
-                form = form || std::regex_match(req.path, re);
-            if (form && req.is_multipart_form_data()) {
-                auto &r = const_cast<httplib::Request &>(req);
-                const std::string type = r.get_header_value("Content-Type");
-                r.headers.erase("Content-Type");
-                r.headers.emplace("Content-Type", "application/octet-stream");
-                r.headers.emplace("X-Form-Content-Type", type);
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    }
     httplib::Server::Handler wrapped = [this, handler](const httplib::Request &req, httplib::Response &res) {
         auto &r = const_cast<httplib::Request &>(req);
         std::string body;
@@ -415,8 +399,49 @@ void CloudServer::rawForm(const std::string &pattern, httplib::Server::Handler h
     m_http->Post(pattern, std::move(wrapped));
 }
 
+bool CloudServer::isPageOrigin(const std::string &origin)
+{
+    // The cloud-disk page is the program's own: a resource (qrc:) or file page, whose origin the
+    // browser sends as "null" or its scheme, or a page served on this machine while it is developed
+    // and tested.
+    static const std::regex local(R"((qrc:.*|file://.*|null|https?://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?))");
+    return std::regex_match(origin, local);
+}
+
 void CloudServer::installHooks()
 {
+    // Runs before the body is read: a form of the rawForm() routes is then read as plain bytes, and
+    // a browser's preflight is answered before any route asks for a token.
+    m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "OPTIONS") {
+            res.status = 204;
+            if (isPageOrigin(req.get_header_value("Origin"))) {
+                res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+                res.set_header("Access-Control-Allow-Headers", "access_token, device_type, content-type, range");
+                res.set_header("Access-Control-Max-Age", "600");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        bool form = false;
+        for (const std::regex &re : m_formPatterns)
+            form = form || std::regex_match(req.path, re);
+        if (form && req.is_multipart_form_data()) {
+            auto &r = const_cast<httplib::Request &>(req);
+            const std::string type = r.get_header_value("Content-Type");
+            r.headers.erase("Content-Type");
+            r.headers.emplace("Content-Type", "application/octet-stream");
+            r.headers.emplace("X-Form-Content-Type", type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Every answer, preflight or not, names the page's origin so that its script may read it.
+    m_http->set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        const std::string origin = req.get_header_value("Origin");
+        if (isPageOrigin(origin)) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Vary", "Origin");
+        }
+    });
     m_http->set_logger([](const httplib::Request &req, const httplib::Response &res) {
         // Method, path and status only: queries and bodies may carry tokens and passwords.
         std::fprintf(stderr, "lumora-cloud: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);

@@ -150,6 +150,9 @@ public:
     static QString newId();
     static QString newToken();
 
+    // The origins whose scripts may call the gateway from a browser (CORS).
+    static bool isPageOrigin(const std::string &origin);
+
 private:
     bool openState(QString *error);
     void installHooks();

@@ -395,9 +395,9 @@ CloudReply handleMerge(CloudCall &call)
     }
     const QString accLocation = QStringLiteral("/cloud/") + fileId;
     server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId, loginFlag,"
-                               " accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               " accLocation, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {fileId, uuid, name, size, got, call.text("parentId"), b.value(QStringLiteral("loginFlag")).toInt(),
-                 accLocation});
+                 accLocation, QDateTime::currentSecsSinceEpoch()});
     server.exec(QStringLiteral("DELETE FROM transfer_sessions WHERE uploadId = ?"), {uploadId});
     server.exec(QStringLiteral("DELETE FROM transfer_parts WHERE uploadId = ?"), {uploadId});
     QDir(dirOf(server, QStringLiteral("transfer/parts/") + uploadId)).removeRecursively();
@@ -482,7 +482,7 @@ void registerTransferRoutes(CloudServer &server)
         "CREATE TABLE IF NOT EXISTS transfer_cleanups (seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT,"
         " filename TEXT, identifier TEXT)",
         "CREATE TABLE IF NOT EXISTS transfer_files (fileId TEXT PRIMARY KEY, uuid TEXT, name TEXT, size INTEGER,"
-        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT)",
+        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT, updated_at INTEGER)",
         "CREATE TABLE IF NOT EXISTS transfer_courseware (id TEXT PRIMARY KEY, uuid TEXT, fileName TEXT,"
         " size INTEGER, accessUrl TEXT, headers TEXT)",
     };
