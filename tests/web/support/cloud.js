@@ -119,6 +119,23 @@ class Cloud {
         return reply.data.app_token;
     }
 
+    // A teacher of its own for one test, signed in: {phone, name, token}.
+    async teacher(name) {
+        this.teachers = (this.teachers || 0) + 1;
+        const phone = "139" + String(this.teachers).padStart(8, "0");
+        await this.seed({ users: [{ username: phone, password: "pass1234", name }] });
+        return { phone, name, token: await this.signIn(phone, "pass1234") };
+    }
+
+    // Files in a teacher's disk: [{name, bytes (Buffer or text), loginFlag, parentId, updatedAt}].
+    seedFiles(phone, files) {
+        return this.seed({ diskFiles: files.map((f) => ({
+            username: phone, name: f.name, loginFlag: f.loginFlag === undefined ? 6 : f.loginFlag,
+            parentId: f.parentId || "0", base64: Buffer.from(f.bytes || "").toString("base64"),
+            ...(f.updatedAt ? { updatedAt: f.updatedAt } : {})
+        })) });
+    }
+
     // The bodies received on one gateway path, oldest first.
     async bodies(gatewayPath) {
         const log = await this.control("GET", "/__standin/requests?path=" + encodeURIComponent("/gateway" + gatewayPath));

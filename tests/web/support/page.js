@@ -6,7 +6,12 @@
 const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
-const { chromium } = require("playwright-core");
+let chromium;
+try {
+    ({ chromium } = require("playwright-core"));
+} catch (e) {
+    throw new Error("playwright-core is not installed: run `npm ci` in tests/web (scripts/test.sh does)");
+}
 const fakeBridge = require("./fakebridge");
 
 const PAGE_DIR = path.resolve(__dirname, "../../../res/js/online");

@@ -306,6 +306,7 @@
             return;
         var self = this;
         var list = global.Dom.clear(this.list);
+        list.setAttribute("aria-busy", this.loading ? "true" : "false");
         this.updateTools();
         this.renderCrumbs();
         this.renderHeader();

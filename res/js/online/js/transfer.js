@@ -55,6 +55,7 @@
     TransferView.prototype.load = function () {
         var self = this;
         return B.taskList(this.kind.list).then(function (tasks) {
+            self.loaded = true;
             self.tasks = tasks.filter(function (t) { return t && !isGone(t.status); });
             self.render();
         });
@@ -138,7 +139,9 @@
                 } }, icon("close"), "全部取消"))));
         var list = h("div", { class: "list transfer-list", role: "list" });
         this.tasks.forEach(function (t) { list.appendChild(self.row(t)); });
-        if (!this.tasks.length)
+        if (!this.loaded)
+            list.appendChild(loadingState());
+        else if (!this.tasks.length)
             list.appendChild(h("div", { class: "list-state empty" }, icon("empty", "empty-art"), h("p", null, k.empty)));
         el.appendChild(list);
     };
@@ -174,6 +177,10 @@
             h("span", { class: "cell state" }, state),
             h("span", { class: "cell actions" }, buttons));
     };
+
+    function loadingState() {
+        return h("div", { class: "list-state loading" }, h("span", { class: "spinner" }), "加载中");
+    }
 
     function fileIconOf(name) {
         var ext = R.splitExtension(String(name || "")).ext.slice(1).toLowerCase();
@@ -212,6 +219,7 @@
     FinishedView.prototype.load = function () {
         var self = this;
         return B.taskList("getFinishList").then(function (rows) {
+            self.loaded = true;
             self.rows = rows;
             self.render();
         });
@@ -234,7 +242,9 @@
         var shown = this.rows.filter(function (r) { return !self.filter || Number(r.type) === self.filter; });
         var list = h("div", { class: "list finished-list", role: "list" });
         shown.forEach(function (r) { list.appendChild(self.row(r)); });
-        if (!shown.length)
+        if (!this.loaded)
+            list.appendChild(loadingState());
+        else if (!shown.length)
             list.appendChild(h("div", { class: "list-state empty" }, icon("empty", "empty-art"), h("p", null, "当前没有传输记录")));
         el.appendChild(list);
     };
