@@ -330,6 +330,11 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
     CloudReply failure;
     if (!typed(call.body, {{"loginFlag", Kind::Number}, {"shareType", Kind::Number}}, &failure))
         return failure;
+    const QJsonValue form = call.body.value(QStringLiteral("shareForm"));
+    const bool byPhone = form.isDouble();
+    if (byPhone ? !typed(call.body, {{"sharePersons", Kind::TextArray}, {"shareValidity", Kind::Number}}, &failure)
+                : !typed(call.body, {{"shareForm", Kind::Text}, {"shareValidity", Kind::Text}}, &failure))
+        return failure;
     const int loginFlag = call.body.value(QStringLiteral("loginFlag")).toInt();
     const int type = call.body.value(QStringLiteral("shareType")).toInt();
     QString fileId, folderId, name;
@@ -369,10 +374,7 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
         return shareId;
     };
 
-    const QJsonValue form = call.body.value(QStringLiteral("shareForm"));
-    if (form.isDouble()) {
-        if (!typed(call.body, {{"sharePersons", Kind::TextArray}, {"shareValidity", Kind::Number}}, &failure))
-            return failure;
+    if (byPhone) {
         const QStringList phones = texts(call.body.value(QStringLiteral("sharePersons")));
         static const QRegularExpression phoneRule(QStringLiteral("^1[0-9]{10}$"));
         if (form.toInt() != 0 || phones.isEmpty())
@@ -391,8 +393,6 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
                    QString(), QString());
         return CloudReply::ok();
     }
-    if (!typed(call.body, {{"shareForm", Kind::Text}, {"shareValidity", Kind::Text}}, &failure))
-        return failure;
     const QString linkForm = form.toString();
     const QString validity = call.text("shareValidity");
     static const QStringList validities{QStringLiteral("99"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")};
@@ -509,6 +509,7 @@ void preview(CloudServer &server, const httplib::Request &req, httplib::Response
     QString body;
     if (name.isEmpty()) {
         res.status = 404;
+        res.set_header("X-Standin-Fault", "missing"); // keeps the status: the page shows in a frame
         body = QStringLiteral("<p>文件不存在或已被删除</p>");
     } else {
         body = QStringLiteral("<h1>%1</h1><p>%2 字节</p>").arg(htmlText(name)).arg(size);
@@ -571,6 +572,7 @@ void registerCloudDiskRoutes(CloudServer &server)
     server.api(Verb::Post, base + "selectSharePerson", signedIn(sharePersons));
     server.api(Verb::Post, base + "acceptFile", signedIn(acceptShare));
     server.api(Verb::Post, base + "ignoreFile", signedIn(ignoreShare));
-    server.raw(Verb::Get, "/preview/onlinePreview",
-               [&server](const httplib::Request &req, httplib::Response &res) { preview(server, req, res); });
+    server.raw(
+        Verb::Get, "/preview/onlinePreview",
+        [&server](const httplib::Request &req, httplib::Response &res) { preview(server, req, res); }, true);
 }

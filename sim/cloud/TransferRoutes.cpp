@@ -492,8 +492,10 @@ void registerTransferRoutes(CloudServer &server)
             server.exec(QString::fromLatin1(sql));
     }
 
-    server.raw(Verb::Get, std::string(kFilesPrefix) + "(.+)",
-               [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); });
+    // Also over plain HTTP: the cloud-disk page reads media through "http://" addresses.
+    server.raw(
+        Verb::Get, std::string(kFilesPrefix) + "(.+)",
+        [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); }, true);
 
     // One session per teacher, MD5 and name: a task restarted without its id still finds its parts.
     server.api(Verb::Post, "/gateway/basic/oss/init/uploadId/oss", [](CloudCall &call) {

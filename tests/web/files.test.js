@@ -318,7 +318,8 @@ describe("cloud-disk files", () => {
 
     it("previews by kind from the cloud's plain-HTTP addresses", async () => {
         const t = await cloud.teacher("冯老师");
-        await cloud.seedFiles(t.phone, [{ name: "pic.png", bytes: "png" }, { name: "talk.mp3", bytes: "mp3" },
+        const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==", "base64");
+        await cloud.seedFiles(t.phone, [{ name: "pic.png", bytes: png }, { name: "talk.mp3", bytes: "mp3" },
                                         { name: "clip.mov", bytes: "mov" }, { name: "doc.txt", bytes: "一段文字" }]);
         const page = await openAs(t);
         await s.waitText(".list .name-text", "doc.txt");
@@ -331,6 +332,9 @@ describe("cloud-disk files", () => {
             await el.waitFor();
             assert.equal(await el.getAttribute("src"), media(name));
             assert.equal(await page.locator(".preview-dialog .dialog-title").textContent(), name);
+            // The picture arrives over the port's plain-HTTP side.
+            if (selector === ".preview-image")
+                await page.waitForFunction(() => { const img = document.querySelector(".preview-image"); return img.complete && img.naturalWidth === 1; });
             await page.locator(".preview-dialog .dialog-close").click();
         }
         await s.row("doc.txt").locator(".name-text").click();
