@@ -264,7 +264,7 @@
             body = h("iframe", { class: "preview-frame", src: R.previewAddress(file, host), sandbox: "allow-scripts allow-same-origin" });
         return global.Dom.dialog({
             title: file.fileName,
-            cls: "preview-dialog preview-" + kind,
+            cls: "preview-dialog preview-kind-" + kind,
             body: body,
             onclose: function () {
                 if (body.pause)
