@@ -17,50 +17,7 @@
 // ignoring received shares. Also the stand-in of the cloud's document preview service.
 namespace {
 
-enum class Kind { Text, Number, TextArray };
-
-struct Member
-{
-    const char *key;
-    Kind kind;
-};
-
-// The gateway refuses a call whose members are missing or of another JSON type.
-bool typed(const QJsonObject &body, std::initializer_list<Member> members, CloudReply *failure)
-{
-    for (const Member &m : members) {
-        const QJsonValue v = body.value(QLatin1String(m.key));
-        bool ok = false;
-        switch (m.kind) {
-        case Kind::Text:
-            ok = v.isString();
-            break;
-        case Kind::Number:
-            ok = v.isDouble();
-            break;
-        case Kind::TextArray:
-            ok = v.isArray();
-            for (const QJsonValue &item : v.toArray())
-                ok = ok && item.isString();
-            break;
-        }
-        if (!ok) {
-            static const char *names[] = {"text", "number", "array of texts"};
-            *failure = CloudReply::fail(400, QStringLiteral("\"%1\" must be a %2")
-                                                 .arg(QLatin1String(m.key), QLatin1String(names[int(m.kind)])));
-            return false;
-        }
-    }
-    return true;
-}
-
-QStringList texts(const QJsonValue &array)
-{
-    QStringList out;
-    for (const QJsonValue &v : array.toArray())
-        out << v.toString();
-    return out;
-}
+using Need = CloudMembers::Need;
 
 // Sorts a listing the way the page asks: orderName 0 name, 1 update time, 2 size (folders, which
 // have none, by name); orderType 0 descending, 1 ascending.
@@ -183,14 +140,10 @@ ApiHandler signedIn(Handler handler)
 
 CloudReply listFolder(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body,
-               {{"orderName", Kind::Number}, {"orderType", Kind::Number}, {"parentId", Kind::Text},
-                {"loginFlag", Kind::Number}, {"query", Kind::Text}},
-               &failure))
-        return failure;
-    const int loginFlag = call.body.value(QStringLiteral("loginFlag")).toInt();
-    const QString parent = call.text("parentId");
+    const int orderName = int(call.integer("orderName", Need::Required));
+    const int orderType = int(call.integer("orderType", Need::Required));
+    const QString parent = call.id("parentId", Need::Required);
+    const int loginFlag = int(call.integer("loginFlag", Need::Required));
     const QString query = call.text("query").trimmed();
     if (!store.isFolderOf(uuid, loginFlag, parent))
         return CloudReply::fail(404, QStringLiteral("no such folder"));
@@ -213,8 +166,6 @@ CloudReply listFolder(CloudCall &call, CloudDiskStore &store, const QString &uui
                     files.append(v);
         }
     }
-    const int orderName = call.body.value(QStringLiteral("orderName")).toInt();
-    const int orderType = call.body.value(QStringLiteral("orderType")).toInt();
     sortEntries(&folders, true, orderName, orderType);
     sortEntries(&files, false, orderName, orderType);
     return CloudReply::ok(QJsonObject{{"fileFolder", folders}, {"file", files}});
@@ -222,11 +173,8 @@ CloudReply listFolder(CloudCall &call, CloudDiskStore &store, const QString &uui
 
 CloudReply renameFolder(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"folderId", Kind::Text}, {"folderName", Kind::Text}}, &failure))
-        return failure;
-    const QString id = call.text("folderId");
-    const QString name = call.text("folderName").trimmed();
+    const QString id = call.id("folderId", Need::Required);
+    const QString name = call.text("folderName", Need::Required).trimmed();
     int loginFlag = 0;
     QString parent;
     if (!store.folderInfo(uuid, id, &loginFlag, &parent))
@@ -243,11 +191,8 @@ CloudReply renameFolder(CloudCall &call, CloudDiskStore &store, const QString &u
 
 CloudReply renameFile(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"id", Kind::Text}, {"filename", Kind::Text}}, &failure))
-        return failure;
-    const QString id = call.text("id");
-    const QString name = call.text("filename").trimmed();
+    const QString id = call.id("id", Need::Required);
+    const QString name = call.text("filename", Need::Required).trimmed();
     int loginFlag = 0;
     QString parent;
     if (!store.fileInfo(uuid, id, &loginFlag, &parent))
@@ -265,10 +210,7 @@ CloudReply renameFile(CloudCall &call, CloudDiskStore &store, const QString &uui
 // A folder goes with everything below it; ids that are not the caller's are passed over.
 CloudReply deleteFolders(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"folderIds", Kind::TextArray}}, &failure))
-        return failure;
-    for (const QString &id : texts(call.body.value(QStringLiteral("folderIds")))) {
+    for (const QString &id : call.ids("folderIds", Need::Required)) {
         int loginFlag = 0;
         QString parent;
         if (!store.folderInfo(uuid, id, &loginFlag, &parent))
@@ -285,11 +227,9 @@ CloudReply deleteFolders(CloudCall &call, CloudDiskStore &store, const QString &
 // Entries keep their area; one whose name is taken in the target gets a free one.
 CloudReply moveFiles(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"fileIds", Kind::TextArray}, {"folderId", Kind::Text}}, &failure))
-        return failure;
-    const QString target = call.text("folderId");
-    for (const QString &id : texts(call.body.value(QStringLiteral("fileIds")))) {
+    const QStringList ids = call.ids("fileIds", Need::Required);
+    const QString target = call.id("folderId", Need::Required);
+    for (const QString &id : ids) {
         int loginFlag = 0;
         QString parent, name;
         if (!store.fileInfo(uuid, id, &loginFlag, &parent, &name) || parent == target)
@@ -304,11 +244,9 @@ CloudReply moveFiles(CloudCall &call, CloudDiskStore &store, const QString &uuid
 
 CloudReply moveFolders(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"sourceIds", Kind::TextArray}, {"destId", Kind::Text}}, &failure))
-        return failure;
-    const QString target = call.text("destId");
-    for (const QString &id : texts(call.body.value(QStringLiteral("sourceIds")))) {
+    const QStringList ids = call.ids("sourceIds", Need::Required);
+    const QString target = call.id("destId", Need::Required);
+    for (const QString &id : ids) {
         int loginFlag = 0;
         QString parent, name;
         if (!store.folderInfo(uuid, id, &loginFlag, &parent, &name) || parent == target)
@@ -327,30 +265,34 @@ CloudReply moveFolders(CloudCall &call, CloudDiskStore &store, const QString &uu
 // and the validity come as texts and a private link ("1") carries a 4-character password.
 CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"loginFlag", Kind::Number}, {"shareType", Kind::Number}}, &failure))
-        return failure;
-    const QJsonValue form = call.body.value(QStringLiteral("shareForm"));
-    const bool byPhone = form.isDouble();
-    if (byPhone ? !typed(call.body, {{"sharePersons", Kind::TextArray}, {"shareValidity", Kind::Number}}, &failure)
-                : !typed(call.body, {{"shareForm", Kind::Text}, {"shareValidity", Kind::Text}}, &failure))
-        return failure;
-    const int loginFlag = call.body.value(QStringLiteral("loginFlag")).toInt();
-    const int type = call.body.value(QStringLiteral("shareType")).toInt();
+    const int loginFlag = int(call.integer("loginFlag", Need::Required));
+    const int type = int(call.integer("shareType", Need::Required));
+    // Phone shares send their form and validity as numbers, links as texts.
+    const bool byPhone = call.json().value(QStringLiteral("shareForm")).isDouble();
+    QStringList phones;
+    int phoneValidity = 0;
+    QString linkForm, validity;
+    if (byPhone) {
+        for (const QJsonValue &v : call.array("sharePersons", Need::Required)) {
+            if (!v.isString())
+                call.refuse("sharePersons", "an array of texts");
+            phones << v.toString();
+        }
+        phoneValidity = int(call.integer("shareValidity", Need::Required));
+    } else {
+        linkForm = call.text("shareForm", Need::Required);
+        validity = call.text("shareValidity", Need::Required);
+    }
     QString fileId, folderId, name;
     qint64 size = 0;
     if (type == 1) {
-        if (!typed(call.body, {{"shareFileid", Kind::Text}}, &failure))
-            return failure;
-        fileId = call.text("shareFileid");
+        fileId = call.id("shareFileid", Need::Required);
         int flag = -1;
         QString parent;
         if (!store.fileInfo(uuid, fileId, &flag, &parent, &name, &size) || flag != loginFlag)
             return CloudReply::fail(404, QStringLiteral("no such file"));
     } else if (type == 2) {
-        if (!typed(call.body, {{"shareFolderid", Kind::Text}}, &failure))
-            return failure;
-        folderId = call.text("shareFolderid");
+        folderId = call.id("shareFolderid", Need::Required);
         int flag = -1;
         QString parent;
         if (!store.folderInfo(uuid, folderId, &flag, &parent, &name) || flag != loginFlag)
@@ -375,9 +317,8 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
     };
 
     if (byPhone) {
-        const QStringList phones = texts(call.body.value(QStringLiteral("sharePersons")));
         static const QRegularExpression phoneRule(QStringLiteral("^1[0-9]{10}$"));
-        if (form.toInt() != 0 || phones.isEmpty())
+        if (call.integer("shareForm") != 0 || phones.isEmpty())
             return CloudReply::fail(400, QStringLiteral("a share by phone has shareForm 0 and sharePersons"));
         QStringList receivers;
         for (const QString &phone : phones) {
@@ -389,23 +330,19 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
             receivers << to;
         }
         for (int i = 0; i < phones.size(); ++i)
-            record(receivers[i], phones[i], QStringLiteral("0"), QString::number(call.body.value(QStringLiteral("shareValidity")).toInt()),
-                   QString(), QString());
+            record(receivers[i], phones[i], QStringLiteral("0"), QString::number(phoneValidity), QString(), QString());
         return CloudReply::ok();
     }
-    const QString linkForm = form.toString();
-    const QString validity = call.text("shareValidity");
     static const QStringList validities{QStringLiteral("99"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")};
     if ((linkForm != QLatin1String("1") && linkForm != QLatin1String("2")) || !validities.contains(validity))
         return CloudReply::fail(400, QStringLiteral("shareForm \"1\" or \"2\", shareValidity \"99\", \"3\", \"2\" or \"1\""));
     QString passwordHash;
     if (linkForm == QLatin1String("1")) {
         static const QRegularExpression passwordRule(QStringLiteral("^[a-np-z1-9]{4}$"));
-        if (!typed(call.body, {{"sharePassword", Kind::Text}}, &failure))
-            return failure;
-        if (!passwordRule.match(call.text("sharePassword")).hasMatch())
+        const QString password = call.text("sharePassword", Need::Required);
+        if (!passwordRule.match(password).hasMatch())
             return CloudReply::fail(400, QStringLiteral("sharePassword must be 4 letters or digits"));
-        passwordHash = CloudServer::hashPassword(call.text("sharePassword"));
+        passwordHash = CloudServer::hashPassword(password);
     }
     const QString host = QString::fromStdString(call.req.get_header_value("Host"));
     const QString link = QStringLiteral("https://%1/share/%2").arg(host, CloudServer::newId().left(8));
@@ -415,15 +352,13 @@ CloudReply share(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 
 CloudReply sharePersons(CloudCall &call, CloudDiskStore &, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"loginFlag", Kind::Number}}, &failure))
-        return failure;
+    const int loginFlag = int(call.integer("loginFlag", Need::Required));
     QSqlQuery q(call.db());
     q.prepare(QStringLiteral("SELECT s.to_phone, COALESCE(u.name, ''), MAX(s.created_at) AS last FROM cloud_shares s"
                              " LEFT JOIN users u ON u.uuid = s.to_uuid WHERE s.from_uuid = ? AND s.loginFlag = ?"
                              " AND COALESCE(s.to_phone, '') <> '' GROUP BY s.to_phone ORDER BY last DESC"));
     q.addBindValue(uuid);
-    q.addBindValue(call.body.value(QStringLiteral("loginFlag")).toInt());
+    q.addBindValue(loginFlag);
     QJsonArray out;
     if (q.exec())
         while (q.next())
@@ -434,15 +369,11 @@ CloudReply sharePersons(CloudCall &call, CloudDiskStore &, const QString &uuid)
 // The shared file or folder is copied into the receiver's area root, if it still exists and fits.
 CloudReply acceptShare(CloudCall &call, CloudDiskStore &store, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"shareId", Kind::Text}}, &failure))
-        return failure;
-    const bool isFolder = call.body.contains(QStringLiteral("folderId"));
-    if (!typed(call.body, {{isFolder ? "folderId" : "fileId", Kind::TextArray}}, &failure))
-        return failure;
-    const QStringList ids = texts(call.body.value(isFolder ? QStringLiteral("folderId") : QStringLiteral("fileId")));
+    const QString shareId = call.id("shareId", Need::Required);
+    const bool isFolder = call.has("folderId");
+    const QStringList ids = call.ids(isFolder ? "folderId" : "fileId", Need::Required);
     Share s;
-    if (!pendingShare(call.server, call.text("shareId"), uuid, &s))
+    if (!pendingShare(call.server, shareId, uuid, &s))
         return CloudReply::fail(404, QStringLiteral("分享已失效"));
     if (ids.size() != 1 || ids.first() != (isFolder ? s.folderId : s.fileId) || s.type != (isFolder ? "2" : "1"))
         return CloudReply::fail(400, QStringLiteral("the id is not the share's"));
@@ -466,17 +397,15 @@ CloudReply acceptShare(CloudCall &call, CloudDiskStore &store, const QString &uu
                         .isEmpty();
     if (!copied)
         return CloudReply::fail(500, QStringLiteral("接收失败"));
-    call.server.exec(QStringLiteral("UPDATE cloud_shares SET state = 'accepted' WHERE shareId = ?"), {call.text("shareId")});
+    call.server.exec(QStringLiteral("UPDATE cloud_shares SET state = 'accepted' WHERE shareId = ?"), {shareId});
     return CloudReply::ok();
 }
 
 CloudReply ignoreShare(CloudCall &call, CloudDiskStore &, const QString &uuid)
 {
-    CloudReply failure;
-    if (!typed(call.body, {{"shareId", Kind::Text}}, &failure))
-        return failure;
+    const QString shareId = call.id("shareId", Need::Required);
     call.server.exec(QStringLiteral("UPDATE cloud_shares SET state = 'ignored' WHERE shareId = ? AND to_uuid = ?"),
-                     {call.text("shareId"), uuid});
+                     {shareId, uuid});
     return CloudReply::ok();
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char *kNameExists = "文件夹名重复";
+using Need = CloudMembers::Need;
 
 // {"syncFiles": [{"username", "name", "base64", "accLocation"?}]}: files in the teacher's sync
 // folder (made when missing); a given accLocation is listed as it is, else the bytes are served.
@@ -112,9 +113,10 @@ void registerSyncFolderRoutes(CloudServer &server)
         if (uuid.isEmpty())
             return failure;
         CloudDiskStore store(call.server);
-        const QString name = call.text("folderName").trimmed();
-        const QString parent = call.text("folderParentidd").isEmpty() ? QStringLiteral("0") : call.text("folderParentidd");
-        const int loginFlag = call.text("loginFlag").toInt();
+        const QString name = call.text("folderName", Need::Required).trimmed();
+        const QString parentId = call.id("folderParentidd");
+        const QString parent = parentId.isEmpty() ? QStringLiteral("0") : parentId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         if (!CloudDiskStore::isValidName(name))
             return CloudReply::fail(400, QStringLiteral("folderName missing or invalid"));
         if (!store.isFolderOf(uuid, loginFlag, parent))
@@ -129,9 +131,10 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString parent = call.text("folderId").isEmpty() ? QStringLiteral("0") : call.text("folderId");
-        return CloudReply::ok(
-            QJsonObject{{"tFileInfos", CloudDiskStore(call.server).folders(uuid, call.text("loginFlag").toInt(), parent)}});
+        const QString folderId = call.id("folderId");
+        const QString parent = folderId.isEmpty() ? QStringLiteral("0") : folderId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
+        return CloudReply::ok(QJsonObject{{"tFileInfos", CloudDiskStore(call.server).folders(uuid, loginFlag, parent)}});
     });
 
     server.api(Verb::Post, "/gateway/basic/uploader/select/file/list", [](CloudCall &call) {
@@ -140,8 +143,9 @@ void registerSyncFolderRoutes(CloudServer &server)
         if (uuid.isEmpty())
             return failure;
         CloudDiskStore store(call.server);
-        const QString folder = call.text("folderId").isEmpty() ? QStringLiteral("0") : call.text("folderId");
-        const int loginFlag = call.text("loginFlag").toInt();
+        const QString folderId = call.id("folderId");
+        const QString folder = folderId.isEmpty() ? QStringLiteral("0") : folderId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         return CloudReply::ok(QJsonObject{{"file", store.files(uuid, loginFlag, folder)},
                                           {"fileFolder", store.folders(uuid, loginFlag, folder)}});
     });
@@ -153,8 +157,7 @@ void registerSyncFolderRoutes(CloudServer &server)
         if (uuid.isEmpty())
             return failure;
         CloudDiskStore store(call.server);
-        for (const QJsonValue &v : call.body.value(QStringLiteral("fileIds")).toArray()) {
-            const QString id = v.isDouble() ? QString::number(qint64(v.toDouble())) : v.toString();
+        for (const QString &id : call.ids("fileIds", Need::Required)) {
             if (!id.isEmpty())
                 store.removeFile(uuid, id);
         }
@@ -168,7 +171,7 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const int loginFlag = call.text("loginFlag").toInt();
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         QSqlQuery q(call.db());
         q.prepare(QStringLiteral("SELECT shareId, shareFilename, shareName, shareType, shareTime, shareFileid,"
                                  " shareFolderid, shareFilesize FROM cloud_shares WHERE to_uuid = ? AND loginFlag = ?"
@@ -201,13 +204,11 @@ void registerUsageRoutes(CloudServer &server)
     }
     // No token: the start report is sent before anyone signs in.
     server.api(Verb::Post, "/gateway/basic/appUse/hero/save/soft/data", [](CloudCall &call) {
-        const QJsonValue pfId = call.body.value(QStringLiteral("pfId"));
-        const QJsonValue type = call.body.value(QStringLiteral("type"));
-        if (!pfId.isString() || !type.isDouble() || !call.body.value(QStringLiteral("userId")).isString())
-            return CloudReply::fail(400, QStringLiteral("pfId text, type number and userId text are required"));
+        const QString pfId = call.text("pfId", Need::Required);
+        const qint64 type = call.integer("type", Need::Required);
+        const QString userId = call.text("userId", Need::Required);
         call.server.exec(QStringLiteral("INSERT INTO usage_reports (pfId, type, userId, received_at) VALUES (?, ?, ?, ?)"),
-                         {pfId.toString(), qint64(type.toDouble()), call.text("userId"),
-                          QDateTime::currentSecsSinceEpoch()});
+                         {pfId, type, userId, QDateTime::currentSecsSinceEpoch()});
         return CloudReply::ok();
     });
 }

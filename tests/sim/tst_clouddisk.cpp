@@ -32,15 +32,15 @@ private Q_SLOTS:
         const QJsonObject list{{"orderName", 0}, {"orderType", 0}, {"parentId", "0"}, {"loginFlag", 6}, {"query", ""}};
         QJsonObject textOrder = list;
         textOrder["orderName"] = "0";
-        QJsonObject numberParent = list;
-        numberParent["parentId"] = 0;
-        QJsonObject noQuery = list;
-        noQuery.remove("query");
         QTest::newRow("list orderName text") << "cloud/selectFileList" << textOrder;
-        QTest::newRow("list parentId number") << "cloud/selectFileList" << numberParent;
-        QTest::newRow("list without query") << "cloud/selectFileList" << noQuery;
-        QTest::newRow("rename id number") << "fileRename" << QJsonObject{{"id", 5}, {"filename", "a.txt"}};
-        QTest::newRow("folder ids not texts") << "delFileFolder" << QJsonObject{{"folderIds", QJsonArray{1}}};
+        QJsonObject textQuery = list;
+        textQuery["query"] = 1;
+        QTest::newRow("list query number") << "cloud/selectFileList" << textQuery;
+        QTest::newRow("rename filename number") << "fileRename" << QJsonObject{{"id", "x"}, {"filename", 5}};
+        QTest::newRow("folder ids not an array") << "delFileFolder" << QJsonObject{{"folderIds", "x"}};
+        QTest::newRow("phone not a text")
+            << "shareFile" << QJsonObject{{"sharePersons", QJsonArray{13900000002.0}}, {"shareValidity", 99}, {"shareForm", 0},
+                                          {"loginFlag", 6}, {"shareType", 1}, {"shareFileid", "x"}};
         QTest::newRow("move ids not an array") << "moveFile" << QJsonObject{{"fileIds", "x"}, {"folderId", "0"}};
         QTest::newRow("phone share form text with persons")
             << "shareFile" << QJsonObject{{"sharePersons", QJsonArray{kOther}}, {"shareValidity", 99}, {"shareForm", "0"},
@@ -51,7 +51,7 @@ private Q_SLOTS:
         QTest::newRow("share type text") << "shareFile" << QJsonObject{{"shareForm", "2"}, {"shareValidity", "3"},
                                                                        {"loginFlag", 6}, {"shareType", "1"}, {"shareFileid", "x"}};
         QTest::newRow("accept id not an array") << "acceptFile" << QJsonObject{{"fileId", "x"}, {"shareId", "s"}};
-        QTest::newRow("ignore shareId number") << "ignoreFile" << QJsonObject{{"shareId", 7}};
+        QTest::newRow("ignore without shareId") << "ignoreFile" << QJsonObject{};
         QTest::newRow("persons loginFlag text") << "selectSharePerson" << QJsonObject{{"loginFlag", "6"}};
     }
 

@@ -88,9 +88,13 @@ describe("cloud-disk shares", () => {
             await dialog.locator(".radio", { hasText: c.form }).click();
             if (c.validity)
                 await dialog.locator(".radio", { hasText: c.validity }).click();
+            const sent = page.waitForRequest((r) => r.url().endsWith("/basic/uploader/shareFile"));
             await dialog.locator(".create-link").click();
             await dialog.locator(".link-text").waitFor();
-            const body = (await cloud.bodies("/basic/uploader/shareFile")).pop();
+            const body = JSON.parse((await sent).postData());
+            // The stand-in keeps the password out of its request log.
+            if (c.private)
+                assert.equal((await cloud.bodies("/basic/uploader/shareFile")).pop().sharePassword, "***");
             const link = await dialog.locator(".link-text").textContent();
             assert.match(link, /^https:\/\/127\.0\.0\.1:\d+\/share\/\w+$/);
             assert.equal(await dialog.locator(".link-name").textContent(), "公开课");
