@@ -158,6 +158,7 @@ describe("cloud-disk files", () => {
         assert.deepEqual(await cloud.bodies("/basic/uploader/moveFile"), []);
 
         await dialog.locator(".tree-node", { hasText: "目标" }).click();
+        await s.shot("clouddisk-move");
         await dialog.getByRole("button", { name: "确定" }).click();
         await s.waitNoText(".list .name-text", "m.txt");
         await s.waitNoText(".list .name-text", "要移动的");

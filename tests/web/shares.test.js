@@ -109,13 +109,13 @@ describe("cloud-disk shares", () => {
             }
             const { sharePassword, ...rest } = body;
             assert.deepEqual(rest, { ...c.body, loginFlag: 6, shareType: 2, shareFolderid: folderId });
+            if (c.private)
+                await s.shot("clouddisk-share-link");
             await dialog.locator(".copy-link").click();
             await s.toast("已复制到剪贴板");
             await dialog.waitFor({ state: "detached" });
             const copied = await page.evaluate(() => navigator.clipboard.readText());
             assert.equal(copied, c.private ? "链接：" + link + " \r\n 密码：" + password : "链接：" + link);
-            if (c.private)
-                await s.shot("clouddisk-share-link");
         }
     });
 
