@@ -41,6 +41,15 @@ void addMissingColumns(CloudServer &server, const QString &table, const QList<QP
 
 } // namespace
 
+QString CloudDiskStore::firstValue(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q(m_server.db());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
 void CloudDiskStore::createTables(CloudServer &server)
 {
     server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cloud_folders (folderId TEXT PRIMARY KEY, uuid TEXT,"
@@ -69,39 +78,19 @@ void CloudDiskStore::createTables(CloudServer &server)
 
 QString CloudDiskStore::uuidOfUser(const QString &username) const
 {
-    QSqlQuery q(m_server.db());
-    q.prepare(QStringLiteral("SELECT uuid FROM users WHERE username = ?"));
-    q.addBindValue(username);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+    return firstValue(QStringLiteral("SELECT uuid FROM users WHERE username = ?"), {username});
 }
 
 QString CloudDiskStore::userName(const QString &uuid) const
 {
-    QSqlQuery q(m_server.db());
-    q.prepare(QStringLiteral("SELECT name FROM users WHERE uuid = ?"));
-    q.addBindValue(uuid);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
-}
-
-QString CloudDiskStore::userPhone(const QString &uuid) const
-{
-    QSqlQuery q(m_server.db());
-    q.prepare(QStringLiteral("SELECT username FROM users WHERE uuid = ?"));
-    q.addBindValue(uuid);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+    return firstValue(QStringLiteral("SELECT name FROM users WHERE uuid = ?"), {uuid});
 }
 
 QString CloudDiskStore::findFolder(const QString &uuid, int loginFlag, const QString &parentId,
                                    const QString &name) const
 {
-    QSqlQuery q(m_server.db());
-    q.prepare(QStringLiteral("SELECT folderId FROM cloud_folders WHERE uuid = ? AND loginFlag = ? AND parentId = ?"
-                             " AND name = ?"));
-    q.addBindValue(uuid);
-    q.addBindValue(loginFlag);
-    q.addBindValue(parentId);
-    q.addBindValue(name);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+    return firstValue(QStringLiteral("SELECT folderId FROM cloud_folders WHERE uuid = ? AND loginFlag = ? AND parentId = ?"
+                                      " AND name = ?"), {uuid, loginFlag, parentId, name});
 }
 
 QString CloudDiskStore::makeFolder(const QString &uuid, int loginFlag, const QString &parentId, const QString &name)
@@ -245,14 +234,8 @@ bool CloudDiskStore::fileInfo(const QString &uuid, const QString &fileId, int *l
 QString CloudDiskStore::findFile(const QString &uuid, int loginFlag, const QString &parentId,
                                  const QString &name) const
 {
-    QSqlQuery q(m_server.db());
-    q.prepare(QStringLiteral("SELECT fileId FROM transfer_files WHERE uuid = ? AND loginFlag = ? AND parentId = ?"
-                             " AND name = ?"));
-    q.addBindValue(uuid);
-    q.addBindValue(loginFlag);
-    q.addBindValue(parentId);
-    q.addBindValue(name);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+    return firstValue(QStringLiteral("SELECT fileId FROM transfer_files WHERE uuid = ? AND loginFlag = ? AND parentId = ?"
+                                      " AND name = ?"), {uuid, loginFlag, parentId, name});
 }
 
 QString CloudDiskStore::addFile(const QString &uuid, int loginFlag, const QString &parentId, const QString &name,

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class CloudServer;
 
@@ -26,7 +27,6 @@ public:
 
     QString uuidOfUser(const QString &username) const;
     QString userName(const QString &uuid) const;
-    QString userPhone(const QString &uuid) const;
 
     // Folders. A folder belongs to one teacher and one area; "0" is each area's root.
     QString findFolder(const QString &uuid, int loginFlag, const QString &parentId, const QString &name) const;
@@ -69,5 +69,8 @@ public:
     static QString timeText(qint64 secs);
 
 private:
+    // The first column of the first row, or empty.
+    QString firstValue(const QString &sql, const QVariantList &binds) const;
+
     CloudServer &m_server;
 };

@@ -2,32 +2,16 @@
 // renames, moves, deletes, sorting, search, transfers handed to the program and previews.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { Cloud } = require("./support/cloud");
-const { PageSession } = require("./support/page");
+const { useStand } = require("./support/stand");
 
 describe("cloud-disk files", () => {
+    const stand = useStand();
+    const openAs = (...args) => stand.openAs(...args);
     let cloud;
     let s;
-
-    before(async () => {
-        cloud = await new Cloud().start();
-        s = await new PageSession(cloud).start();
-    });
-
-    after(async () => {
-        if (s)
-            await s.stop();
-        if (cloud)
-            await cloud.stop();
-    });
-
-    async function openAs(t, route = "/v1/resource/6") {
-        const page = await s.open(route, { token: t.token });
-        await page.locator(".list-state.loading").waitFor({ state: "detached", timeout: 15000 });
-        return page;
-    }
+    before(() => ({ cloud, s } = stand));
 
     it("lists folders then files with their sizes and shows cloud names as text", async () => {
         const t = await cloud.teacher("王老师");

@@ -2,35 +2,22 @@
 // sent, accepted (when they fit) or ignored; the menu's markers and the quota bar.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { Cloud } = require("./support/cloud");
-const { PageSession } = require("./support/page");
+const { useStand } = require("./support/stand");
 
 describe("cloud-disk shares", () => {
+    const stand = useStand();
+    const openAs = (...args) => stand.openAs(...args);
     let cloud;
     let s;
     let quotaRoute = false;
 
     before(async () => {
-        cloud = await new Cloud().start();
-        s = await new PageSession(cloud).start();
+        ({ cloud, s } = stand);
         const probe = await cloud.api("/gateway/basic/uploader/countCloudDiskSize", {}, await cloud.signIn());
         quotaRoute = probe.code === 200;
     });
-
-    after(async () => {
-        if (s)
-            await s.stop();
-        if (cloud)
-            await cloud.stop();
-    });
-
-    async function openAs(t, route = "/v1/resource/6") {
-        const page = await s.open(route, { token: t.token });
-        await page.locator(".list[aria-busy=false]").waitFor({ timeout: 15000 });
-        return page;
-    }
 
     it("shares a file by phone, refusing a number that is not one", async () => {
         const from = await cloud.teacher("蒋老师");

@@ -2,30 +2,22 @@
 // calls, the teacher's commands going back, and the finished list.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
-const { Cloud } = require("./support/cloud");
-const { PageSession } = require("./support/page");
+const { useStand } = require("./support/stand");
 
 const task = (id, name, status, processSize, fileSize, speed = "") =>
     ({ taskid: id, fileName: name, fileSize, processSize, percent: "", speed, status });
 
 describe("cloud-disk transfer lists", () => {
+    const stand = useStand();
     let cloud;
     let s;
     let token;
 
     before(async () => {
-        cloud = await new Cloud().start();
-        s = await new PageSession(cloud).start();
+        ({ cloud, s } = stand);
         token = await cloud.signIn();
-    });
-
-    after(async () => {
-        if (s)
-            await s.stop();
-        if (cloud)
-            await cloud.stop();
     });
 
     it("shows an empty queue as empty", async () => {

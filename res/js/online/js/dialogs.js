@@ -42,29 +42,18 @@
         };
 
         var newFolderInput = function (depth) {
-            var done = false;
-            var input = global.Dom.guardName(h("input", { class: "name-input tree-new-input", type: "text", value: "新建文件夹" }));
-            var commit = function () {
-                if (done)
-                    return;
-                done = true;
+            var input = global.Dom.nameEditor("tree-new-input", "新建文件夹", function (typed) {
                 var parent = creatingUnder;
                 creatingUnder = null;
-                G.newFolder(input.value.trim() || "新建文件夹", parent, view.loginFlag).then(function (reply) {
+                G.newFolder(typed || "新建文件夹", parent, view.loginFlag).then(function (reply) {
                     if (!G.ok(reply))
                         global.Dom.toast("文件夹名重复");
                     load();
                 });
-            };
-            input.addEventListener("keydown", function (e) {
-                if (e.key === "Enter")
-                    commit();
+            }, function () {
+                creatingUnder = null;
+                render();
             });
-            input.addEventListener("blur", commit);
-            setTimeout(function () {
-                input.focus();
-                input.select();
-            }, 0);
             return h("div", { class: "tree-node editing", style: "padding-left:" + (12 + depth * 20) + "px" },
                 icon("folder", "kind"), input);
         };

@@ -134,7 +134,35 @@
         return input;
     }
 
+    // A name field that ends once: Enter or leaving it hands its text to onCommit, Escape calls
+    // onCancel. It takes the focus with its text selected.
+    function nameEditor(cls, value, onCommit, onCancel) {
+        var input = guardName(h("input", { class: "name-input " + cls, type: "text", value: value }));
+        var done = false;
+        var finish = function (fn) {
+            if (done)
+                return;
+            done = true;
+            if (fn)
+                fn(input.value.trim());
+        };
+        input.addEventListener("click", function (e) { e.stopPropagation(); });
+        input.addEventListener("keydown", function (e) {
+            if (e.key === "Enter")
+                finish(onCommit);
+            else if (e.key === "Escape")
+                finish(onCancel || function () {});
+        });
+        input.addEventListener("blur", function () { finish(onCommit); });
+        setTimeout(function () {
+            input.focus();
+            input.select();
+        }, 0);
+        return input;
+    }
+
     global.Dom = {
+        nameEditor: nameEditor,
         h: h,
         clear: clear,
         icon: icon,

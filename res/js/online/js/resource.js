@@ -426,14 +426,8 @@
 
     ResourceView.prototype.newFolderRow = function () {
         var self = this;
-        var done = false;
-        var input = global.Dom.guardName(h("input", { class: "name-input new-folder-input", type: "text", value: NEW_FOLDER }));
-        var commit = function () {
-            if (done)
-                return;
-            done = true;
-            var name = input.value.trim() || NEW_FOLDER;
-            G.newFolder(name, self.folderId, self.loginFlag).then(function (reply) {
+        var input = global.Dom.nameEditor("new-folder-input", NEW_FOLDER, function (typed) {
+            G.newFolder(typed || NEW_FOLDER, self.folderId, self.loginFlag).then(function (reply) {
                 self.creating = false;
                 if (reply && reply.code === 2004)
                     global.Dom.toast("文件夹名重复");
@@ -441,21 +435,10 @@
                     self.app.quotaSoon();
                 self.loadList();
             });
-        };
-        input.addEventListener("keydown", function (e) {
-            if (e.key === "Enter")
-                commit();
-            else if (e.key === "Escape") {
-                done = true;
-                self.creating = false;
-                self.renderList();
-            }
+        }, function () {
+            self.creating = false;
+            self.renderList();
         });
-        input.addEventListener("blur", commit);
-        setTimeout(function () {
-            input.focus();
-            input.select();
-        }, 0);
         return h("div", { class: "row new-folder-row" },
             h("span", { class: "cell check" }),
             h("span", { class: "cell name" }, icon("folder", "kind"), input),
@@ -480,20 +463,11 @@
             keep = WHITEBOARD;
         }
         var cell = row.querySelector(".name-text");
-        var input = global.Dom.guardName(h("input", { class: "name-input rename-input", type: "text", value: R.cleanName(stem) }));
-        input.addEventListener("click", function (e) { e.stopPropagation(); });
-        cell.replaceWith(input);
-        this.editing = row;
-        var done = false;
         var restore = function () {
             self.editing = null;
             input.replaceWith(cell);
         };
-        var commit = function () {
-            if (done)
-                return;
-            done = true;
-            var typed = input.value.trim();
+        var input = global.Dom.nameEditor("rename-input", R.cleanName(stem), function (typed) {
             var name = typed + keep;
             if (!typed || name === oldName) {
                 restore();
@@ -506,18 +480,9 @@
                     global.Dom.toast(kind === "file" ? "文件名重复" : "文件夹名重复");
                 self.loadList();
             });
-        };
-        input.addEventListener("keydown", function (e) {
-            if (e.key === "Enter")
-                commit();
-            else if (e.key === "Escape") {
-                done = true;
-                restore();
-            }
-        });
-        input.addEventListener("blur", commit);
-        input.focus();
-        input.select();
+        }, restore);
+        cell.replaceWith(input);
+        this.editing = row;
     };
 
     // --- transfers ----------------------------------------------------------------------------
