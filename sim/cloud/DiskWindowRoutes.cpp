@@ -1,8 +1,8 @@
+#include "sim/cloud/CloudDiskStore.h"
 #include "sim/cloud/CloudRoutes.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,19 +12,9 @@
 
 // What the cloud-disk window asks of the cloud itself: the files of one folder (a folder download)
 // and the teacher's quota (before an upload), plus the update installers with their detached
-// signatures. Files are the rows the chunked upload's merge writes (transfer_files, made by
-// TransferRoutes.cpp), so the quota counts what was uploaded too.
+// signatures. The disk itself is CloudDiskStore's: uploads, seeded files and the page's changes
+// all count.
 namespace {
-
-constexpr qint64 kDefaultMaxSize = 10LL * 1024 * 1024 * 1024;
-
-QString userUuid(CloudServer &server, const QString &username)
-{
-    QSqlQuery q(server.db());
-    q.prepare(QStringLiteral("SELECT uuid FROM users WHERE username = ?"));
-    q.addBindValue(username);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
-}
 
 // A file name that stays one name inside its folder of the stand-in's data.
 bool plainName(const QString &name)
@@ -40,33 +30,43 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
 }
 
+qint64 quotaOf(CloudServer &server, const QString &uuid)
+{
+    QSqlQuery q(server.db());
+    q.prepare(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"));
+    q.addBindValue(uuid);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}
+
 // quotas: [{"username", "maxSize"}]: the most a teacher's cloud disk holds, in bytes.
 QString seedQuotas(CloudServer &server, const QJsonValue &value)
 {
     if (!value.isArray())
         return QStringLiteral("\"quotas\" must be an array");
+    CloudDiskStore store(server);
     for (const QJsonValue &v : value.toArray()) {
         const QJsonObject o = v.toObject();
-        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        const QString uuid = store.uuidOfUser(o.value(QStringLiteral("username")).toString());
         if (uuid.isEmpty() || !o.value(QStringLiteral("maxSize")).isDouble())
             return QStringLiteral("a quota needs a known username and a number maxSize");
         QString error;
-        if (!server.exec(QStringLiteral("INSERT OR REPLACE INTO cloud_quotas (uuid, maxSize) VALUES (?, ?)"),
-                         {uuid, qint64(o.value(QStringLiteral("maxSize")).toDouble())}, &error))
+        if (!server.exec(QStringLiteral("UPDATE users SET quota_max = ? WHERE uuid = ?"),
+                         {qint64(o.value(QStringLiteral("maxSize")).toDouble()), uuid}, &error))
             return error;
     }
     return QString();
 }
 
 // folderFiles: [{"username", "loginFlag", "folderId", "folderName", "parentId"?, "files": [{"name",
-// "base64"} or {"name", "size"} (zeros) or {"name", "accLocation", "size"} (listed, not stored)]}].
+// "base64"} or {"name", "size"} (zeros)]}]: a folder of the given id, made when missing.
 QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
 {
     if (!value.isArray())
         return QStringLiteral("\"folderFiles\" must be an array");
+    CloudDiskStore store(server);
     for (const QJsonValue &v : value.toArray()) {
         const QJsonObject o = v.toObject();
-        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        const QString uuid = store.uuidOfUser(o.value(QStringLiteral("username")).toString());
         const QString folderId = o.value(QStringLiteral("folderId")).toString();
         const int loginFlag = o.value(QStringLiteral("loginFlag")).toInt(6);
         if (uuid.isEmpty() || folderId.isEmpty())
@@ -74,7 +74,8 @@ QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
         QString error;
         if (!server.exec(QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
                                         " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {folderId, uuid, loginFlag, o.value(QStringLiteral("parentId")).toString(QStringLiteral("0")),
+                         {folderId, uuid, loginFlag,
+                          o.value(QStringLiteral("parentId")).toString(QLatin1String(CloudDiskStore::kRoot)),
                           o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
                          &error))
             return error;
@@ -83,25 +84,12 @@ QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
             const QString name = f.value(QStringLiteral("name")).toString();
             if (name.isEmpty())
                 return QStringLiteral("a folder file needs a name");
-            const QString fileId = CloudServer::newId();
-            QString accLocation = f.value(QStringLiteral("accLocation")).toString();
-            QByteArray bytes;
-            qint64 size = qint64(f.value(QStringLiteral("size")).toDouble());
-            if (accLocation.isEmpty()) {
-                bytes = f.contains(QStringLiteral("base64"))
-                            ? QByteArray::fromBase64(f.value(QStringLiteral("base64")).toString().toLatin1())
-                            : QByteArray(int(qMax<qint64>(0, size)), '\0');
-                size = bytes.size();
-                accLocation = QStringLiteral("/cloud/") + fileId;
-                if (!writeFile(QDir(server.dataDir()).absoluteFilePath(QStringLiteral("resDir") + accLocation), bytes))
-                    return QStringLiteral("cannot store a folder file");
-            }
-            const QString md5 =
-                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
-            if (!server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId,"
-                                            " loginFlag, accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {fileId, uuid, name, size, md5, folderId, loginFlag, accLocation}, &error))
-                return error;
+            const QByteArray bytes =
+                f.contains(QStringLiteral("base64"))
+                    ? QByteArray::fromBase64(f.value(QStringLiteral("base64")).toString().toLatin1())
+                    : QByteArray(int(qMax<qint64>(0, qint64(f.value(QStringLiteral("size")).toDouble()))), '\0');
+            if (store.addFile(uuid, loginFlag, folderId, name, bytes).isEmpty())
+                return QStringLiteral("cannot store a folder file");
         }
     }
     return QString();
@@ -135,7 +123,6 @@ QString seedInstallers(CloudServer &server, const QJsonValue &value)
 
 void registerDiskWindowRoutes(CloudServer &server)
 {
-    server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cloud_quotas (uuid TEXT PRIMARY KEY, maxSize INTEGER)"));
     server.registerSeeder(QStringLiteral("quotas"), seedQuotas);
     server.registerSeeder(QStringLiteral("folderFiles"), seedFolderFiles);
     server.registerSeeder(QStringLiteral("installers"), seedInstallers);
@@ -147,17 +134,13 @@ void registerDiskWindowRoutes(CloudServer &server)
         if (uuid.isEmpty())
             return failure;
         const QString folderId = call.id("folderId", CloudMembers::Need::Required);
-        QSqlQuery q(call.db());
-        q.prepare(QStringLiteral("SELECT name, accLocation, size FROM transfer_files WHERE uuid = ? AND parentId = ?"
-                                 " ORDER BY rowid"));
-        q.addBindValue(uuid);
-        q.addBindValue(folderId);
         QJsonArray files;
-        if (q.exec())
-            while (q.next())
-                files.append(QJsonObject{{"fileName", q.value(0).toString()},
-                                         {"accLocation", q.value(1).toString()},
-                                         {"totalSize", double(q.value(2).toLongLong())}});
+        for (const QJsonValue &v : CloudDiskStore(call.server).filesIn(uuid, {folderId})) {
+            const QJsonObject f = v.toObject();
+            files.append(QJsonObject{{"fileName", f.value(QStringLiteral("fileName"))},
+                                     {"accLocation", f.value(QStringLiteral("accLocation"))},
+                                     {"totalSize", f.value(QStringLiteral("totalSize"))}});
+        }
         return CloudReply::ok(files);
     });
 
@@ -167,19 +150,18 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const bool perArea = call.has("loginFlag");
-        QSqlQuery used(call.db());
-        used.prepare(perArea ? QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"
-                                              " AND loginFlag = ?")
-                             : QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"));
-        used.addBindValue(uuid);
-        if (perArea)
+        qint64 usedSize = 0;
+        if (call.has("loginFlag")) {
+            QSqlQuery used(call.db());
+            used.prepare(QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM transfer_files WHERE uuid = ?"
+                                        " AND loginFlag = ?"));
+            used.addBindValue(uuid);
             used.addBindValue(call.integer("loginFlag"));
-        const qint64 usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
-        QSqlQuery max(call.db());
-        max.prepare(QStringLiteral("SELECT maxSize FROM cloud_quotas WHERE uuid = ?"));
-        max.addBindValue(uuid);
-        const qint64 maxSize = max.exec() && max.next() ? max.value(0).toLongLong() : kDefaultMaxSize;
-        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(maxSize)}});
+            usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
+        } else {
+            usedSize = CloudDiskStore(call.server).usedBytes(uuid);
+        }
+        return CloudReply::ok(
+            QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(quotaOf(call.server, uuid))}});
     });
 }

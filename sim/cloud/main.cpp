@@ -35,12 +35,22 @@ int main(int argc, char **argv)
         "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
         "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
         "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
-        "/sso-oauth/client/.\n"
-        "The cloud-disk window's calls: POST /gateway/basic/uploader/get/files/byfolderId {\"folderId\"}\n"
-        "(the folder's own files) and /gateway/basic/uploader/countCloudDiskSize ({} or {\"loginFlag\"}),\n"
-        "with the seed keys \"quotas\" [{\"username\", \"maxSize\"}] (10 GiB unless seeded) and\n"
-        "\"folderFiles\" [{\"username\", \"loginFlag\", \"folderId\", \"folderName\", \"files\": [{\"name\",\n"
-        "\"base64\" or \"size\"}]}]. Update installers: seed key \"installers\" [{\"name\", \"base64\",\n"
+        "/sso-oauth/client/. The port also speaks plain HTTP, for the files under /gateway/resDir/ and
+"
+        "the preview page /preview/onlinePreview?url=<Base64 of a file address> only. Browser pages of
+"
+        "the program (qrc:, file:, loopback origins) may call the gateway (CORS).
+"
+        "The cloud-disk window's calls: POST /gateway/basic/uploader/get/files/byfolderId {\"folderId\"}
+"
+        "(the folder's own files) and /gateway/basic/uploader/countCloudDiskSize ({} or {\"loginFlag\"}),
+"
+        "with the seed keys \"quotas\" [{\"username\", \"maxSize\"}] (10 GiB unless seeded) and
+"
+        "\"folderFiles\" [{\"username\", \"loginFlag\", \"folderId\", \"folderName\", \"files\": [{\"name\",
+"
+        "\"base64\" or \"size\"}]}]. Update installers: seed key \"installers\" [{\"name\", \"base64\",
+"
         "\"signature\" (base64; none, no .sig)}], served at /gateway/resDir/updates/<name> and <name>.sig."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
@@ -53,8 +63,10 @@ int main(int argc, char **argv)
     const QCommandLineOption seedOpt(QStringLiteral("seed"),
                                      QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
                                                     "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}], "
-                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"shares\": [{\"username\", "
-                                                    "\"loginFlag\", \"shareFilename\", \"shareName\"}]}."),
+                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"diskFiles\": [{\"username\", "
+                                                    "\"loginFlag\", \"parentId\", \"name\", \"base64\", \"updatedAt\"}], \"shares\": [{\"username\", "
+                                                    "\"loginFlag\", \"shareFilename\", \"shareName\", \"shareType\", \"from\" (the sharer: "
+                                                    "the item is made in that teacher's disk), \"base64\" or \"files\" [{\"name\", \"base64\"}]}]}."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
                                     QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),
