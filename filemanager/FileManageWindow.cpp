@@ -4,6 +4,7 @@
 #include "core/DirInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
+#include "core/ui/Toast.h"
 #include "filemanager/FileCommands.h"
 #include "filemanager/FileEntryRules.h"
 #include "filemanager/FileTransferFlows.h"
@@ -318,6 +319,13 @@ void FileManageWindow::openAndroidPath(const QString &path, const QString &type)
     }
     if (MqttBusiness *l = link())
         l->sendCmd(QStringLiteral("open"), QJsonObject{{QStringLiteral("path"), path}});
+}
+
+void FileManageWindow::showMessage(const QString &text)
+{
+    if (!m_toast)
+        m_toast = new Toast(this);
+    m_toast->showMessage(QRect(mapToGlobal(QPoint(0, 0)), size()), text);
 }
 
 void FileManageWindow::showWindow()

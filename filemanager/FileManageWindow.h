@@ -28,6 +28,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QFrame;
+class Toast;
 
 // Browses the Android side's storage over the link; made once, when the Android side first comes up.
 class FileManageWindow : public QMainWindow
@@ -64,6 +65,9 @@ public:
     QTreeWidget *tree() const { return treeFileList; }
     FileTree *folderTree() const { return m_tree; }
     LoadingDialog *loadingDialog() const { return m_loadingDialog; }
+    // A short message over the window; made on first use.
+    void showMessage(const QString &text);
+    Toast *toast() const { return m_toast; }
 
 Q_SIGNALS:
     void signalCloseFileBrowse();
@@ -180,6 +184,7 @@ private:
     QString m_searchName;
     bool m_listingAwaited = false;
     QPointer<LoadingDialog> m_loadingDialog;
+    Toast *m_toast = nullptr;
     FileTree *m_tree = nullptr;
     FileCommands *m_commands = nullptr;
     FileTransferFlows *m_flows = nullptr;

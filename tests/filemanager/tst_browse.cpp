@@ -3,7 +3,9 @@
 #include "core/AndroidClipboardRecord.h"
 #include "core/AppSettings.h"
 #include "core/DesktopItemInfo.h"
+#include "core/FileUtils.h"
 #include "core/PublicUtils.h"
+#include "core/ui/Toast.h"
 #include "filemanager/FileManageWindow.h"
 #include "filemanager/FileTree.h"
 #include "filemanager/ItemDirFileIcon.h"
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void pasteMenuFollowsTheClipboard();
     void sendToDesktopTile();
     void sendToWindowsMakesSafeShortcuts();
+    void sendToWindowsWithoutDesktopFolder_data();
+    void sendToWindowsWithoutDesktopFolder();
     void hideOnAndroidOff();
     void maximizedWindowComesBackNormal();
 
@@ -466,10 +470,48 @@ void TestBrowse::sendToWindowsMakesSafeShortcuts()
     QCOMPARE(exec.value(0), QCoreApplication::applicationFilePath());
     QCOMPARE(exec.mid(1), QStringList{"openafile:" + R + hostile});
     const QString icon = entry.value("Icon");
-    QCOMPARE(QFileInfo(icon).fileName(),
-             QStringLiteral("课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
+    // The picture lies in the program's data folder, never beside the program.
+    QCOMPARE(icon, FileUtils::shortcutIconFolder() +
+                       QStringLiteral("/课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
+    QVERIFY(QFileInfo(icon).isFile());
+    QVERIFY(icon.startsWith(rig.tempPath("home") + "/"));
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), QStringList());
     QCOMPARE(ProgramRunner::readDesktopEntry(desktop + "/" + links[0]).value("Icon"), icon);
     QFile::remove(icon);
+}
+
+void TestBrowse::sendToWindowsWithoutDesktopFolder_data()
+{
+    QTest::addColumn<bool>("blocked"); // a file stands where the folder would go
+    QTest::newRow("missing folder is made") << false;
+    QTest::newRow("folder that cannot be made is named") << true;
+}
+
+void TestBrowse::sendToWindowsWithoutDesktopFolder()
+{
+    QFETCH(bool, blocked);
+    const QString desktop = rig.tempPath("home/Desktop");
+    QVERIFY(QDir(desktop).removeRecursively());
+    if (blocked)
+        writeFile(desktop, "not a folder");
+    showAndWait();
+    chooseFromMenu(win.get(), entryPoint(win.get(), "说明.txt"), {"   发送到", "   windows"});
+    if (blocked) {
+        QTRY_VERIFY(win->toast() && win->toast()->isVisible());
+        QCOMPARE(win->toast()->text(), QStringLiteral("无法创建桌面文件夹 ") + desktop);
+        QVERIFY(QFileInfo(desktop).isFile());
+        QVERIFY(QFile::remove(desktop));
+    } else {
+        QVERIFY(!win->toast() || !win->toast()->isVisible());
+        QCOMPARE(QDir(desktop).entryList(QDir::Files), QStringList{"说明.txt.desktop"});
+        QCOMPARE(ProgramRunner::desktopExecArguments(
+                     ProgramRunner::readDesktopEntry(desktop + "/说明.txt.desktop").value("Exec"))
+                     .mid(1),
+                 QStringList{"openafile:" + R + "说明.txt"});
+        QVERIFY(QDir(desktop).removeRecursively());
+    }
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), QStringList());
+    QVERIFY(QDir().mkpath(desktop));
 }
 
 void TestBrowse::hideOnAndroidOff()
