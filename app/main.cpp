@@ -7,6 +7,7 @@
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
+#include "platform/WebEngineSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     keepLargeBuffersOutOfHeap();
     createGlobalObjects();
     connectCoreHooks();
+    WebEngineSandbox::prepare();
     QMyApplication app(argc, argv);
     if (argc > 2)
         return 0;
