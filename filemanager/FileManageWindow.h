@@ -122,6 +122,8 @@ protected:
 private:
     void setupUi();
     void applyScaledStyle();
+    static QString topButtonStyle(const QString &picture);
+    void showMaxPicture();
     void openDir(const QString &path);
     void showLoadingLater();
     void deleteLoadingDialog();

@@ -461,6 +461,7 @@ void TestBrowse::sendToWindowsMakesSafeShortcuts()
     chooseFromMenu(win.get(), emptyPoint(win.get()), {"   刷新"});
     QTRY_VERIFY(entryNamed(win.get(), hostile));
     const QString desktop = rig.tempPath("home/Desktop");
+    const QStringList picturesBeside = QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"});
     for (int i = 0; i < 2; ++i)
         chooseFromMenu(win.get(), entryPoint(win.get(), hostile), {"   发送到", "   windows"});
     const QStringList links = QDir(desktop).entryList(QDir::Files, QDir::Name);
@@ -475,7 +476,7 @@ void TestBrowse::sendToWindowsMakesSafeShortcuts()
                        QStringLiteral("/课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
     QVERIFY(QFileInfo(icon).isFile());
     QVERIFY(icon.startsWith(rig.tempPath("home") + "/"));
-    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), QStringList());
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), picturesBeside);
     QCOMPARE(ProgramRunner::readDesktopEntry(desktop + "/" + links[0]).value("Icon"), icon);
     QFile::remove(icon);
 }
@@ -495,6 +496,7 @@ void TestBrowse::sendToWindowsWithoutDesktopFolder()
     if (blocked)
         writeFile(desktop, "not a folder");
     showAndWait();
+    const QStringList picturesBeside = QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"});
     chooseFromMenu(win.get(), entryPoint(win.get(), "说明.txt"), {"   发送到", "   windows"});
     if (blocked) {
         QTRY_VERIFY(win->toast() && win->toast()->isVisible());
@@ -510,7 +512,7 @@ void TestBrowse::sendToWindowsWithoutDesktopFolder()
                  QStringList{"openafile:" + R + "说明.txt"});
         QVERIFY(QDir(desktop).removeRecursively());
     }
-    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), QStringList());
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), picturesBeside);
     QVERIFY(QDir().mkpath(desktop));
 }
 
@@ -532,7 +534,22 @@ void TestBrowse::maximizedWindowComesBackNormal()
 {
     showAndWait();
     const QSize normal = win->size();
-    QTest::mouseClick(win->findChild<QPushButton *>("btnMaxFile"), Qt::LeftButton);
+    auto *maxButton = win->findChild<QPushButton *>("btnMaxFile");
+    // The button shows its picture, never a glyph: maximise while normal, restore while maximised.
+    const auto showsPicture = [maxButton](const char *name) {
+        return maxButton->text().isEmpty() &&
+               maxButton->styleSheet().contains(QStringLiteral("/res/image/%1.png").arg(QLatin1String(name)));
+    };
+    QVERIFY(showsPicture("btn_file_manage_max"));
+    QTest::mouseClick(maxButton, Qt::LeftButton);
+    QTRY_VERIFY(win->isMaximized());
+    QVERIFY(showsPicture("btn_file_manage_normal"));
+    QVERIFY(!QPixmap(QStringLiteral(":/res/image/btn_file_manage_normal.png")).isNull());
+    QTest::mouseClick(maxButton, Qt::LeftButton);
+    QTRY_VERIFY(!win->isMaximized());
+    QVERIFY(showsPicture("btn_file_manage_max"));
+    QVERIFY(!QPixmap(QStringLiteral(":/res/image/btn_file_manage_max.png")).isNull());
+    QTest::mouseClick(maxButton, Qt::LeftButton);
     QTRY_VERIFY(win->isMaximized());
     auto *page = win->findChild<QGroupBox *>("gbPage");
     QTRY_COMPARE(page->size(), win->size());
@@ -541,6 +558,7 @@ void TestBrowse::maximizedWindowComesBackNormal()
     QTRY_VERIFY(!win->isMaximized());
     QTRY_COMPARE(win->size(), normal);
     QVERIFY(page->width() < normal.width());
+    QVERIFY(showsPicture("btn_file_manage_max"));
 }
 
 QTEST_MAIN(TestBrowse)
