@@ -370,7 +370,7 @@ void LoginView::applyStyles()
                                              "background: transparent; border: none;}"));
     lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));
     lbQrCodeLine->setStyleSheet(
-        QStringLiteral("background: #DE6F6F; border: none; border-radius: %1px;").arg(qMax(1, px(6))));
+        QStringLiteral("background: rgba(222, 111, 111, 0.35); border: none; border-radius: %1px;").arg(qMax(1, px(6))));
     gbCode->setStyleSheet(
         QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
     const QString text = QStringLiteral("font-size: %1px; color: #FFFFFF; background: transparent;");
