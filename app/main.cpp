@@ -4,6 +4,7 @@
 #include "core/HeapTuning.h"
 #include "core/InstallRepair.h"
 #include "core/PublicUtils.h"
+#include "core/UrlLauncher.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
@@ -78,6 +79,9 @@ int main(int argc, char **argv)
         QCoreApplication::installTranslator(&qtBaseTranslator);
 
     InstallRepair::repairRuntimeFiles(appDir);
+    // Files, folders, the trash and pages open through it, so a teacher hears when nothing can.
+    UrlLauncher launcher;
+    launcher.install();
 
     auto *window = new DesktopWindow;
     app.setMainWindow(window);
