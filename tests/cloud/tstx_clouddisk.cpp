@@ -562,6 +562,18 @@ private Q_SLOTS:
         QVERIFY(shoot("/clouddisk-video.png"));
         m_window->videoWindow()->close();
         QTRY_VERIFY(!m_window->videoWindow());
+
+        // The program's own page in the same window, against the same stand-in.
+        CloudDiskWindow::setTestPageUrl(QUrl());
+        m_window->on_btnClose_clicked();
+        m_window->showCloudDisk();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isPageReady(), WebPageDriver::kLoadTimeoutMs);
+        QTest::qWait(2500); // the page lists the folder after its own start-up delay
+        QVERIFY(shoot("/clouddisk-program-page.png"));
+        CloudDiskWindow::setTestPageUrl(QUrl(kTestPage));
+        m_window->on_btnClose_clicked();
+        m_window->showCloudDisk();
+        QVERIFY(waitPage());
     }
 
     // Signed in elsewhere: the cloud answers 403 to the window's calls.
