@@ -19,7 +19,6 @@ class UpdateInstaller
 public:
     // True when the verified copy has been started; false with a reason otherwise (nothing ran).
     // startedPath receives the copy that runs.
-    static bool startVerified(const QString &installerPath, const QByteArray &signature,
-                              const UpdateVerifier &verifier, const QStringList &arguments, QString *reason,
-                              QString *startedPath = nullptr);
+    static bool startVerified(const QString &installerPath, const QByteArray &signature, const UpdateVerifier &verifier,
+                              const QStringList &arguments, QString *reason, QString *startedPath = nullptr);
 };

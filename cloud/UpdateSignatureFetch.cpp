@@ -1,13 +1,10 @@
 #include "cloud/UpdateSignatureFetch.h"
 
+#include "cloud/TransferRequest.h"
 #include "cloud/UpdateVerifier.h"
-#include "core/CloudSettings.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QUrl>
 
 namespace
 {
@@ -31,15 +28,9 @@ void UpdateSignatureFetch::fetch(const QString &installerUrl)
         Q_EMIT signalFailed(QString::fromUtf8(kNoSignature));
         return;
     }
-    QNetworkRequest request{QUrl(url)};
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    const QString caFile = CloudSettings::caFile();
-    if (!caFile.isEmpty())
-        ssl.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
-    request.setSslConfiguration(ssl);
-    request.setTransferTimeout(CloudSettings::transferTimeoutMs());
-    // A redirect could hand over anything; the signature lives where the installer does.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // TLS against the configured CA, the cloud's time-out, and no redirect: the signature lives
+    // where the installer does.
+    const QNetworkRequest request = transferRequest(url);
     m_tooLong = false;
     QNetworkReply *reply = m_manager.get(request);
     m_reply = reply;

@@ -33,9 +33,10 @@ UpdateDialog::UpdateDialog(QWidget *parent, bool forceUpdate) : QDialog(parent),
     tvContent->setReadOnly(true);
     for (QWidget *w : findChildren<QWidget *>())
         w->setFocusPolicy(Qt::NoFocus);
-    m_canvas.setChildren({gbGroup, tvTitle, btnClose, ivIcon, tvName, tvSzie, tvContentTilte, tvContent, gbBtnGroup,
-                          btnIgnore, btnUpdate, gbProgress, progressBar, tvProgress, tvState, gbUpdate, btnInstall,
-                          gbRetry, btnRetry, tvUpdateError, tvInstallError, gbForceUpdate, btnForceUpdate});
+    m_canvas.setChildren({gbGroup,        tvTitle,       btnClose,       ivIcon,        tvName,        tvSzie,
+                          tvContentTilte, tvContent,     gbBtnGroup,     btnIgnore,     btnUpdate,     gbProgress,
+                          progressBar,    tvProgress,    tvState,        gbUpdate,      btnInstall,    gbRetry,
+                          btnRetry,       tvUpdateError, tvInstallError, gbForceUpdate, btnForceUpdate});
     m_fetch = new UpdateSignatureFetch(this);
     connect(m_fetch, &UpdateSignatureFetch::signalFetched, this, &UpdateDialog::onSignature);
     connect(m_fetch, &UpdateSignatureFetch::signalFailed, this, &UpdateDialog::refuseInstall);
@@ -137,14 +138,13 @@ void UpdateDialog::applyStyles()
     for (QLabel *l : {tvSzie, tvContentTilte})
         l->setStyleSheet(QStringLiteral("font-size:%1px;color:#333333;").arg(px28));
     tvContentTilte->setAlignment(Qt::AlignCenter);
-    tvContent->setStyleSheet(
-        QStringLiteral("QTextEdit{font-size:%1px;color:#999999;background:#FFFFFF;border:none;}"
-                       "QScrollBar:vertical{background:#FFFFFF;width:%2px;}"
-                       "QScrollBar::handle:vertical{background:#D8D8D8;border-radius:%3px;}"
-                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}")
-            .arg(px28)
-            .arg(m_canvas.sx(8))
-            .arg(m_canvas.sx(4)));
+    tvContent->setStyleSheet(QStringLiteral("QTextEdit{font-size:%1px;color:#999999;background:#FFFFFF;border:none;}"
+                                            "QScrollBar:vertical{background:#FFFFFF;width:%2px;}"
+                                            "QScrollBar::handle:vertical{background:#D8D8D8;border-radius:%3px;}"
+                                            "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}")
+                                 .arg(px28)
+                                 .arg(m_canvas.sx(8))
+                                 .arg(m_canvas.sx(4)));
     for (QLabel *l : {tvProgress, tvState, tvUpdateError, tvInstallError})
         l->setStyleSheet(QStringLiteral("font-size:%1px;color:#DE6F6F;").arg(px28));
     const QString solid = QStringLiteral("QPushButton{background:#DE6F6F;color:#FFFFFF;font-size:%1px;border:none;"
@@ -222,8 +222,7 @@ void UpdateDialog::on_btnForceUpdate_clicked()
     startDownload();
 }
 
-void UpdateDialog::onTaskChange(const QString &, qlonglong downloadSize, const QString &status, const QString &,
-                                bool)
+void UpdateDialog::onTaskChange(const QString &, qlonglong downloadSize, const QString &status, const QString &, bool)
 {
     if (sender() != m_task)
         return;

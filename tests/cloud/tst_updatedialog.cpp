@@ -26,7 +26,10 @@ class TestUpdateDialog : public QObject
     SigningKey m_key;
     SigningKey m_otherKey;
 
-    template<typename T> static T *child(QObject *o, const char *name) { return o->findChild<T *>(QLatin1String(name)); }
+    template <typename T> static T *child(QObject *o, const char *name)
+    {
+        return o->findChild<T *>(QLatin1String(name));
+    }
     static bool shown(QObject *o, const char *name) { return child<QWidget>(o, name)->isVisible(); }
     static void press(QObject *o, const char *name) { QTest::mouseClick(child<QPushButton>(o, name), Qt::LeftButton); }
 
@@ -110,10 +113,14 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("percent");
         QTest::addColumn<QString>("sizeText");
-        QTest::newRow("half") << qint64(25 * 1024 * 1024) << qint64(50 * 1024 * 1024) << "50.0%" << "50.00M";
-        QTest::newRow("bytes") << qint64(0) << qint64(1023) << "0.0%" << "1023.00B";
-        QTest::newRow("third") << qint64(1) << qint64(3) << "33.3%" << "3.00B";
-        QTest::newRow("no size") << qint64(100) << qint64(0) << "0.0%" << "0.00";
+        QTest::newRow("half") << qint64(25 * 1024 * 1024) << qint64(50 * 1024 * 1024) << "50.0%"
+                              << "50.00M";
+        QTest::newRow("bytes") << qint64(0) << qint64(1023) << "0.0%"
+                               << "1023.00B";
+        QTest::newRow("third") << qint64(1) << qint64(3) << "33.3%"
+                               << "3.00B";
+        QTest::newRow("no size") << qint64(100) << qint64(0) << "0.0%"
+                                 << "0.00";
         QTest::newRow("large") << qint64(3) * 1024 * 1024 * 1024 << qint64(3) * 1024 * 1024 * 1024 << "100.0%"
                                << "3.00G";
     }
