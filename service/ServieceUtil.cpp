@@ -1,0 +1,304 @@
+#include "service/ServieceUtil.h"
+
+#include "core/AppSettings.h"
+#include "messaging/IpMsgUdpHelper.h"
+#include "messaging/TcpHelper.h"
+#include "messaging/TcpServerHelper.h"
+#include "service/MqttBusiness.h"
+#include "service/PublicUtils.h"
+#include "service/SerialProbe.h"
+#include "service/ServiceSettings.h"
+#include "service/ServiceUpdate.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTimer>
+
+namespace service {
+
+namespace {
+constexpr int kReceiverDeleteMs = 10;
+const char kLocalBroker[] = "127.0.0.1";
+} // namespace
+
+ServieceUtil::ServieceUtil(QObject *parent) : QObject(parent)
+{
+    serial = new SerialProbe(this);
+    connect(serial, &SerialProbe::signalAddress, this, &ServieceUtil::onSerialAddress);
+
+    m_update = new ServiceUpdate(this);
+    checkUpdate();
+
+    const int delay = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kStartDelayKey,
+                                                ServiceSettings::kDefaultStartDelayMs, 0, 3600000);
+    QTimer::singleShot(delay, this, [this] {
+        if (PublicUtils::hasUsbAdapter())
+            startMqtt(QString());
+        else
+            qInfo("HmMsgCenterService: no USB link to the board; the broker link stays off");
+    });
+}
+
+ServieceUtil::~ServieceUtil()
+{
+    serial->close();
+    closeBinder();
+    while (!receivers.isEmpty())
+        delete receivers.takeLast();
+    // The update's worker ends before its task goes.
+    delete m_update;
+    m_update = nullptr;
+    if (ownsLink && mqttBusiness) {
+        mqttBusiness->disconnect(this);
+        delete mqttBusiness.data();
+    }
+}
+
+MqttBusiness *ServieceUtil::link() const
+{
+    return mqttBusiness.data();
+}
+
+QString ServieceUtil::pictureWord(int type)
+{
+    switch (type) {
+    case 0:
+        return QStringLiteral("批注");
+    case 1:
+        return QStringLiteral("截屏");
+    case 2:
+        return QStringLiteral("签到");
+    default:
+        return QString();
+    }
+}
+
+void ServieceUtil::startMqtt(const QString &mac)
+{
+    if (!mqttBusiness) {
+        PublicUtils *context = PublicUtils::getInstance();
+        MqttBusiness *held = context->getMqttBusiness();
+        ownsLink = !held;
+        MqttBusiness *link = held ? held : new MqttBusiness(QLatin1String(kLocalBroker), this);
+        connect(link, &MqttBusiness::signalMqttStateChange, this, &ServieceUtil::onMqttStateChange);
+        connect(link, &MqttBusiness::signalAndroidOn, this, &ServieceUtil::onAndroidOn);
+        connect(link, &MqttBusiness::signalAndroidOff, this, &ServieceUtil::onAndroidOff);
+        connect(link, &MqttBusiness::signalAnnotatSavePath, this, &ServieceUtil::onAnnotatSavePath);
+        if (!held)
+            context->setMqttBusiness(link);
+        mqttBusiness = link;
+    }
+    if (!mac.isEmpty()) {
+        mqttBusiness->setAndroidMac(mac);
+        mqttBusiness->subscribeAndroidStatus();
+    }
+}
+
+// ---- serial handshake
+
+void ServieceUtil::onMqttStateChange(int state)
+{
+    if (state == 0) {
+        // Keeps the local broker running: started again when it went away (nothing while it runs).
+        PublicUtils::startLocalBroker();
+        return;
+    }
+    if (state != 2 || serial->hasPort())
+        return;
+    const int handshake = ++handshakes;
+    const int fallback = ServiceSettings::intValue(ServiceSettings::kSerialGroup, ServiceSettings::kFallbackKey,
+                                                   ServiceSettings::kDefaultFallbackMs, 1, 3600000);
+    QTimer::singleShot(fallback, this, [this, handshake] { serialFallback(handshake); });
+    checkIsSupportSerialPort();
+}
+
+void ServieceUtil::checkIsSupportSerialPort()
+{
+    serial->checkIsSupportSerialPort();
+}
+
+void ServieceUtil::onReadyRead()
+{
+    serial->onReadyRead();
+}
+
+void ServieceUtil::serialFallback(int handshake)
+{
+    if (handshake != handshakes || serial->answered())
+        return;
+    // The desktop learns that no board answered, and offers binding by hand.
+    if (mqttBusiness)
+        mqttBusiness->sendSerialPortState(QStringLiteral("unUse"), QString());
+    serial->close();
+}
+
+void ServieceUtil::onSerialAddress(const QString &ip)
+{
+    androidIp = ip;
+    qInfo("HmMsgCenterService: the board gives the Android address %s", qPrintable(ip));
+    if (mqttBusiness)
+        mqttBusiness->sendSerialPortState(QStringLiteral("use"), ip);
+    startUdpBind();
+}
+
+// ---- binding
+
+void ServieceUtil::startUdpBind()
+{
+    if (udpHelper)
+        return;
+    udpHelper = new IpMsgUdpHelper();
+    connect(udpHelper, &IpMsgUdpHelper::signalBindSuccess, this, &ServieceUtil::onBindSuccess);
+    udpHelper->doOperation(IpMsgUdpHelper::OpenSocket);
+    udpHelper->startBind(androidIp);
+}
+
+void ServieceUtil::onBindSuccess(const QString &anIp, const QString &anMac)
+{
+    androidMac = anMac;
+    if (udpHelper)
+        udpHelper->stopTimer();
+    // The address the board gave is kept; when the broker broke meanwhile (which clears it),
+    // the address that answered stands in, so the settings never get an empty one.
+    const QString ip = androidIp.isEmpty() ? anIp : androidIp;
+    PublicUtils::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("androidip"), ip);
+    PublicUtils::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("androidMac"), anMac);
+    qInfo("HmMsgCenterService: bound the Android side %s at %s", qPrintable(anMac), qPrintable(ip));
+    startMqtt(anMac);
+    QTimer::singleShot(0, this, &ServieceUtil::closeBinder);
+}
+
+void ServieceUtil::closeBinder()
+{
+    if (!udpHelper)
+        return;
+    udpHelper->doOperation(IpMsgUdpHelper::Idle);
+    udpHelper->doOperation(IpMsgUdpHelper::CloseSocket);
+    delete udpHelper;
+    udpHelper = nullptr;
+}
+
+void ServieceUtil::onAndroidOn()
+{
+    serial->stopProbe();
+    closeBinder();
+}
+
+void ServieceUtil::onAndroidOff()
+{
+    androidIp.clear();
+    PublicUtils::getInstance()->setAndroidConnected(false);
+}
+
+// ---- pictures
+
+int ServieceUtil::waitingReceivers() const
+{
+    int n = 0;
+    for (const TcpServerHelper *r : receivers)
+        if (!r->isConnected())
+            ++n;
+    return n;
+}
+
+void ServieceUtil::onAnnotatSavePath(qlonglong taskId, int type)
+{
+    const int limit = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kMaxPictureReceiversKey,
+                                                ServiceSettings::kDefaultMaxPictureReceivers, 1, 1000);
+    if (waitingReceivers() >= limit) {
+        qInfo("HmMsgCenterService: %d picture receivers wait already; the request is refused", limit);
+        return;
+    }
+    QString base = PublicUtils::getDataDir();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString word = pictureWord(type);
+    if (!word.isEmpty())
+        base += QLatin1Char('/') + word;
+    QDir().mkpath(base);
+    // Two requests within one second get folders of their own ("-2", "-3" ...).
+    QString folder = PublicUtils::makeFreshFolder(
+        base + QLatin1Char('/') + QDateTime::currentDateTime().toString(QLatin1String(PublicUtils::kReceiveFolderFormat)));
+    if (folder.isEmpty())
+        folder = base; // the receiver's writes then fail on their own
+    createTcpReceiver(taskId, TcpServerHelper::RecvPictures, {folder});
+    if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+        link->sendAnnotatPicAnswer(taskId);
+}
+
+void ServieceUtil::createTcpReceiver(qlonglong taskId, int tcpType, const QStringList &paths)
+{
+    auto *receiver = new TcpServerHelper(taskId, tcpType, paths, QString(), QString(), QString());
+    connect(receiver, &TcpServerHelper::signalRecvFileSuccess, this, &ServieceUtil::onReceiveFileSucces);
+    connect(receiver, &TcpServerHelper::signalClintConnect, this, &ServieceUtil::onTcpClintConnect);
+    connect(receiver, &TcpServerHelper::signalDisconnect, this, &ServieceUtil::onTcpDisconnect);
+    receivers.append(receiver);
+    // A peer that never comes must not keep the port from the desktop program for ever.
+    const int wait = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kPictureWaitKey,
+                                               ServiceSettings::kDefaultPictureWaitMs, 1, 86400000);
+    const QPointer<TcpServerHelper> guard(receiver);
+    QTimer::singleShot(wait, this, [this, guard, taskId] {
+        if (guard && !guard->isConnected()) {
+            qInfo("HmMsgCenterService: no peer came for pictures of task %lld", taskId);
+            destroyTcp(taskId, guard.data());
+        }
+    });
+}
+
+void ServieceUtil::onReceiveFileSucces(int tcpType, qlonglong taskId, const QString &data)
+{
+    Q_UNUSED(data)
+    if (tcpType != TcpServerHelper::RecvPictures)
+        return;
+    if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+        link->sendAnnotatPicFinish(taskId);
+}
+
+void ServieceUtil::onTcpClintConnect(TcpServerHelper *, int, const QStringList &, const QString &) {}
+
+void ServieceUtil::onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper)
+{
+    const QPointer<TcpServerHelper> guard(tcpHelper);
+    QTimer::singleShot(kReceiverDeleteMs, this, [this, guard, taskId] {
+        if (guard)
+            destroyTcp(taskId, guard.data());
+    });
+}
+
+void ServieceUtil::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
+{
+    Q_UNUSED(taskId)
+    if (!receivers.removeOne(tcpHelper))
+        return;
+    delete tcpHelper;
+}
+
+// ---- update
+
+void ServieceUtil::checkUpdate()
+{
+    m_update->checkUpdate();
+}
+
+void ServieceUtil::checkUpdateLater()
+{
+    m_update->checkUpdateLater();
+}
+
+void ServieceUtil::parseUpdateReply(const QByteArray &body)
+{
+    m_update->parseUpdateReply(body);
+}
+
+void ServieceUtil::networkReplyResponse(QNetworkReply *mIpReply)
+{
+    m_update->networkReplyResponse(mIpReply);
+}
+
+void ServieceUtil::onTaskChange(const QString &url, qlonglong downloadSize, const QString &status,
+                                const QString &speed, bool isUpdateProgress)
+{
+    m_update->onTaskChange(url, downloadSize, status, speed, isUpdateProgress);
+}
+
+} // namespace service
