@@ -26,6 +26,8 @@ SerialProbe::SerialProbe(QObject *parent) : QObject(parent)
     m_quietTimer->setInterval(ServiceSettings::intValue(ServiceSettings::kSerialGroup, ServiceSettings::kQuietKey,
                                                         ServiceSettings::kDefaultQuietMs, 1, 10000));
     connect(m_quietTimer, &QTimer::timeout, this, &SerialProbe::onFrameComplete);
+    m_fallbackMs = ServiceSettings::intValue(ServiceSettings::kSerialGroup, ServiceSettings::kFallbackKey,
+                                             ServiceSettings::kDefaultFallbackMs, 1, 3600000);
 }
 
 SerialProbe::~SerialProbe()
@@ -45,6 +47,22 @@ QString SerialProbe::portName()
 bool SerialProbe::isPortOpen() const
 {
     return m_port && m_port->isOpen();
+}
+
+void SerialProbe::startHandshake()
+{
+    const int handshake = ++m_handshakes;
+    QTimer::singleShot(m_fallbackMs, this, [this, handshake] { onFallback(handshake); });
+    checkIsSupportSerialPort();
+}
+
+void SerialProbe::onFallback(int handshake)
+{
+    if (handshake != m_handshakes)
+        return;
+    if (!m_answered)
+        close();
+    Q_EMIT signalFallback(m_answered);
 }
 
 void SerialProbe::checkIsSupportSerialPort()
@@ -89,6 +107,11 @@ void SerialProbe::stopProbe()
     m_probeTimer->stop();
 }
 
+bool SerialProbe::isProbing() const
+{
+    return m_probeTimer->isActive();
+}
+
 void SerialProbe::write(const QByteArray &frame)
 {
     if (!isPortOpen())
@@ -122,6 +145,7 @@ void SerialProbe::onFrameComplete()
     const bool noise = m_overflow;
     m_pending.clear();
     m_overflow = false;
+    Q_EMIT signalFrameRead(noise ? QByteArray() : frame);
     if (!noise)
         handleFrame(frame);
 }

@@ -27,6 +27,8 @@ public:
     // Serial/portName, else the first port the system lists; "" when there is none.
     static QString portName();
 
+    // A new handshake: arms the fallback, then checkIsSupportSerialPort().
+    void startHandshake();
     // Makes the port and writes the probe when it opens. Without any port nothing is made; a
     // port that will not open stays made (and closed) until close().
     void checkIsSupportSerialPort();
@@ -38,6 +40,7 @@ public:
     // The board has answered a probe at least once; never cleared.
     bool answered() const { return m_answered; }
     void stopProbe();
+    bool isProbing() const;
 
 public Q_SLOTS:
     void onReadyRead();
@@ -45,8 +48,14 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The board's address frame: the port is closed by then.
     void signalAddress(const QString &androidIp);
+    // The fallback time of a handshake has passed; unanswered when no board has ever answered
+    // (the port is closed by then).
+    void signalFallback(bool answered);
+    // Every burst of bytes read as one frame, whatever it says.
+    void signalFrameRead(const QByteArray &frame);
 
 private:
+    void onFallback(int handshake);
     void onFrameComplete();
     void handleFrame(const QByteArray &frame);
     void write(const QByteArray &frame);
@@ -57,6 +66,9 @@ private:
     QByteArray m_pending;
     bool m_overflow = false;
     bool m_answered = false;
+    // Counts handshakes, so a fallback only ever ends the handshake that armed it.
+    int m_handshakes = 0;
+    int m_fallbackMs = 3000;
 };
 
 } // namespace service

@@ -49,7 +49,9 @@ int installSignalPipe()
     int fds[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return -1;
+    // Neither end ever blocks: the handler must not, and the reader drains what is there.
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
     g_signalWrite = fds[0];
     struct sigaction sa = {};
     sa.sa_handler = onStopSignal;

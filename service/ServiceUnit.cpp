@@ -54,23 +54,29 @@ QString ServiceUnit::quoteExecArgument(const QString &text)
     out.reserve(text.size() + 2);
     out += QLatin1Char('"');
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        else if (c == QLatin1Char('%'))
-            out += QLatin1Char('%'); // "%%" is a literal "%", not a specifier
-        else if (c == QLatin1Char('$'))
-            out += QLatin1Char('$'); // "$$" is a literal "$", not a variable
+        // "%%" is a literal "%", not a specifier.
+        if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
         out += c;
     }
     out += QLatin1Char('"');
     return out;
 }
 
+bool ServiceUnit::isUnitSafePath(const QString &path)
+{
+    // systemd refuses a program name with control characters, quotes or backslashes.
+    for (const QChar c : path)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('"') || c == QLatin1Char('\\')
+            || c == QLatin1Char('\''))
+            return false;
+    return !path.isEmpty();
+}
+
 QString ServiceUnit::unitText(const QString &exePath)
 {
-    for (const QChar c : exePath)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return QString();
+    if (!isUnitSafePath(QFileInfo(exePath).absoluteFilePath()))
+        return QString();
     return QStringLiteral("[Unit]\n"
                           "Description=%1\n"
                           "\n"
@@ -106,7 +112,8 @@ ServiceUnit::Result ServiceUnit::install(const QString &exePath)
     Result result;
     const QString text = unitText(exePath);
     if (text.isEmpty()) {
-        result.messages << QStringLiteral("the program's path cannot be written into a unit");
+        result.messages << QStringLiteral("systemd takes no program whose path holds quotes, backslashes or control characters: %1")
+                               .arg(exePath);
         return result;
     }
     const QString dir = unitDirectory();

@@ -22,11 +22,12 @@ public:
     static bool isDefaultDirectory();
     static QString unitPath();
 
-    // The unit for the program at exePath; "" when the path cannot be written into a unit
-    // (control characters).
+    // The unit for the program at exePath; "" when systemd would not take the path.
     static QString unitText(const QString &exePath);
-    // One ExecStart word: quoted, with the characters systemd would read otherwise escaped.
+    // The program word of ExecStart: quoted, "%" doubled (systemd expands no variables there).
     static QString quoteExecArgument(const QString &text);
+    // A program path systemd takes: no control characters, quotes or backslashes.
+    static bool isUnitSafePath(const QString &path);
 
     struct Result
     {

@@ -25,6 +25,7 @@ ServieceUtil::ServieceUtil(QObject *parent) : QObject(parent)
 {
     serial = new SerialProbe(this);
     connect(serial, &SerialProbe::signalAddress, this, &ServieceUtil::onSerialAddress);
+    connect(serial, &SerialProbe::signalFallback, this, &ServieceUtil::onSerialFallback);
 
     m_update = new ServiceUpdate(this);
     checkUpdate();
@@ -103,13 +104,9 @@ void ServieceUtil::onMqttStateChange(int state)
         PublicUtils::startLocalBroker();
         return;
     }
-    if (state != 2 || serial->hasPort())
-        return;
-    const int handshake = ++handshakes;
-    const int fallback = ServiceSettings::intValue(ServiceSettings::kSerialGroup, ServiceSettings::kFallbackKey,
-                                                   ServiceSettings::kDefaultFallbackMs, 1, 3600000);
-    QTimer::singleShot(fallback, this, [this, handshake] { serialFallback(handshake); });
-    checkIsSupportSerialPort();
+    // Every (re)connection starts a handshake once the previous one has ended.
+    if (state == 2 && !serial->hasPort())
+        serial->startHandshake();
 }
 
 void ServieceUtil::checkIsSupportSerialPort()
@@ -122,14 +119,11 @@ void ServieceUtil::onReadyRead()
     serial->onReadyRead();
 }
 
-void ServieceUtil::serialFallback(int handshake)
+void ServieceUtil::onSerialFallback(bool answered)
 {
-    if (handshake != handshakes || serial->answered())
-        return;
     // The desktop learns that no board answered, and offers binding by hand.
-    if (mqttBusiness)
+    if (!answered && mqttBusiness)
         mqttBusiness->sendSerialPortState(QStringLiteral("unUse"), QString());
-    serial->close();
 }
 
 void ServieceUtil::onSerialAddress(const QString &ip)

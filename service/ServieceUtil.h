@@ -68,7 +68,7 @@ public Q_SLOTS:
 
 private:
     void onSerialAddress(const QString &ip);
-    void serialFallback(int handshake);
+    void onSerialFallback(bool answered);
     void closeBinder();
     int waitingReceivers() const;
 
@@ -80,8 +80,6 @@ private:
     QList<TcpServerHelper *> receivers;
     ServiceUpdate *m_update = nullptr;
     SerialProbe *serial = nullptr;
-    // Counts handshakes, so a fallback only ever ends the handshake that armed it.
-    int handshakes = 0;
 };
 
 } // namespace service
