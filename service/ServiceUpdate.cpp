@@ -1,6 +1,9 @@
 #include "service/ServiceUpdate.h"
 
 #include "cloud/DownloadTask.h"
+#include "cloud/UpdateVerifier.h"
+#include "core/AppSettings.h"
+#include "core/CloudSettings.h"
 #include "core/HttpHelper.h"
 #include "core/UpdateInfo.h"
 #include "platform/ProgramRunner.h"
@@ -11,7 +14,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -22,6 +29,7 @@ ServiceUpdate::ServiceUpdate(QObject *parent) : QObject(parent)
     m_http = new HttpHelper(this);
     m_http->setNoGateway(true);
     connect(m_http, &HttpHelper::signalNetworkReply, this, &ServiceUpdate::networkReplyResponse);
+    m_signatures = new QNetworkAccessManager(this);
     m_retryMs = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kUpdateRetryKey,
                                           ServiceSettings::kDefaultUpdateRetryMs, 1, 86400000);
 }
@@ -89,6 +97,7 @@ void ServiceUpdate::parseUpdateReply(const QByteArray &body)
     if (!info)
         return;
     const QString url = info->getUrl();
+    m_installerUrl = url;
     const qint64 size = info->getSize();
     info->deleteLater();
     const QString folder = installerFolder();
@@ -109,15 +118,66 @@ void ServiceUpdate::onTaskChange(const QString &url, qlonglong downloadSize, con
     Q_UNUSED(downloadSize)
     Q_UNUSED(speed)
     Q_UNUSED(isUpdateProgress)
+    // Other states change nothing; a failed download is not tried again in this run.
     if (!m_task || status != QLatin1String("success"))
         return;
-    startInstaller(m_task->fullPath());
+    fetchSignature(m_task->fullPath(), m_installerUrl);
 }
 
-void ServiceUpdate::startInstaller(const QString &path)
+void ServiceUpdate::fetchSignature(const QString &path, const QString &installerUrl)
 {
-    // Nothing runs unverified; the check is added with the signature verifier.
-    Q_EMIT signalInstallerRefused(path, QStringLiteral("no signature check"));
+    const QString url = UpdateVerifier::signatureUrl(installerUrl);
+    if (url.isEmpty()) {
+        startInstaller(path, QByteArray());
+        return;
+    }
+    QNetworkRequest request{QUrl(url)};
+    // The same trust as every cloud call: the system store plus the configured CA.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    const QString caFile = CloudSettings::caFile();
+    if (!caFile.isEmpty())
+        ssl.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
+    request.setSslConfiguration(ssl);
+    request.setTransferTimeout(CloudSettings::transferTimeoutMs());
+    QNetworkReply *reply = m_signatures->get(request);
+    // A signature is small; a larger answer is cut off before it fills memory, and the part
+    // that came is handed on, which the verifier refuses as too large.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > UpdateVerifier::kMaxSignatureBytes && reply->isRunning()) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
+        reply->deleteLater();
+        QByteArray signature = reply->read(UpdateVerifier::kMaxSignatureBytes + 1);
+        const bool ok = reply->error() == QNetworkReply::NoError
+                        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        if (reply->property("tooLarge").toBool())
+            signature.resize(int(UpdateVerifier::kMaxSignatureBytes) + 1);
+        else if (!ok)
+            signature.clear();
+        startInstaller(path, signature);
+    });
 }
 
+void ServiceUpdate::startInstaller(const QString &path, const QByteArray &signature)
+{
+    // Only a file the publisher signed runs, and it is the file that was checked: it lies in a
+    // folder only this user can write.
+    QString why;
+    const UpdateVerifier verifier = UpdateVerifier::fromSettings(AppSettings::settingsFilePath());
+    if (!verifier.verifyFile(path, signature, &why)) {
+        qInfo("HmMsgCenterService: the update %s is not started: %s", qPrintable(path), qPrintable(why));
+        Q_EMIT signalInstallerRefused(path, why);
+        return;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ProgramRunner::startDetached(path, installerArguments())) {
+        Q_EMIT signalInstallerRefused(path, QStringLiteral("the installer does not start"));
+        return;
+    }
+    qInfo("HmMsgCenterService: update installer %s started", qPrintable(path));
+    Q_EMIT signalInstallerStarted(path);
+}
 } // namespace service

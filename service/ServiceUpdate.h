@@ -5,6 +5,7 @@
 
 class DownloadTask;
 class HttpHelper;
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace service {
@@ -38,16 +39,21 @@ public:
     DownloadTask *task() const { return m_task; }
 
 Q_SIGNALS:
-    // For the log and the tests: what became of a finished download.
+    // What became of a finished download, and of each check: 200 for a valid answer, -1 for a
+    // failed one (checked again later).
     void signalInstallerStarted(const QString &path);
     void signalInstallerRefused(const QString &path, const QString &why);
     void signalChecked(int answer);
 
 private:
-    void startInstaller(const QString &path);
+    // Fetches the installer's detached signature (bounded), then verifies and starts it.
+    void fetchSignature(const QString &path, const QString &installerUrl);
+    void startInstaller(const QString &path, const QByteArray &signature);
 
     HttpHelper *m_http = nullptr;
+    QNetworkAccessManager *m_signatures = nullptr;
     DownloadTask *m_task = nullptr;
+    QString m_installerUrl;
     int m_retryMs = 10000;
 };
 
