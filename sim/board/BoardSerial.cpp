@@ -167,7 +167,7 @@ bool BoardSerial::command(const QString &text)
         if (ok)
             m_status = quint8(v);
     } else if (verb == QLatin1String("ip")) {
-        ok = QHostAddress(arg).protocol() == QAbstractSocket::IPv4Protocol;
+        ok = arg.split(QLatin1Char('.')).size() == 4 && QHostAddress(arg).protocol() == QAbstractSocket::IPv4Protocol;
         if (ok)
             m_ip = arg;
     } else if (verb == QLatin1String("iplength")) {
