@@ -1,10 +1,8 @@
 #include "service/MqttBusiness.h"
 
-#include "messaging/MqttMsgProtocol.h"
 #include "messaging/MqttRead.h"
 #include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
-#include "messaging/SenderEntity.h"
 #include "messaging/SiblingAppTable.h"
 #include "platform/ProgramRunner.h"
 #include "service/PublicUtils.h"
@@ -16,12 +14,9 @@
 
 namespace service {
 
-MqttBusiness::MqttBusiness(const QString &hostName, QObject *parent) : QObject(parent), host(hostName)
+MqttBusiness::MqttBusiness(const QString &hostName, QObject *parent)
+    : MqttLink(hostName, MqttTopic::ServiceIdSuffix, parent)
 {
-    windowsMac = MqttTopic::strictMac(PublicUtils::getWindowsMac());
-    clientId = MqttTopic::clientIdFor(windowsMac, MqttTopic::ServiceIdSuffix);
-    m_brokerPort = quint16(ServiceSettings::intValue("Mqtt", "brokerPort", kDefaultBrokerPort, 1, 65535));
-    m_reconnectMs = ServiceSettings::intValue("Mqtt", "reconnectMs", kReconnectMs, 1, 3600000);
     m_lumoraRestartMs = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kLumoraRestartKey,
                                                   ServiceSettings::kDefaultLumoraRestartMs, 0, 60000);
     connectMqtt();
@@ -31,50 +26,7 @@ MqttBusiness::~MqttBusiness()
 {
     autoReconnect = false;
     Q_EMIT signalAndroidOff();
-    if (mqtt) {
-        mqtt->disconnect(this);
-        // A clean exit says "off" itself; the will covers only a lost connection.
-        if (connected)
-            publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("off"), emptyData, true);
-        mqtt->disconnectFromHost();
-        delete mqtt;
-        mqtt = nullptr;
-    }
-}
-
-QString MqttBusiness::envelope(const QString &type, const QString &action, const QString &data) const
-{
-    MqttMsgProtocol msg(type, action, new SenderEntity(clientId), data);
-    return msg.toJson();
-}
-
-void MqttBusiness::connectMqtt()
-{
-    if (!mqtt) {
-        mqtt = new MqttUtils();
-        connect(mqtt, &MqttUtils::receiveMsg, this, &MqttBusiness::onMqttReceiveMsg);
-        connect(mqtt, &MqttUtils::stateChange, this, &MqttBusiness::onMqttStateChange);
-        connect(mqtt, &MqttUtils::connectBreak, this, &MqttBusiness::onMqttConnectBreak);
-    }
-    windowsMac = MqttTopic::strictMac(PublicUtils::getWindowsMac());
-    clientId = MqttTopic::clientIdFor(windowsMac, MqttTopic::ServiceIdSuffix);
-    const QString will = envelope(QStringLiteral("status"), QStringLiteral("off"), emptyData);
-    mqtt->connectToHost(host, m_brokerPort, clientId, MqttTopic::BsStatus + clientId, will);
-}
-
-bool MqttBusiness::setAndroidMac(const QString &mac)
-{
-    if (!MqttTopic::isStrictMac(mac))
-        return false;
-    androidMac = mac;
-    return true;
-}
-
-void MqttBusiness::subscribeAndroidStatus()
-{
-    if (!mqtt || androidStatusSubscribed)
-        return;
-    androidStatusSubscribed = mqtt->subscribe(MqttTopic::AndroidStatus);
+    closeLink();
 }
 
 void MqttBusiness::subscribeTopics()
@@ -107,7 +59,7 @@ void MqttBusiness::onMqttStateChange(int state)
 {
     connected = state == 2;
     if (connected) {
-        publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("on"), emptyData, true);
+        publishPresence(QStringLiteral("on"));
         subscribeTopics();
     }
     // After the presence, so the controller's handshake starts with the service announced.
@@ -119,16 +71,7 @@ void MqttBusiness::onMqttConnectBreak()
     connected = false;
     unsubscribeTopics();
     Q_EMIT signalAndroidOff();
-    if (autoReconnect)
-        QTimer::singleShot(m_reconnectMs, this, &MqttBusiness::connectMqtt);
-}
-
-void MqttBusiness::publish(const QString &topic, const QString &type, const QString &action, const QString &data,
-                           bool retain)
-{
-    if (!connected || !mqtt)
-        return;
-    mqtt->publish(topic, envelope(type, action, data), 2, retain);
+    reconnectLater();
 }
 
 void MqttBusiness::sendSerialPortState(const QString &action, const QString &androidIp)

@@ -1,9 +1,9 @@
 #include "service/ServiceUpdate.h"
 
 #include "cloud/DownloadTask.h"
+#include "cloud/TransferRequest.h"
 #include "cloud/UpdateVerifier.h"
 #include "core/AppSettings.h"
-#include "core/CloudSettings.h"
 #include "core/HttpHelper.h"
 #include "core/UpdateInfo.h"
 #include "platform/ProgramRunner.h"
@@ -17,8 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -131,14 +129,8 @@ void ServiceUpdate::fetchSignature(const QString &path, const QString &installer
         startInstaller(path, QByteArray());
         return;
     }
-    QNetworkRequest request{QUrl(url)};
-    // The same trust as every cloud call: the system store plus the configured CA.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    const QString caFile = CloudSettings::caFile();
-    if (!caFile.isEmpty())
-        ssl.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
-    request.setSslConfiguration(ssl);
-    request.setTransferTimeout(CloudSettings::transferTimeoutMs());
+    // The same trust as every download: the system store plus the configured CA, no redirect.
+    const QNetworkRequest request = transferRequest(url);
     QNetworkReply *reply = m_signatures->get(request);
     // A signature is small; a larger answer is cut off before it fills memory, and the part
     // that came is handed on, which the verifier refuses as too large.

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "messaging/IpMsgUdpHelper.h"
+#include "messaging/PictureFolder.h"
 #include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
 #include "service/MqttBusiness.h"
@@ -11,7 +12,6 @@
 #include "service/ServiceUpdate.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QTimer>
 
 namespace service {
@@ -58,20 +58,6 @@ ServieceUtil::~ServieceUtil()
 MqttBusiness *ServieceUtil::link() const
 {
     return mqttBusiness.data();
-}
-
-QString ServieceUtil::pictureWord(int type)
-{
-    switch (type) {
-    case 0:
-        return QStringLiteral("批注");
-    case 1:
-        return QStringLiteral("截屏");
-    case 2:
-        return QStringLiteral("签到");
-    default:
-        return QString();
-    }
 }
 
 void ServieceUtil::startMqtt(const QString &mac)
@@ -203,18 +189,11 @@ void ServieceUtil::onAnnotatSavePath(qlonglong taskId, int type)
         qInfo("HmMsgCenterService: %d picture receivers wait already; the request is refused", limit);
         return;
     }
-    QString base = PublicUtils::getDataDir();
-    if (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QString word = pictureWord(type);
-    if (!word.isEmpty())
-        base += QLatin1Char('/') + word;
-    QDir().mkpath(base);
     // Two requests within one second get folders of their own ("-2", "-3" ...).
-    QString folder = PublicUtils::makeFreshFolder(
-        base + QLatin1Char('/') + QDateTime::currentDateTime().toString(QLatin1String(PublicUtils::kReceiveFolderFormat)));
+    QString folder = PictureFolder::make(PublicUtils::getDataDir(), PictureFolder::kindWord(type),
+                                         QDateTime::currentDateTime());
     if (folder.isEmpty())
-        folder = base; // the receiver's writes then fail on their own
+        folder = PublicUtils::getDataDir(); // the receiver's writes then fail on their own
     createTcpReceiver(taskId, TcpServerHelper::RecvPictures, {folder});
     if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
         link->sendAnnotatPicAnswer(taskId);

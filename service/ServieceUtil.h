@@ -46,9 +46,6 @@ public:
     bool isBinding() const { return udpHelper != nullptr; }
     int receiverCount() const { return receivers.size(); }
 
-    // The picture folder word of an AnnotatPicMessage type; "" for a type without one.
-    static QString pictureWord(int type);
-
 public Q_SLOTS:
     void onMqttStateChange(int state);
     void onBindSuccess(const QString &anIp, const QString &anMac);

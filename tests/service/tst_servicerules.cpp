@@ -5,7 +5,6 @@
 #include "service/SerialHandshake.h"
 #include "service/ServiceSettings.h"
 #include "service/ServiceShell.h"
-#include "service/ServieceUtil.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -149,15 +148,6 @@ private Q_SLOTS:
         QCOMPARE(f.status, status);
         QCOMPARE(f.address, address);
         QCOMPARE(f.isReadyNow(), kind == int(Frame::Ready) && status == 1);
-    }
-
-    void pictureWords()
-    {
-        QCOMPARE(service::ServieceUtil::pictureWord(0), QStringLiteral("批注"));
-        QCOMPARE(service::ServieceUtil::pictureWord(1), QStringLiteral("截屏"));
-        QCOMPARE(service::ServieceUtil::pictureWord(2), QStringLiteral("签到"));
-        QCOMPARE(service::ServieceUtil::pictureWord(3), QString());
-        QCOMPARE(service::ServieceUtil::pictureWord(-1), QString());
     }
 
     // The service takes an update only when it is newer than its own 1.0.0.
