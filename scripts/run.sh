@@ -135,13 +135,16 @@ TTY="$RUN_DIR/ttyBoard"
 "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port "$BROKER_PORT" --storage "$RUN_DIR/board" \
   --serial-link "$TTY" <"$BOARD_PIPE" >"$LOG_DIR/board.log" 2>&1 7>&- 8>&- &
 started $!
-board=$!
-for _ in $(seq 100); do
-  grep -q '^TTY READY' "$LOG_DIR/board.log" && break
-  kill -0 "$board" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q '^TTY READY' "$LOG_DIR/board.log" || fail "the board simulator did not start; see $LOG_DIR/board.log"
+# Waits (tenths of a second) until a log has a line matching a pattern, or its process ended.
+wait_log() { # log pattern pid tenths
+  for _ in $(seq "$4"); do
+    grep -q "$2" "$1" && return 0
+    kill -0 "$3" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "$2" "$1"
+}
+wait_log "$LOG_DIR/board.log" '^TTY READY' $! 100 || fail "the board simulator did not start; see $LOG_DIR/board.log"
 
 # The service's own settings for the demo: the desktop's broker, ports, identity and cloud, the pty
 # as the board's port, and no wait for a USB link (this PC has none; the pty stands in).
@@ -164,13 +167,10 @@ started $!
 service=$!
 # The desktop comes once the service has bound the board: the two would otherwise share the
 # board's binding answers.
-for _ in $(seq 600); do
-  grep -q 'bound the Android side' "$LOG_DIR/service.log" && break
-  kill -0 "$service" 2>/dev/null || break
-  sleep 0.1
-done
+bound=0
+wait_log "$LOG_DIR/service.log" 'bound the Android side' $service 600 && bound=1
 kill -0 "$service" 2>/dev/null || fail "the message-center service did not start (one may run already: $BIN/HmMessageCenter -v); see $LOG_DIR/service.log"
-grep -q 'bound the Android side' "$LOG_DIR/service.log" || printf 'lumora: the service has not bound the board yet; see %s\n' "$LOG_DIR/service.log" >&2
+[ "$bound" = 1 ] || printf 'lumora: the service has not bound the board yet; see %s\n' "$LOG_DIR/service.log" >&2
 
 # Ready once the desktop has joined the broker (the broker logs each client it lets in).
 seen=$(stat -c %s "$LOG_DIR/mosquitto.log")

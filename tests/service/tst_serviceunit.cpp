@@ -57,6 +57,16 @@ private:
         QVERIFY2(!out.contains(kUnit), qPrintable(out));
     }
 
+    // A copy of the program in a folder of the given name below the fixture's folder.
+    static QString copyProgram(const ServiceFixture &service, const QString &folder)
+    {
+        const QString dir = service.dir() + "/" + folder;
+        const QString copy = dir + "/HmMessageCenter";
+        if (!QDir().mkpath(dir) || !QFile::copy(ServiceFixture::program(), copy))
+            return QString();
+        return copy;
+    }
+
 private Q_SLOTS:
     void installWritesUnitAndRows()
     {
@@ -139,10 +149,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         ServiceFixture service;
-        const QString dir = service.dir() + "/" + folder;
-        QVERIFY(QDir().mkpath(dir));
-        const QString copy = dir + "/HmMessageCenter";
-        QVERIFY(QFile::copy(ServiceFixture::program(), copy));
+        const QString copy = copyProgram(service, folder);
+        QVERIFY(!copy.isEmpty());
         QCOMPARE(service.run({"-i"}, nullptr, copy), 0);
         verifyUnit(service.unitDir() + "/" + kUnit);
         // Moving the program away makes systemd refuse the same unit: it names this program.
@@ -165,10 +173,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         ServiceFixture service;
-        const QString dir = service.dir() + "/" + folder;
-        QVERIFY(QDir().mkpath(dir));
-        const QString copy = dir + "/HmMessageCenter";
-        QVERIFY(QFile::copy(ServiceFixture::program(), copy));
+        const QString copy = copyProgram(service, folder);
+        QVERIFY(!copy.isEmpty());
         QString out;
         QCOMPARE(service.run({"-i"}, &out, copy), 1);
         QVERIFY2(out.contains("quotes, backslashes"), qPrintable(out));
