@@ -24,12 +24,6 @@ public:
     static constexpr const char *kDefaultDesktopProcess = "Lumora";
     static constexpr const char *kLumoraRestartKey = "lumoraRestartMs";
     static constexpr int kDefaultLumoraRestartMs = 200;
-    // A picture receiver whose peer never comes gives the port back after this long.
-    static constexpr const char *kPictureWaitKey = "pictureWaitMs";
-    static constexpr int kDefaultPictureWaitMs = 60000;
-    // At most this many picture receivers wait for their peer at once; further asks are refused.
-    static constexpr const char *kMaxPictureReceiversKey = "maxPictureReceivers";
-    static constexpr int kDefaultMaxPictureReceivers = 4;
     static constexpr const char *kUpdateRetryKey = "updateRetryMs";
     static constexpr int kDefaultUpdateRetryMs = 10000;
 

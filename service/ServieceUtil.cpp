@@ -172,21 +172,12 @@ void ServieceUtil::onAndroidOff()
 
 // ---- pictures
 
-int ServieceUtil::waitingReceivers() const
-{
-    int n = 0;
-    for (const TcpServerHelper *r : receivers)
-        if (!r->isConnected())
-            ++n;
-    return n;
-}
-
 void ServieceUtil::onAnnotatSavePath(qlonglong taskId, int type)
 {
-    const int limit = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kMaxPictureReceiversKey,
-                                                ServiceSettings::kDefaultMaxPictureReceivers, 1, 1000);
-    if (waitingReceivers() >= limit) {
-        qInfo("HmMsgCenterService: %d picture receivers wait already; the request is refused", limit);
+    // Only so many receivers wait for their peer at once (Transfer/maxWaiting): a request beyond
+    // them gets no folder, no receiver and no answer.
+    if (!TcpHelper::getInstance()->hasRoom(TcpServerHelper::RecvPictures)) {
+        qInfo("HmMsgCenterService: too many picture receivers wait; the request of task %lld is refused", taskId);
         return;
     }
     // Two requests within one second get folders of their own ("-2", "-3" ...).
@@ -201,21 +192,13 @@ void ServieceUtil::onAnnotatSavePath(qlonglong taskId, int type)
 
 void ServieceUtil::createTcpReceiver(qlonglong taskId, int tcpType, const QStringList &paths)
 {
+    // A receiver whose peer never comes or falls silent gives up by itself (Transfer/
+    // receiverTimeoutMs) and reports a disconnect, which frees the port for the desktop.
     auto *receiver = new TcpServerHelper(taskId, tcpType, paths, QString(), QString(), QString());
     connect(receiver, &TcpServerHelper::signalRecvFileSuccess, this, &ServieceUtil::onReceiveFileSucces);
     connect(receiver, &TcpServerHelper::signalClintConnect, this, &ServieceUtil::onTcpClintConnect);
     connect(receiver, &TcpServerHelper::signalDisconnect, this, &ServieceUtil::onTcpDisconnect);
     receivers.append(receiver);
-    // A peer that never comes must not keep the port from the desktop program for ever.
-    const int wait = ServiceSettings::intValue(ServiceSettings::kGroup, ServiceSettings::kPictureWaitKey,
-                                               ServiceSettings::kDefaultPictureWaitMs, 1, 86400000);
-    const QPointer<TcpServerHelper> guard(receiver);
-    QTimer::singleShot(wait, this, [this, guard, taskId] {
-        if (guard && !guard->isConnected()) {
-            qInfo("HmMsgCenterService: no peer came for pictures of task %lld", taskId);
-            destroyTcp(taskId, guard.data());
-        }
-    });
 }
 
 void ServieceUtil::onReceiveFileSucces(int tcpType, qlonglong taskId, const QString &data)

@@ -67,7 +67,6 @@ private:
     void onSerialAddress(const QString &ip);
     void onSerialFallback(bool answered);
     void closeBinder();
-    int waitingReceivers() const;
 
     QString androidMac;
     QString androidIp;

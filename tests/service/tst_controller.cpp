@@ -247,21 +247,23 @@ private Q_SLOTS:
     void twoAsksInOneSecondKeepTheirFolders()
     {
         writeLinkSettings({{"Service/assumeUsbAdapter", "0"}});
+        const QString root = m_tmp.filePath("data/禾朗学堂/批注");
+        QDir(root).removeRecursively();
         ServieceUtil controller;
         QTRY_VERIFY(!controller.link());
         controller.onAnnotatSavePath(1, 0);
         controller.onAnnotatSavePath(2, 0);
         QCOMPARE(controller.receiverCount(), 2);
-        const QStringList folders = QDir(m_tmp.filePath("data/禾朗学堂/批注")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        QVERIFY2(folders.size() >= 2, qPrintable(folders.join(' ')));
+        const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 2);
         writeLinkSettings({{"Service/assumeUsbAdapter", "1"}});
     }
 
     // A receiver whose peer never comes gives the port back; only so many wait at once.
     void waitingReceiversAreBounded()
     {
-        writeLinkSettings({{"Service/assumeUsbAdapter", "0"}, {"Service/pictureWaitMs", 800},
-                           {"Service/maxPictureReceivers", 2}});
+        writeLinkSettings({{"Service/assumeUsbAdapter", "0"}, {"Transfer/receiverTimeoutMs", 800},
+                           {"Transfer/maxWaiting", 2}});
         ServieceUtil controller;
         controller.onAnnotatSavePath(10, 2);
         controller.onAnnotatSavePath(11, 2);
@@ -272,8 +274,8 @@ private Q_SLOTS:
         QVERIFY(!TcpHelper::getInstance()->isListening());
         controller.onAnnotatSavePath(13, 7); // no word: directly below the data root
         QCOMPARE(controller.receiverCount(), 1);
-        writeLinkSettings({{"Service/assumeUsbAdapter", "1"}, {"Service/pictureWaitMs", 60000},
-                           {"Service/maxPictureReceivers", 4}});
+        writeLinkSettings({{"Service/assumeUsbAdapter", "1"}, {"Transfer/receiverTimeoutMs", 60000},
+                           {"Transfer/maxWaiting", 8}});
     }
 };
 
