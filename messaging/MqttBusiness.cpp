@@ -19,9 +19,6 @@
 
 namespace {
 
-// Children that a remote command starts and nobody waits for are given this long, then ended.
-constexpr int kChildLimitMs = 60000;
-
 QString settingText(const char *key)
 {
     return PublicUtils::getConfig(QStringLiteral("Compass"), QLatin1String(key)).trimmed();
@@ -409,20 +406,6 @@ void MqttBusiness::runCompass(const QString &word)
 void MqttBusiness::startDetachedProgram(const QString &path, const QStringList &args)
 {
     QProcess::startDetached(path, args);
-}
-
-void MqttBusiness::runAsync(const QString &program, const QStringList &args)
-{
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return;
-    auto *p = new QProcess(this);
-    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
-    connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            p->deleteLater();
-    });
-    QTimer::singleShot(kChildLimitMs, p, [p] { p->kill(); });
-    p->start(program, args);
 }
 
 void MqttBusiness::startSiblingApp(int row, const QString &command)

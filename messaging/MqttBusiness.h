@@ -94,7 +94,6 @@ private:
     void publishObject(const QString &topic, const QString &type, const QString &action, const QJsonObject &data);
     void runCompass(const QString &word);
     void startDetachedProgram(const QString &path, const QStringList &args);
-    void runAsync(const QString &program, const QStringList &args);
     DirInfoList readDirList(const QJsonValue &fileList) const;
 
     int m_lumoraRestartMs = kLumoraRestartMs;

@@ -7,6 +7,8 @@
 #include "messaging/MqttUtils.h"
 #include "messaging/SenderEntity.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 MqttLink::MqttLink(const QString &hostName, const QString &idSuffix, QObject *parent)
@@ -98,4 +100,22 @@ void MqttLink::reconnectLater()
 {
     if (autoReconnect)
         QTimer::singleShot(m_reconnectMs, this, &MqttLink::connectMqtt);
+}
+
+void MqttLink::runAsync(const QString &program, const QStringList &args)
+{
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return;
+    const QPointer<QProcess> running = m_runs.value(program);
+    if (running && running->state() != QProcess::NotRunning)
+        return;
+    auto *p = new QProcess(this);
+    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
+    connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            p->deleteLater();
+    });
+    QTimer::singleShot(kChildLimitMs, p, [p] { p->kill(); });
+    m_runs.insert(program, p);
+    p->start(program, args);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class MqttUtils;
+class QProcess;
 
 // What the links of both programs on the local broker share: one client with the fixed session
 // (MqttUtils), the presence "/edu/dsf/bs/status/<client id>" (retained "on" after each connect,
@@ -14,6 +18,8 @@ class MqttLink : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MqttLink)
 public:
+    // A program a remote command starts and nobody waits for is ended after this long.
+    static constexpr int kChildLimitMs = 60000;
     // Defaults of the settings group "Mqtt" (brokerPort, reconnectMs).
     static constexpr quint16 kDefaultBrokerPort = 1883;
     static constexpr int kReconnectMs = 2000;
@@ -53,6 +59,10 @@ protected:
     void reconnectLater();
     // An integer of the settings group "Mqtt" within [min, max], otherwise the default.
     static int mqttSetting(const char *key, int fallback, int min, int max);
+    // Runs an executable for a remote command without waiting for it (argument list, no shell):
+    // one run of a program at a time, each ended after kChildLimitMs, so a peer repeating the
+    // command neither stalls the link nor piles up processes.
+    void runAsync(const QString &program, const QStringList &args);
 
     bool connected = false;
     MqttUtils *mqtt = nullptr;
@@ -70,4 +80,5 @@ protected:
 
 private:
     QString m_idSuffix;
+    QHash<QString, QPointer<QProcess>> m_runs;
 };

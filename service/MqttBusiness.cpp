@@ -8,7 +8,6 @@
 #include "service/PublicUtils.h"
 #include "service/ServiceSettings.h"
 
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -138,7 +137,7 @@ void MqttBusiness::runCompass(const QString &word)
         PublicUtils::showTaskView();
     } else if (word == OpenHotspot) {
         // Not waited for: a peer repeating the command must not stall the service.
-        startProgram(PublicUtils::hotspotProgram(), {QStringLiteral("open")});
+        runAsync(PublicUtils::hotspotProgram(), {QStringLiteral("open")});
     } else if (word == OpenLumora) {
         PublicUtils::showDesktop();
         startSiblingApp(SiblingAppTable::kLumoraRow, word);
@@ -153,15 +152,8 @@ void MqttBusiness::runCompass(const QString &word)
     } else if (word == OpenScreenTransfer) {
         startSiblingApp(3, word);
     } else if (word == OpenWindowsCamera) {
-        startProgram(ServiceSettings::textValue("Compass", "cameraProgram"), {});
+        runAsync(ServiceSettings::textValue("Compass", "cameraProgram"), {});
     }
-}
-
-void MqttBusiness::startProgram(const QString &program, const QStringList &args)
-{
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return;
-    ProgramRunner::startDetached(program, args);
 }
 
 void MqttBusiness::startSiblingApp(int row, const QString &command)

@@ -45,7 +45,6 @@ Q_SIGNALS:
 
 private:
     void runCompass(const QString &word);
-    void startProgram(const QString &program, const QStringList &args);
 
     int m_lumoraRestartMs = 200;
 };

@@ -295,16 +295,30 @@ private Q_SLOTS:
         QCOMPARE(readLines(log).size(), 2);
     }
 
+    // The hotspot switcher and the camera run without blocking the link; a repeated command
+    // while the first run still goes starts no second one.
     void hotspotAndCameraRunConfiguredPrograms()
     {
         auto link = connectedLink();
         const QString log = m_tmp.filePath("tools.log");
-        service::PublicUtils::setHotspotProgram(writeRecorder(m_tmp.filePath("Tethermate"), log));
+        // A name of this test's own, so its runs can be counted.
+        const QString name = QStringLiteral("TetherS%1").arg(QCoreApplication::applicationPid());
+        const QString hotspot = m_tmp.filePath(name);
+        QFile f(hotspot);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"hotspot $*\" >> '" + log.toUtf8() + "'\nsleep 30\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        service::PublicUtils::setHotspotProgram(hotspot);
         AppSettings::writeIniValue("Compass", "cameraProgram", writeRecorder(m_tmp.filePath("camera"), log));
         QVERIFY(m_broker.publish(kCompassIn, peer("compass", "OPEN_HOTSPOT")));
-        QTRY_COMPARE(readLines(log), QStringList{"[open]"});
+        QTRY_COMPARE(readLines(log), QStringList{"hotspot open"});
+        QVERIFY(m_broker.publish(kCompassIn, peer("compass", "OPEN_HOTSPOT")));
         QVERIFY(m_broker.publish(kCompassIn, peer("compass", "OPEN_WINDOWS_CAMERA")));
-        QTRY_COMPARE(readLines(log), (QStringList{"[open]", ""}));
+        QTRY_COMPARE(readLines(log), (QStringList{"hotspot open", ""}));
+        QCOMPARE(ProcessList::pidsOf(name).size(), 1);
+        link.reset(); // ends the run it started
+        QTRY_VERIFY(ProcessList::pidsOf(name).isEmpty());
         service::PublicUtils::setHotspotProgram(QString());
         AppSettings::writeIniValue("Compass", "cameraProgram", QString());
     }
