@@ -68,19 +68,21 @@ void DesktopPanels::onBtnSettingClicked()
         m_settingDialog = new SettingDialog;
         connect(m_settingDialog, &SettingDialog::signalBackgroundChange, this, &DesktopPanels::signalBackgroundChange);
         connect(m_settingDialog, &SettingDialog::onDialogClose, this, &DesktopPanels::signalSettingDialogClose);
-        connect(m_settingDialog, &SettingDialog::signalBindAndroid, this, [this] {
-            if (m_settingDialog) {
-                m_settingDialog->deleteLater();
-                m_settingDialog = nullptr;
-            }
-            Q_EMIT signalBindAndroid();
-        });
+        connect(m_settingDialog, &SettingDialog::signalBindAndroid, this, &DesktopPanels::signalBindAndroid);
         // The record is stored first (above); the window goes on the next turn of the loop.
         connect(m_settingDialog, &SettingDialog::onDialogClose, m_settingDialog, &QObject::deleteLater,
                 Qt::QueuedConnection);
     }
     const bool signedIn = PublicUtils::getInstance()->isLogin();
     m_settingDialog->showPage(signedIn ? 0 : 2, signedIn);
+}
+
+void DesktopPanels::closeSettingDialog()
+{
+    if (m_settingDialog) {
+        m_settingDialog->deleteLater();
+        m_settingDialog = nullptr;
+    }
 }
 
 void DesktopPanels::signedOut()

@@ -30,13 +30,15 @@ public:
     void onBtnAppsClicked();
     void onBtnPageManagerClicked();
     void onBtnSettingClicked();
+    // The settings window goes on the next turn of the loop (it may be the one asking).
+    void closeSettingDialog();
     // Sign-out: the app panel goes on a later turn (the sign-out may come from inside it).
     void signedOut();
 
 Q_SIGNALS:
     void signalBackgroundChange(int type, const QString &background);
     void signalSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
-    // The settings window asked for the binding; it is closed already.
+    // The settings window asks for the binding.
     void signalBindAndroid();
 
 private:

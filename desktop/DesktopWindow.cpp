@@ -443,7 +443,11 @@ void DesktopWindow::onSerialPortType(const QString &androidIp) { binding->onSeri
 void DesktopWindow::bindAndroidByIp() { binding->bindAndroidByIp(); }
 void DesktopWindow::startAndroidSearch() { binding->startAndroidSearch(); }
 void DesktopWindow::onBindSuccess(const QString &anIp, const QString &anMac) { binding->onBindSuccess(anIp, anMac); }
-void DesktopWindow::onSettingDialogShowBind() { binding->onSettingDialogShowBind(); }
+void DesktopWindow::onSettingDialogShowBind()
+{
+    panels->closeSettingDialog();
+    binding->onSettingDialogShowBind();
+}
 void DesktopWindow::showBindDialog() { binding->showBindDialog(); }
 void DesktopWindow::onStartBind(const QString &anIp) { binding->onStartBind(anIp); }
 void DesktopWindow::onAndroidOn()
