@@ -13,7 +13,24 @@
 
 namespace
 {
+
 const QRect kUserNameRect(52, 1994, 96, 34);
+
+QPushButton *addBottomButton(QWidget *parent, const QString &name, const QString &picture, const QPoint &pos,
+                             bool shown)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(QRect(pos, QSize(100, 100)));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: url(:/res/image/%1_normal.png);}"
+                       "QPushButton:pressed, QPushButton:hover{border-image: url(:/res/image/%1_press.png);}")
+            .arg(picture));
+    button->setVisible(shown);
+    return button;
+}
+
 } // namespace
 
 void DesktopForm::setupUi(QMainWindow *window)
@@ -42,26 +59,14 @@ void DesktopForm::buildContainer()
     container->setGeometry(0, 0, DesktopPages::kDesignWidth, DesktopPages::kDesignHeight);
 }
 
-QPushButton *DesktopForm::addBottomButton(const QString &name, const QString &picture, const QPoint &pos, bool shown)
-{
-    auto *button = new QPushButton(centralwidget);
-    button->setObjectName(name);
-    button->setGeometry(QRect(pos, QSize(100, 100)));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton{border-image: url(:/res/image/%1_normal.png);}"
-                       "QPushButton:pressed, QPushButton:hover{border-image: url(:/res/image/%1_press.png);}")
-            .arg(picture));
-    button->setVisible(shown);
-    return button;
-}
-
 void DesktopForm::buildBottomBar()
 {
-    btnSetting = addBottomButton(QStringLiteral("btnSetting"), QStringLiteral("btn_setting"), {3430, 1890}, true);
-    btnMin = addBottomButton(QStringLiteral("btnMin"), QStringLiteral("btn_min"), {3560, 1890}, true);
-    btnMax = addBottomButton(QStringLiteral("btnMax"), QStringLiteral("btn_max"), {3690, 1890}, true);
-    btnLogout = addBottomButton(QStringLiteral("btnLogout"), QStringLiteral("btn_logout"), {50, 1890}, false);
+    btnSetting =
+        addBottomButton(centralwidget, QStringLiteral("btnSetting"), QStringLiteral("btn_setting"), {3430, 1890}, true);
+    btnMin = addBottomButton(centralwidget, QStringLiteral("btnMin"), QStringLiteral("btn_min"), {3560, 1890}, true);
+    btnMax = addBottomButton(centralwidget, QStringLiteral("btnMax"), QStringLiteral("btn_max"), {3690, 1890}, true);
+    btnLogout =
+        addBottomButton(centralwidget, QStringLiteral("btnLogout"), QStringLiteral("btn_logout"), {50, 1890}, false);
     userNameLabel = new QLabel(centralwidget);
     userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
     userNameLabel->setGeometry(kUserNameRect);
@@ -69,8 +74,9 @@ void DesktopForm::buildBottomBar()
     userNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     userNameLabel->setTextFormat(Qt::PlainText);
     userNameLabel->hide();
-    btnApps = addBottomButton(QStringLiteral("btnApps"), QStringLiteral("btn_apps"), {180, 1890}, false);
-    btnPageManager = addBottomButton(QStringLiteral("btnPageManager"), QStringLiteral("btn_pages"), {310, 1890}, false);
+    btnApps = addBottomButton(centralwidget, QStringLiteral("btnApps"), QStringLiteral("btn_apps"), {180, 1890}, false);
+    btnPageManager = addBottomButton(centralwidget, QStringLiteral("btnPageManager"), QStringLiteral("btn_pages"),
+                                     {310, 1890}, false);
     moveView = new MoveView(centralwidget);
     moveView->setGeometry(440, 1890, 100, 100);
     moveView->hide();

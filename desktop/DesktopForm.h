@@ -2,14 +2,12 @@
 
 #include <QList>
 #include <QRect>
-#include <QString>
 
 class LoginView;
 class MoveView;
 class QFrame;
 class QLabel;
 class QMainWindow;
-class QPoint;
 class QPushButton;
 class QWidget;
 
@@ -44,7 +42,4 @@ struct DesktopForm {
     void rescale(float xScale, float yScale);
     // The buttons and the label of a signed-in teacher.
     void showSignedIn(bool signedIn);
-
-private:
-    QPushButton *addBottomButton(const QString &name, const QString &picture, const QPoint &pos, bool shown);
 };

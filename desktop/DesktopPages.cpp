@@ -185,13 +185,7 @@ void DesktopPages::takeDownSignedOut()
         m_loggedOutTiles.at(i)->hide();
         m_loggedOutTiles.at(i)->setParent(nullptr);
     }
-    for (int i = m_pages.size() - 1; i >= 0; --i) {
-        QTableWidget *page = m_pages.at(i);
-        m_pageStack->removePage(page);
-        delete page;
-    }
-    m_pages.clear();
-    m_pageRects.clear();
+    removeEveryPage();
     m_userTiles.clear();
     m_welcomeView = nullptr;
 }
@@ -230,13 +224,7 @@ void DesktopPages::restoreSignedOut(bool androidConnected)
     m_selectedTile = nullptr;
 
     // Pages go, but their rows stay: they are the teacher's.
-    for (int i = m_pages.size() - 1; i >= 0; --i) {
-        QTableWidget *page = m_pages.at(i);
-        m_pageStack->removePage(page);
-        delete page;
-    }
-    m_pages.clear();
-    m_pageRects.clear();
+    removeEveryPage();
     m_pageIds.clear();
     m_pageNames.clear();
 
@@ -593,6 +581,17 @@ void DesktopPages::removePage(int index)
         m_pageNames.removeAt(index);
     m_pageStack->removePage(page);
     delete page;
+}
+
+void DesktopPages::removeEveryPage()
+{
+    for (int i = m_pages.size() - 1; i >= 0; --i) {
+        QTableWidget *page = m_pages.at(i);
+        m_pageStack->removePage(page);
+        delete page;
+    }
+    m_pages.clear();
+    m_pageRects.clear();
 }
 
 void DesktopPages::removePagesFrom(int first)

@@ -132,6 +132,8 @@ private:
     // The window's side of a pruning whose store part is written: pages out, tiles moved down.
     void dropPages(const QList<int> &removed, const QList<PageChange::Move> &moves);
     void removePage(int index);
+    // Every page widget goes; ids and names are the caller's to keep or drop.
+    void removeEveryPage();
     bool hasTile(int type, const QString &path) const;
     void showToast(const char *text);
 

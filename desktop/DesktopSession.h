@@ -67,7 +67,6 @@ public:
     MqttLogin *mqttLogin() const { return m_mqttLogin; }
     PublicDialog *logoutConfirmDialog() const { return m_logoutConfirmDialog; }
     LogoutDialog *logoutDialog() const { return m_logoutDialog; }
-    bool isQuitAfterSync() const { return quitAfterSync; }
 
     // How the program ends itself; tests put their own in place.
     using QuitHandler = std::function<void()>;
