@@ -29,11 +29,15 @@ int main(int argc, char **argv)
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
-        "sms?phone=, qr/confirm, tokens/invalidate, sso/ticket, sso/tickets, ping). Seed keys of the\n"
+        "sms?phone=, qr/confirm {\"qrCodeId\", \"username\", \"password\"}, tokens/invalidate, sso/ticket,\n"
+        "sso/tickets, ping). The request log masks password members of bodies. A body member of another\n"
+        "JSON type than the gateway takes is refused with code 400 naming it. Seed keys of the\n"
         "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
         "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
         "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
-        "/sso-oauth/client/."));
+        "/sso-oauth/client/. The port also speaks plain HTTP, for the files under /gateway/resDir/ and\n"
+        "the preview page /preview/onlinePreview?url=<Base64 of a file address> only. Browser pages of\n"
+        "the program (qrc:, file:, loopback origins) may call the gateway (CORS)."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
@@ -45,8 +49,10 @@ int main(int argc, char **argv)
     const QCommandLineOption seedOpt(QStringLiteral("seed"),
                                      QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
                                                     "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}], "
-                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"shares\": [{\"username\", "
-                                                    "\"loginFlag\", \"shareFilename\", \"shareName\"}]}."),
+                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"diskFiles\": [{\"username\", "
+                                                    "\"loginFlag\", \"parentId\", \"name\", \"base64\", \"updatedAt\"}], \"shares\": [{\"username\", "
+                                                    "\"loginFlag\", \"shareFilename\", \"shareName\", \"shareType\", \"from\" (the sharer: "
+                                                    "the item is made in that teacher's disk), \"base64\" or \"files\" [{\"name\", \"base64\"}]}]}."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
                                     QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),
