@@ -29,11 +29,16 @@ int main(int argc, char **argv)
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
-        "sms?phone=, qr/confirm, tokens/invalidate, sso/ticket, sso/tickets, ping). Seed keys of the\n"
+        "sms?phone=, qr/confirm, tokens/invalidate, sso/ticket, sso/tickets, courses, ping). Seed keys of the\n"
         "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
         "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
         "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
-        "/sso-oauth/client/."));
+        "/sso-oauth/client/. Seed keys of the courses: \"classes\" [{\"username\", \"className\", \"classId\"}],\n"
+        "\"regularCourses\" [{\"username\", \"id\", \"courseName\", \"startTime\", \"autoOnTime\", \"classIds\",\n"
+        "\"file\": {\"name\", \"base64\"}}], \"interactiveCourses\" [{\"username\", \"deliverId\", \"courseName\",\n"
+        "\"teachStime\", \"teachEtime\", flags, \"coursePassword\", \"courseType\", \"creator\"}] (times as\n"
+        "yyyy-MM-dd hh:mm:ss); /__standin/courses lists the stored courses. --demo gives the demo\n"
+        "teacher four classes."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
