@@ -113,7 +113,7 @@ bool exists(CloudServer &server, const QString &sql, const QVariantList &binds)
 QString newCourseNumber(CloudServer &server)
 {
     for (;;) {
-        const QString n = QString::number(10000000 + QRandomGenerator::global()->bounded(90000000));
+        const QString n = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
         if (!exists(server, QStringLiteral("SELECT 1 FROM interactive_courses WHERE courseNumber = ?"), {n}))
             return n;
     }
@@ -351,7 +351,7 @@ CloudReply operatePairCourse(CloudCall &call)
     // Another course of the teacher's that shares any moment with this one.
     if (violenceType == 0
         && exists(call.server, QStringLiteral("SELECT 1 FROM interactive_courses WHERE uuid = ? AND teachStime < ?"
-                                              " AND teachEtime > ? AND deliverId <> ?"),
+                                              " AND teachEtime > ? AND deliverId IS NOT ?"),
                   {uuid, end, start, deliverId}))
         return CloudReply::fail(kConflictCode, kConflict);
     const QString storedPassword = passwordFlag == 1 ? password : QString();

@@ -50,6 +50,7 @@ public:
     }
 
     CloudFixture &cloud() { return m_cloud; }
+    const CloudFixture &cloud() const { return m_cloud; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // The stored courses: "regular" and "interactive" rows.
     QJsonObject courses() const
