@@ -5,7 +5,7 @@ set(LUMORA_SIM_LIBS "" CACHE INTERNAL "")
 
 # Folders whose code may include QtWidgets; everything else stays headless so the service
 # and the simulators link without a GUI.
-set(LUMORA_WIDGET_FOLDERS core/ui messaging/ui login/ui cloud/ui desktop tiles schedule filemanager)
+set(LUMORA_WIDGET_FOLDERS core/ui messaging/ui login/ui cloud/ui desktop tiles schedule filemanager app)
 
 # Optional extra dependencies per folder (set before lumora_folder_libraries is called).
 

@@ -3,7 +3,6 @@
 #include "core/CloudSettings.h"
 #include "core/Notifier.h"
 #include "core/PublicUtils.h"
-#include "messaging/MqttBusiness.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramRunner.h"
 #include "platform/Registry.h"
@@ -34,12 +33,8 @@ ProcessUtils::AndroidStartupSender &startupSender()
 
 void sendStartup(const QString &packageName)
 {
-    if (startupSender()) {
+    if (startupSender())
         startupSender()(packageName);
-        return;
-    }
-    if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
-        link->sendCmdStartup(packageName);
 }
 
 QString setting(const char *group, const char *key)

@@ -54,7 +54,8 @@ public:
     // The page of a resource item type (5 or 6) for a token; empty for other types.
     static QString resourcePageUrl(int itemType, const QString &webRoot, const QString &token);
 
-    // Where start requests for Android apps go; by default the desktop's MqttBusiness, when set.
+    // Where start requests for Android apps go. core/ knows no link of its own: the composition
+    // root (app/) points this at the desktop's MqttBusiness; without a sender nothing is sent.
     using AndroidStartupSender = std::function<void(const QString &packageName)>;
     static void setAndroidStartupSender(const AndroidStartupSender &sender);
 };

@@ -135,9 +135,10 @@ void FileTransferFlows::copyToWindows(const QString &androidPath, const QString 
     const QString saveName = safeName(target.fileName());
 
     const qlonglong taskId = newTaskId();
+    // Listen before asking: the request leaves at once and the board may connect before the next line.
     if (requestsGoOut()) {
-        link()->sendDataTransferA2w(taskId, androidPath);
         startTcpTransfer(taskId, TcpServerHelper::RecvFiles, {folder}, saveName);
+        link()->sendDataTransferA2w(taskId, androidPath);
     }
     showProgress(taskId, progressNames(Flow::ToWindows, QString(), folder));
 }
@@ -168,9 +169,9 @@ void FileTransferFlows::onGetDirSizeForPaste(GetDirSizeThread *thread, qlonglong
                                              const QString &srcPath, const QList<qint64> &sizeDatas)
 {
     if (requestsGoOut()) {
-        link()->sendDataTransferW2a(sizeDatas.value(1), sizeDatas.value(0), destPath, taskId);
         const int type = QFileInfo(srcPath).isDir() ? TcpServerHelper::SendFolders : TcpServerHelper::SendFiles;
         startTcpTransfer(taskId, type, {srcPath}, QString());
+        link()->sendDataTransferW2a(sizeDatas.value(1), sizeDatas.value(0), destPath, taskId);
     }
     QTimer::singleShot(kDeleteDelayMs, this, [this, thread] {
         if (!m_sizeThreads.removeOne(thread))

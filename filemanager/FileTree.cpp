@@ -7,7 +7,17 @@
 
 namespace {
 const char kFolderIcon[] = ":/res/image/android_file_folder.svg";
+
+// A folder reaches the tree from listings ("…/课件/") and from the teacher's own commands
+// ("…/课件"): both name one node.
+QString sameForm(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
 }
+} // namespace
 
 FileTree::FileTree(QTreeWidget *tree, QObject *parent) : QObject(parent), m_tree(tree) {}
 
@@ -37,10 +47,15 @@ QTreeWidgetItem *FileTree::addRootNode(const QString &path, const QString &shown
     return m_root;
 }
 
+bool FileTree::samePath(const QString &a, const QString &b)
+{
+    return sameForm(a) == sameForm(b);
+}
+
 QTreeWidgetItem *FileTree::findNode(const QString &path) const
 {
     for (QTreeWidgetItem *n : m_nodes)
-        if (pathOf(n) == path)
+        if (samePath(pathOf(n), path))
             return n;
     return nullptr;
 }
@@ -50,7 +65,7 @@ bool FileTree::hasChildNode(const QString &path, QTreeWidgetItem *node) const
     if (!node)
         return false;
     for (int i = 0; i < node->childCount(); ++i)
-        if (pathOf(node->child(i)) == path)
+        if (samePath(pathOf(node->child(i)), path))
             return true;
     return false;
 }
@@ -76,14 +91,29 @@ void FileTree::addChild(const QString &parentPath, const QString &name, const QS
 void FileTree::select(const QString &path)
 {
     for (QTreeWidgetItem *n : m_nodes)
-        n->setSelected(pathOf(n) == path);
+        n->setSelected(samePath(pathOf(n), path));
 }
 
 void FileTree::renameNode(const QString &oldPath, const QString &newPath, const QString &newName)
 {
-    if (QTreeWidgetItem *n = findNode(oldPath)) {
-        n->setData(1, Qt::DisplayRole, newPath);
-        n->setText(0, newName);
+    QTreeWidgetItem *n = findNode(oldPath);
+    if (!n)
+        return;
+    n->setData(1, Qt::DisplayRole, newPath);
+    n->setText(0, newName);
+    // The folders below now live under the new name.
+    const QString oldHead = sameForm(oldPath) + QLatin1Char('/');
+    const QString newHead = sameForm(newPath) + QLatin1Char('/');
+    QList<QTreeWidgetItem *> below;
+    for (int c = 0; c < n->childCount(); ++c)
+        below.append(n->child(c));
+    for (int i = 0; i < below.size(); ++i) {
+        QTreeWidgetItem *child = below.at(i);
+        const QString path = pathOf(child);
+        if (path.startsWith(oldHead))
+            child->setData(1, Qt::DisplayRole, newHead + path.mid(oldHead.size()));
+        for (int c = 0; c < child->childCount(); ++c)
+            below.append(child->child(c));
     }
 }
 

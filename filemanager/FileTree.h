@@ -18,6 +18,8 @@ public:
     explicit FileTree(QTreeWidget *tree, QObject *parent = nullptr);
 
     static QString pathOf(const QTreeWidgetItem *node);
+    // Whether two paths name one folder, a trailing "/" aside.
+    static bool samePath(const QString &a, const QString &b);
     QTreeWidgetItem *addRootNode(const QString &path, const QString &shownName);
     QTreeWidgetItem *rootNode() const { return m_root; }
     QTreeWidgetItem *findNode(const QString &path) const;

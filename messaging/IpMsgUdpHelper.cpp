@@ -141,7 +141,8 @@ void IpMsgUdpHelper::stopTimer()
 
 bool IpMsgUdpHelper::parseAnswer(const QString &extra, QString *ip, QString *mac)
 {
-    static const QRegularExpression kMac(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){5}$"));
+    // Either case: the MAC is kept as the board wrote it, since its topics carry it that way.
+    static const QRegularExpression kMac(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
     static const QRegularExpression kIp(QStringLiteral("^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
                                                        "(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$"));
     const QStringList parts = extra.split(QLatin1Char('|'));

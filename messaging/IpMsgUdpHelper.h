@@ -33,7 +33,7 @@ public:
     void startBind(const QString &ip);
     void stopTimer();
 
-    // An answer's extra field "ip|MAC" with a dotted IPv4 address and six upper-case hex pairs.
+    // An answer's extra field "ip|MAC" with a dotted IPv4 address and six hex pairs of either case.
     static bool parseAnswer(const QString &extra, QString *ip, QString *mac);
 
 public Q_SLOTS:

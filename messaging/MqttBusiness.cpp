@@ -188,6 +188,7 @@ void MqttBusiness::publish(const QString &topic, const QString &type, const QStr
     if (!connected || !mqtt)
         return;
     mqtt->publish(topic, envelope(type, action, data), 2, retain);
+    Q_EMIT signalRequestSent(topic, action);
 }
 
 void MqttBusiness::publishObject(const QString &topic, const QString &type, const QString &action,

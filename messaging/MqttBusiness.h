@@ -96,6 +96,8 @@ Q_SIGNALS:
     void signalPhoneCancelPass(qlonglong taskId, int position);
     void signalAnnotatSavePath(qlonglong taskId, int type);
     void signalSerialPortType(const QString &androidIp);
+    // A request was handed to the broker connection; emitted before the call that sent it returns.
+    void signalRequestSent(const QString &topic, const QString &action);
 
 private:
     void publish(const QString &topic, const QString &type, const QString &action, const QString &data,

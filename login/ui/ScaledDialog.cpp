@@ -1,6 +1,7 @@
 #include "login/ui/ScaledDialog.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace
@@ -19,8 +20,11 @@ ScaledDialog::ScaledDialog(QWidget *parent, int heightCanvas) : QDialog(parent),
 
 void ScaledDialog::followScreen()
 {
-    for (QWidget *w : scaled.widgets())
-        w->setFocusPolicy(Qt::NoFocus);
+    // Buttons and frames take no focus; text fields must, or nothing can be typed into them.
+    for (QWidget *w : scaled.widgets()) {
+        if (!qobject_cast<QLineEdit *>(w))
+            w->setFocusPolicy(Qt::NoFocus);
+    }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, &ScaledDialog::resolutionRatioChanged);
     resolutionRatioChanged();

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -216,6 +217,78 @@ std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeou
     return nullptr;
 }
 
+// Paho has no callback for the broker's answer to a keep-alive ping; its protocol trace names each
+// PINGRESP with the client id. The trace goes to this one process-wide callback, which hands it to
+// every relay of that client id. No Paho call is ever made under pingLock(): Paho holds its own
+// log lock while it calls back.
+std::mutex &pingLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_multimap<std::string, std::weak_ptr<MqttClientRelay>> &pingListeners()
+{
+    static auto *m = new std::unordered_multimap<std::string, std::weak_ptr<MqttClientRelay>>;
+    return *m;
+}
+
+// The client id a trace line reports a PINGRESP for, or "" for any other line.
+std::string pingResponder(const char *message)
+{
+    static const std::string tail = " <- PINGRESP";
+    const std::string line = message ? message : "";
+    if (line.size() <= tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return std::string();
+    return line.substr(0, line.size() - tail.size());
+}
+
+void onTrace(enum MQTTASYNC_TRACE_LEVELS, char *message)
+{
+    const std::string head = pingResponder(message);
+    if (head.empty())
+        return;
+    std::vector<std::shared_ptr<MqttClientRelay>> hit;
+    {
+        std::lock_guard<std::mutex> g(pingLock());
+        for (auto &entry : pingListeners()) {
+            // The line reads "<time> <socket> <client id> <- PINGRESP".
+            const std::string &id = entry.first;
+            if (head.size() > id.size() && head.compare(head.size() - id.size(), id.size(), id) == 0 &&
+                head[head.size() - id.size() - 1] == ' ') {
+                if (auto r = entry.second.lock())
+                    hit.push_back(std::move(r));
+            }
+        }
+    }
+    for (const auto &r : hit)
+        r->post([](MqttClient *c) { Q_EMIT c->pingResponseReceived(); });
+}
+
+void listenForPings(const std::string &clientId, const std::shared_ptr<MqttClientRelay> &relay)
+{
+    static std::once_flag traceOn;
+    std::call_once(traceOn, [] {
+        MQTTAsync_setTraceCallback(&onTrace);
+        MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_PROTOCOL);
+    });
+    std::lock_guard<std::mutex> g(pingLock());
+    pingListeners().emplace(clientId, relay);
+}
+
+void stopListeningForPings(const MqttClientRelay *relay)
+{
+    std::lock_guard<std::mutex> g(pingLock());
+    auto &all = pingListeners();
+    for (auto it = all.begin(); it != all.end();) {
+        auto r = it->second.lock();
+        if (!r || r.get() == relay)
+            it = all.erase(it);
+        else
+            ++it;
+    }
+}
+
 } // namespace
 
 void MqttClientRelay::connectOk(void *ctx, MQTTAsync_successData *)
@@ -276,6 +349,7 @@ void MqttClient::releaseHandle(bool flush)
         if (auto done = startFlushingDisconnect(h, kDisconnectFlushMs))
             done->tryAcquire(1, kDisconnectFlushMs + 500);
     }
+    stopListeningForPings(m_relay.get());
     MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
     MQTTAsync_destroy(&h);
     freeContextsOf(m_handle);
@@ -325,6 +399,7 @@ void MqttClient::connectToHost()
             return;
         }
         MQTTAsync_setCallbacks(h, m_relay.get(), &MqttClientRelay::onLost, &MqttClientRelay::onMessage, nullptr);
+        listenForPings(m_clientId.toStdString(), m_relay);
         m_handle = h;
         m_handleKey = key;
     }

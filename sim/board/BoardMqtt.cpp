@@ -31,12 +31,6 @@ QByteArray compact(const QJsonValue &v)
     return a.mid(1, a.size() - 2);
 }
 
-bool isMac(const QString &s)
-{
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}")));
-    return re.match(s).hasMatch();
-}
-
 } // namespace
 
 // Paho calls back on its own threads; everything is handed to the board's thread.
@@ -85,6 +79,13 @@ BoardMqtt::~BoardMqtt()
         MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
         MQTTAsync_destroy(&h);
     }
+}
+
+bool BoardMqtt::isMac(const QString &s)
+{
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}")));
+    return re.match(s).hasMatch();
 }
 
 QString BoardMqtt::clientId() const

@@ -53,6 +53,8 @@ public:
     bool command(const QString &line);
 
     static QByteArray envelope(const QString &uuid, const QString &type, const QString &action, const QJsonValue &data);
+    // Six hex pairs joined by ":", either case.
+    static bool isMac(const QString &s);
     // Storage path of an Android path under kRoot; "" when it leaves the storage.
     QString localPath(const QString &androidPath) const;
     // The listing entry of a storage item in the Android folder androidDir.

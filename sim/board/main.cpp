@@ -58,8 +58,10 @@ int main(int argc, char **argv)
     const QCommandLineOption storageOpt(QStringLiteral("storage"),
                                         QStringLiteral("Folder playing the Android storage /storage/emulated/0/."),
                                         QStringLiteral("dir"));
-    const QCommandLineOption macOpt(QStringLiteral("mac"), QStringLiteral("The board's own MAC."),
-                                    QStringLiteral("mac"), QStringLiteral("0A:1B:2C:3D:4E:5F"));
+    const QCommandLineOption macOpt(
+        QStringLiteral("mac"),
+        QStringLiteral("The board's own MAC, either case; answers and topics carry it as given."),
+        QStringLiteral("mac"), QStringLiteral("0A:1B:2C:3D:4E:5F"));
     const QCommandLineOption pcMacOpt(QStringLiteral("pc-mac"), QStringLiteral("The PC's MAC (until a binding tells it)."),
                                       QStringLiteral("mac"), QStringLiteral("00:E0:4C:68:01:23"));
     const QCommandLineOption appsOpt(QStringLiteral("apps"), QStringLiteral("JSON file with the app list: an array of {appname, packagename, appicon}; a missing icon is drawn."),
@@ -79,6 +81,13 @@ int main(int argc, char **argv)
     opt.storage = parser.value(storageOpt);
     opt.ownMac = parser.value(macOpt);
     opt.pcMac = parser.value(pcMacOpt);
+    for (const QString &mac : {opt.ownMac, opt.pcMac}) {
+        if (!BoardMqtt::isMac(mac)) {
+            std::fprintf(stderr, "lumora-board: \"%s\" is no MAC (six hex pairs joined by \":\", either case)\n",
+                         qPrintable(mac));
+            return 2;
+        }
+    }
     opt.appsFile = parser.value(appsOpt);
     if (parser.isSet(announceOpt))
         opt.announceSerialIp = parser.value(QStringLiteral("udp-address"));

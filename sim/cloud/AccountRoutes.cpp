@@ -13,6 +13,7 @@ constexpr qint64 kQrLifetimeSecs = 300;  // longer than the client's 60 s refres
 constexpr qint64 kSmsLifetimeSecs = 300;
 constexpr int kPasswordMin = 6;
 constexpr int kPasswordMax = 16;
+constexpr qint64 kPlatformCode = 201; // the desktop's platform
 
 const QString kNoAccount = QStringLiteral("账号不存在");
 const QString kBadPassword = QStringLiteral("账号或密码错误");
@@ -52,12 +53,25 @@ User findUser(CloudServer &server, const char *column, const QString &value)
     return u;
 }
 
-QJsonObject userJson(const User &u)
+// Each reply carries the user's fields where the program reads them and nowhere else, so a
+// reader that looks in the wrong place finds nothing.
+QJsonObject loginUserJson(const User &u)
 {
-    return QJsonObject{{"uuid", u.uuid},         {"name", u.name},   {"username", u.username},
-                       {"nickname", u.nickname}, {"email", u.email}, {"sex", u.sex},
-                       {"headPath", u.headPath}};
+    return QJsonObject{{"uuid", u.uuid}, {"name", u.name}};
 }
+
+QJsonObject personalInfoJson(const User &u)
+{
+    return QJsonObject{{"username", u.username}, {"email", u.email}, {"sex", u.sex}, {"headPath", u.headPath}};
+}
+
+QJsonObject qrUserJson(const User &u, const QString &password)
+{
+    return QJsonObject{{"uuid", u.uuid},       {"name", u.name},   {"username", u.username}, {"nickname", u.nickname},
+                       {"password", password}, {"email", u.email}, {"sex", u.sex},           {"headPath", u.headPath}};
+}
+
+using Need = CloudMembers::Need;
 
 // users: [{"username" (11 digits), "password", "name", "nickname", "email", "sex", "headPath",
 //          "openId", "hasLiveMenu", "uuid"}]; an existing username is updated.
@@ -104,25 +118,34 @@ bool codeValid(CloudServer &server, const QString &phone, const QString &code)
 
 void registerAccountRoutes(CloudServer &server)
 {
+    // The password a confirmed code hands out is the one the phone signed in with; it is kept only
+    // until the status reply hands it out (the accounts themselves keep hashes).
     server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS qr_codes (qrCodeId TEXT PRIMARY KEY, created_at INTEGER,"
-                               " confirmed_uuid TEXT, consumed INTEGER DEFAULT 0)"));
+                               " confirmed_uuid TEXT, confirmed_password TEXT, consumed INTEGER DEFAULT 0)"));
     server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sms_codes (phone TEXT, code TEXT, expires_at INTEGER,"
                                " used INTEGER DEFAULT 0, sent_at INTEGER)"));
     server.registerSeeder(QStringLiteral("users"), seedUsers);
 
     server.api(Verb::Post, "/gateway/user/edu/hero/check/deviceType/login", [](CloudCall &call) {
-        const User u = findUser(call.server, "username", call.text("username"));
+        if (call.integer("loginType", Need::Required) != 1)
+            return CloudReply::fail(400, QStringLiteral("loginType 无效"));
+        const User u = findUser(call.server, "username", call.text("username", Need::Required));
         return u.found ? CloudReply::ok() : CloudReply::fail(2008, kNoAccount);
     });
 
+    // The nickname sits beside the user record, not in it.
     server.api(Verb::Post, "/gateway/user/user/login", [](CloudCall &call) {
-        const User u = findUser(call.server, "username", call.text("username"));
+        const QString username = call.text("username", Need::Required);
+        const QString password = call.text("password", Need::Required);
+        if (call.integer("platformCode", Need::Required) != kPlatformCode)
+            return CloudReply::fail(400, QStringLiteral("platformCode 无效"));
+        const User u = findUser(call.server, "username", username);
         if (!u.found)
             return CloudReply::fail(2008, kNoAccount);
-        if (!CloudServer::checkPassword(call.text("password"), u.passwordHash))
+        if (!CloudServer::checkPassword(password, u.passwordHash))
             return CloudReply::fail(1004, kBadPassword);
         const QString token = call.server.issueToken(u.uuid);
-        return CloudReply::ok(QJsonObject{{"app_token", token}, {"nickname", u.nickname}, {"user", userJson(u)}});
+        return CloudReply::ok(QJsonObject{{"app_token", token}, {"nickname", u.nickname}, {"user", loginUserJson(u)}});
     }, ApiFlag::SecretBody);
 
     server.api(Verb::Post, "/gateway/user/edu/cloud/get/personal/info", [](CloudCall &call) {
@@ -130,10 +153,10 @@ void registerAccountRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString asked = call.text("userId");
+        const QString asked = call.id("userId");
         if (!asked.isEmpty() && asked != uuid)
             return CloudReply::fail(401, QStringLiteral("无权访问"));
-        return CloudReply::ok(userJson(findUser(call.server, "uuid", uuid)));
+        return CloudReply::ok(personalInfoJson(findUser(call.server, "uuid", uuid)));
     });
 
     server.api(Verb::Post, "/gateway/user/edu/cloud/get/my/menu", [](CloudCall &call) {
@@ -161,41 +184,50 @@ void registerAccountRoutes(CloudServer &server)
     });
 
     server.api(Verb::Post, "/gateway/user/user/hero/qrCode/loginStatus", [](CloudCall &call) {
+        const QString qrCodeId = call.id("qrCodeId", Need::Required);
         QSqlQuery q(call.db());
-        q.prepare(QStringLiteral("SELECT created_at, confirmed_uuid, consumed FROM qr_codes WHERE qrCodeId = ?"));
-        q.addBindValue(call.text("qrCodeId"));
+        q.prepare(QStringLiteral("SELECT created_at, confirmed_uuid, consumed, confirmed_password FROM qr_codes"
+                                 " WHERE qrCodeId = ?"));
+        q.addBindValue(qrCodeId);
         if (!q.exec() || !q.next() || q.value(2).toInt() != 0 || now() - q.value(0).toLongLong() > kQrLifetimeSecs)
             return CloudReply::fail(4002, QStringLiteral("二维码已失效"));
         const QString confirmed = q.value(1).toString();
         if (confirmed.isEmpty())
             return CloudReply::ok(QJsonObject{{"token", QString()}});
+        const QString password = q.value(3).toString();
         const User u = findUser(call.server, "uuid", confirmed);
         if (!u.found)
             return CloudReply::fail(2008, kNoAccount);
-        call.server.exec(QStringLiteral("UPDATE qr_codes SET consumed = 1 WHERE qrCodeId = ?"), {call.text("qrCodeId")});
-        QJsonObject user = userJson(u);
-        user.insert(QStringLiteral("password"), QString()); // never hand out the password
-        return CloudReply::ok(QJsonObject{{"token", call.server.issueToken(u.uuid)}, {"user", user}});
+        call.server.exec(QStringLiteral("UPDATE qr_codes SET consumed = 1, confirmed_password = NULL WHERE qrCodeId = ?"),
+                         {qrCodeId});
+        return CloudReply::ok(QJsonObject{{"token", call.server.issueToken(u.uuid)}, {"user", qrUserJson(u, password)}});
     });
 
-    // Test hook: the phone app confirms a QR id for an account. Body {"qrCodeId", "username"}.
+    // Test hook: the phone app, signed in as an account, confirms a QR id.
+    // Body {"qrCodeId", "username", "password"}; the password must be the account's.
     server.api(Verb::Post, "/__standin/qr/confirm", [](CloudCall &call) {
-        const User u = findUser(call.server, "username", call.text("username"));
+        const QString qrCodeId = call.text("qrCodeId", Need::Required);
+        const QString password = call.text("password", Need::Required);
+        const User u = findUser(call.server, "username", call.text("username", Need::Required));
         if (!u.found)
             return CloudReply::fail(2008, kNoAccount);
+        if (!CloudServer::checkPassword(password, u.passwordHash))
+            return CloudReply::fail(1004, kBadPassword);
         QSqlQuery q(call.db());
-        q.prepare(QStringLiteral("UPDATE qr_codes SET confirmed_uuid = ? WHERE qrCodeId = ? AND consumed = 0"));
+        q.prepare(QStringLiteral("UPDATE qr_codes SET confirmed_uuid = ?, confirmed_password = ? WHERE qrCodeId = ?"
+                                 " AND consumed = 0"));
         q.addBindValue(u.uuid);
-        q.addBindValue(call.text("qrCodeId"));
+        q.addBindValue(password);
+        q.addBindValue(qrCodeId);
         if (!q.exec() || q.numRowsAffected() != 1)
             return CloudReply::fail(4002, QStringLiteral("二维码已失效"));
         return CloudReply::ok();
-    }, ApiFlag::AnyClient);
+    }, ApiFlag::AnyClient | ApiFlag::SecretBody);
 
     // --- password reset ---
     server.api(Verb::Post, "/gateway/user/user/hero/phone/isUse", [](CloudCall &call) {
-        return CloudReply::ok(findUser(call.server, "username", call.text("username")).found ? QStringLiteral("1")
-                                                                                              : QStringLiteral("0"));
+        const bool known = findUser(call.server, "username", call.text("username", Need::Required)).found;
+        return CloudReply::ok(known ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
     server.api(Verb::Get, R"(/gateway/user/user/getForgetPassCode/([^/]+))", [](CloudCall &call) {
@@ -209,14 +241,15 @@ void registerAccountRoutes(CloudServer &server)
     });
 
     server.api(Verb::Post, "/gateway/user/user/check/forgetPasswordCode", [](CloudCall &call) {
-        return codeValid(call.server, call.text("username"), call.text("code")) ? CloudReply::ok()
+        return codeValid(call.server, call.text("username", Need::Required), call.text("code", Need::Required))
+                   ? CloudReply::ok()
                                                                                   : CloudReply::fail(3001, kBadCode);
     });
 
     server.api(Verb::Post, "/gateway/user/user/app/forgetPassUpdate", [](CloudCall &call) {
-        const QString phone = call.text("username");
-        const QString code = call.text("code");
-        const QString password = call.text("password");
+        const QString phone = call.text("username", Need::Required);
+        const QString code = call.text("code", Need::Required);
+        const QString password = call.text("password", Need::Required);
         if (!codeValid(call.server, phone, code))
             return CloudReply::fail(3001, kBadCode);
         if (password.size() < kPasswordMin || password.size() > kPasswordMax)
@@ -239,7 +272,7 @@ void registerAccountRoutes(CloudServer &server)
 
     // Test hook: supersede every token of {"username"}; they then answer 403.
     server.api(Verb::Post, "/__standin/tokens/invalidate", [](CloudCall &call) {
-        const User u = findUser(call.server, "username", call.text("username"));
+        const User u = findUser(call.server, "username", call.text("username", Need::Required));
         if (!u.found)
             return CloudReply::fail(2008, kNoAccount);
         call.server.exec(QStringLiteral("UPDATE tokens SET valid = 0 WHERE uuid = ?"), {u.uuid});

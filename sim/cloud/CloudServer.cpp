@@ -34,6 +34,54 @@ std::string toStd(const QString &s)
     return s.toStdString();
 }
 
+constexpr const char *kMasked = "***";
+
+// Members that carry a password ("password", "sharePassword", "coursePassword"; not flags such as
+// "passwordFlag").
+bool isSecretKey(const QString &key)
+{
+    return key.endsWith(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+QJsonValue masked(const QJsonValue &value, bool *changed)
+{
+    if (value.isObject()) {
+        QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (isSecretKey(it.key())) {
+                *it = QLatin1String(kMasked);
+                *changed = true;
+            } else {
+                *it = masked(*it, changed);
+            }
+        }
+        return o;
+    }
+    if (value.isArray()) {
+        QJsonArray a = value.toArray();
+        for (auto it = a.begin(); it != a.end(); ++it)
+            *it = masked(*it, changed);
+        return a;
+    }
+    return value;
+}
+
+// A request body as the log keeps it: as it came, with the values of password members masked.
+QString loggedBody(const std::string &raw, bool secretRoute)
+{
+    const QByteArray bytes = QByteArray::fromStdString(raw);
+    QJsonParseError perr{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError || doc.isNull())
+        return secretRoute && !bytes.isEmpty() ? QStringLiteral("<hidden>") : QString::fromUtf8(bytes);
+    bool changed = false;
+    const QJsonValue value = masked(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), &changed);
+    if (!changed)
+        return QString::fromUtf8(bytes);
+    const QJsonDocument out = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
+    return QString::fromUtf8(out.toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 // --- CloudCall -------------------------------------------------------------------------------
@@ -65,14 +113,6 @@ QString CloudCall::requireUser(CloudReply *failure) const
     if (uuid.isEmpty())
         *failure = CloudReply::fail(code, code == 403 ? QStringLiteral("您的账号已在别处登录") : QStringLiteral("请先登录"));
     return uuid;
-}
-
-QString CloudCall::text(const char *key) const
-{
-    const QJsonValue v = body.value(QLatin1String(key));
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
-    return v.toString();
 }
 
 // --- CloudServer -----------------------------------------------------------------------------
@@ -351,8 +391,12 @@ void CloudServer::api(Verb verb, const std::string &pattern, ApiHandler handler,
                 reply = CloudReply::fail(400, QStringLiteral("request body is not a JSON object"));
             } else {
                 auto guard = lock();
-                CloudCall call{req, *this, body};
-                reply = handler(call);
+                CloudCall call(req, *this, body);
+                try {
+                    reply = handler(call);
+                } catch (const CloudRefusal &refusal) {
+                    reply = refusal.reply;
+                }
             }
         }
         res.status = 200;
@@ -459,7 +503,7 @@ void CloudServer::record(const httplib::Request &req)
                       {"path", fromStd(req.path)},
                       {"target", fromStd(req.target)},
                       {"headers", headers},
-                      {"body", secret ? QStringLiteral("<hidden>") : QString::fromUtf8(req.body.data(), int(req.body.size()))}};
+                      {"body", loggedBody(req.body, secret)}};
     std::lock_guard<std::mutex> guard(m_hookMutex);
     m_requests.push_back(entry);
     while (m_requests.size() > size_t(kRequestLogSize))

@@ -10,11 +10,19 @@
 // Envelope rules every api() route follows: HTTP status 200 with {"code", "msg", "data"}, failures
 // as codes, ids as JSON strings, no redirects. The header names "access_token" and "device_type"
 // contain underscores and are read as they come.
+//
+// Stand-ins that tell the truth: a route reads its body through the typed readers of CloudCall
+// (text, id, integer, boolean, ids, object, ...), which refuse a member of the wrong JSON type as
+// the gateway does; a reply carries each field only where the program is meant to read it; the
+// request log keeps every body with its password members masked.
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
 #include <httplib.h>
+
+#include "sim/cloud/CloudMembers.h"
+#include "sim/cloud/CloudReply.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,23 +41,20 @@
 
 class CloudServer;
 
-// The envelope an api() route answers with.
-struct CloudReply
+// One api() request as the route sees it. Handlers run with the state lock held. Members of the
+// body are read through the typed readers of CloudMembers (text, id, integer, ...): one of the
+// wrong JSON type ends the call with the gateway's refusal.
+struct CloudCall : CloudMembers
 {
-    int code = 200;
-    QString msg = QStringLiteral("success");
-    QJsonValue data;
+    CloudCall(const httplib::Request &request, CloudServer &cloud, const QJsonObject &body)
+        : CloudMembers(body)
+        , req(request)
+        , server(cloud)
+    {
+    }
 
-    static CloudReply ok(const QJsonValue &data = QJsonValue()) { return {200, QStringLiteral("success"), data}; }
-    static CloudReply fail(int code, const QString &msg) { return {code, msg, QJsonValue()}; }
-};
-
-// One api() request as the route sees it. Handlers run with the state lock held.
-struct CloudCall
-{
     const httplib::Request &req;
     CloudServer &server;
-    QJsonObject body; // the request body; empty when there was none
 
     QString token() const;
     QString param(const char *name) const;
@@ -57,8 +62,6 @@ struct CloudCall
     QSqlDatabase db() const;
     // The signed-in user's uuid, or empty with *failure set (no token 401, superseded token 403).
     QString requireUser(CloudReply *failure) const;
-    // A text member that may also arrive as a JSON number (ids are sent both ways).
-    QString text(const char *key) const;
 };
 
 enum class Verb { Get, Post, Delete };
@@ -66,7 +69,9 @@ enum class Verb { Get, Post, Delete };
 namespace ApiFlag {
 enum : unsigned {
     None = 0,
-    SecretBody = 1, // the body carries a password: never kept in the request log
+    // The body carries a password. Every logged JSON body has its password members masked; on these
+    // routes a body that is not JSON (and so cannot be masked) is kept out of the log whole.
+    SecretBody = 1,
     AnyClient = 2,  // no "device_type: client" header required
 };
 }

@@ -11,25 +11,25 @@ void registerControlRoutes(CloudServer &server)
 
     // Body: a seed document, e.g. {"users": [{"username", "password", "name", ...}]}.
     server.api(Verb::Post, "/__standin/seed", [](CloudCall &call) {
-        const QString e = call.server.seed(call.body);
+        const QString e = call.server.seed(call.json());
         return e.isEmpty() ? CloudReply::ok() : CloudReply::fail(400, e);
     }, ApiFlag::AnyClient | ApiFlag::SecretBody);
 
     // Body: {"path": "/gateway/...", "delayMs", "status", "code" + "msg", "body", "drop", "times"}.
     server.api(Verb::Post, "/__standin/fault", [](CloudCall &call) {
-        const QString path = call.body.value(QStringLiteral("path")).toString();
+        const QString path = call.text("path");
         if (!path.startsWith(QLatin1Char('/')))
             return CloudReply::fail(400, QStringLiteral("path missing"));
         CloudServer::Fault fault;
-        fault.delayMs = call.body.value(QStringLiteral("delayMs")).toInt();
-        fault.httpStatus = call.body.value(QStringLiteral("status")).toInt();
-        fault.hasCode = call.body.contains(QStringLiteral("code"));
-        fault.code = call.body.value(QStringLiteral("code")).toInt();
-        fault.msg = call.body.value(QStringLiteral("msg")).toString();
-        fault.hasBody = call.body.contains(QStringLiteral("body"));
-        fault.body = call.body.value(QStringLiteral("body")).toString().toStdString();
-        fault.drop = call.body.value(QStringLiteral("drop")).toBool();
-        fault.times = call.body.value(QStringLiteral("times")).toInt(-1);
+        fault.delayMs = int(call.integer("delayMs"));
+        fault.httpStatus = int(call.integer("status"));
+        fault.hasCode = call.has("code");
+        fault.code = int(call.integer("code"));
+        fault.msg = call.text("msg");
+        fault.hasBody = call.has("body");
+        fault.body = call.text("body").toStdString();
+        fault.drop = call.boolean("drop");
+        fault.times = call.has("times") ? int(call.integer("times")) : -1;
         if (fault.times == 0)
             return CloudReply::fail(400, QStringLiteral("times must be positive or -1"));
         call.server.setFault(path.toStdString(), fault);

@@ -24,66 +24,16 @@ constexpr int kNameMax = 25;
 constexpr int kCoursePasswordMax = 4;
 const QString kConflict = QStringLiteral("所选时间段与其他课程存在冲突");
 
-// Reads members of a request body by type; the first mismatch is kept as the refusal.
-class BodyReader
+using Need = CloudMembers::Need;
+
+// An integral member that must be one of the values the gateway knows.
+qint64 choice(const CloudCall &call, const char *key, std::initializer_list<qint64> allowed)
 {
-public:
-    explicit BodyReader(const QJsonObject &body) : m_body(body) {}
-
-    QString text(const char *key)
-    {
-        const QJsonValue v = m_body.value(QLatin1String(key));
-        if (!v.isString())
-            fail(key, "text");
-        return v.toString();
-    }
-    qint64 number(const char *key)
-    {
-        const QJsonValue v = m_body.value(QLatin1String(key));
-        const double d = v.toDouble();
-        if (!v.isDouble() || d != double(qint64(d)))
-            fail(key, "a whole number");
-        return qint64(d);
-    }
-    // A number that must be one of the given values.
-    qint64 choice(const char *key, std::initializer_list<qint64> allowed)
-    {
-        const qint64 n = number(key);
-        if (m_error.isEmpty() && std::find(allowed.begin(), allowed.end(), n) == allowed.end())
-            m_error = QStringLiteral("\"%1\" has a value the gateway does not know").arg(QLatin1String(key));
-        return n;
-    }
-    QStringList texts(const char *key)
-    {
-        const QJsonValue v = m_body.value(QLatin1String(key));
-        QStringList out;
-        if (!v.isArray()) {
-            fail(key, "an array of texts");
-            return out;
-        }
-        for (const QJsonValue &e : v.toArray()) {
-            if (!e.isString()) {
-                fail(key, "an array of texts");
-                return {};
-            }
-            out << e.toString();
-        }
-        return out;
-    }
-    bool has(const char *key) const { return m_body.contains(QLatin1String(key)); }
-    bool ok() const { return m_error.isEmpty(); }
-    CloudReply refusal() const { return CloudReply::fail(400, m_error); }
-
-private:
-    void fail(const char *key, const char *what)
-    {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(what));
-    }
-
-    const QJsonObject &m_body;
-    QString m_error;
-};
+    const qint64 n = call.integer(key, Need::Required);
+    if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())
+        call.refuse(key, "其中一个可选值");
+    return n;
+}
 
 QString userUuid(CloudServer &server, const QString &username)
 {
@@ -284,15 +234,12 @@ CloudReply saveRegular(CloudCall &call, bool modify)
     const QString uuid = call.requireUser(&failure);
     if (uuid.isEmpty())
         return failure;
-    BodyReader body(call.body);
-    const QString name = body.text("courseName");
-    const QString start = body.text("startTime");
-    const qint64 autoOnTime = body.choice("autoOnTime", {0, 3, 5, 10});
-    const QString fileId = body.text("fileId");
-    const QStringList classIds = body.texts("classIdList");
-    const QString id = modify ? body.text("id") : CloudServer::newId();
-    if (!body.ok())
-        return body.refusal();
+    const QString name = call.text("courseName", Need::Required);
+    const QString start = call.text("startTime", Need::Required);
+    const qint64 autoOnTime = choice(call, "autoOnTime", {0, 3, 5, 10});
+    const QString fileId = call.text("fileId", Need::Required);
+    const QStringList classIds = call.ids("classIdList", Need::Required);
+    const QString id = modify ? call.id("id", Need::Required) : CloudServer::newId();
     if (name.isEmpty())
         return CloudReply::fail(400, QStringLiteral("课程名称不能为空"));
     if (!QDateTime::fromString(start, QLatin1String(kTimeFormat)).isValid())
@@ -324,27 +271,24 @@ CloudReply operatePairCourse(CloudCall &call)
     const QString uuid = call.requireUser(&failure);
     if (uuid.isEmpty())
         return failure;
-    BodyReader body(call.body);
-    const QString name = body.text("courseName");
-    const qint64 start = body.number("teachStime");
-    const qint64 end = body.number("teachEtime");
-    const qint64 onstage = body.choice("autoOnstageFlag", {0, 1});
-    const qint64 silent = body.choice("autoSilentFlag", {0, 1});
-    const qint64 passwordFlag = body.choice("passwordFlag", {0, 1});
-    const QString password = body.text("coursePassword");
-    const qint64 courseType = body.choice("courseType", {1, 2});
-    body.choice("courseSourceType", {2});
-    const qint64 violenceType = body.choice("violenceType", {0, 1});
-    const QString deliverId = body.has("deliverId") ? body.text("deliverId") : QString();
-    if (!body.ok())
-        return body.refusal();
+    const QString name = call.text("courseName", Need::Required);
+    const qint64 start = call.integer("teachStime", Need::Required);
+    const qint64 end = call.integer("teachEtime", Need::Required);
+    const qint64 onstage = choice(call, "autoOnstageFlag", {0, 1});
+    const qint64 silent = choice(call, "autoSilentFlag", {0, 1});
+    const qint64 passwordFlag = choice(call, "passwordFlag", {0, 1});
+    const QString password = call.text("coursePassword", Need::Required);
+    const qint64 courseType = choice(call, "courseType", {1, 2});
+    choice(call, "courseSourceType", {2});
+    const qint64 violenceType = choice(call, "violenceType", {0, 1});
+    const bool edit = call.has("deliverId");
+    const QString deliverId = edit ? call.id("deliverId") : QString();
     if (name.isEmpty() || name.size() > kNameMax)
         return CloudReply::fail(400, QStringLiteral("课程主题不可为空，最多25个字"));
     if (start % 1000 != 0 || end % 1000 != 0 || start >= end)
         return CloudReply::fail(400, QStringLiteral("结束时间不能早于开始时间"));
     if (passwordFlag == 1 && (password.isEmpty() || password.size() > kCoursePasswordMax))
         return CloudReply::fail(400, QStringLiteral("请输入4位密码，支持数字、字母"));
-    const bool edit = body.has("deliverId");
     if (edit && !exists(call.server, QStringLiteral("SELECT 1 FROM interactive_courses WHERE deliverId = ? AND creator = ?"),
                         {deliverId, uuid}))
         return CloudReply::fail(400, QStringLiteral("课程不存在"));
@@ -354,7 +298,8 @@ CloudReply operatePairCourse(CloudCall &call)
                                               " AND teachEtime > ? AND deliverId IS NOT ?"),
                   {uuid, end, start, deliverId}))
         return CloudReply::fail(kConflictCode, kConflict);
-    const QString storedPassword = passwordFlag == 1 ? password : QString();
+    // Kept as sent: the request log masks it, and tests read here what the program sent.
+    const QString storedPassword = password;
     bool stored = false;
     if (edit) {
         stored = call.server.exec(

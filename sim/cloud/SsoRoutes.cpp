@@ -11,6 +11,7 @@ namespace {
 
 // The application key the desktop is registered with (its default setting).
 const QString kAppKey = QStringLiteral("2b4e6a0c1d3f5b7a9c8e0d2f4a6b8c1e");
+constexpr qint64 kPlatformCode = 201; // the desktop's platform
 
 std::string json(const QJsonObject &o)
 {
@@ -124,8 +125,9 @@ void registerSsoRoutes(CloudServer &server)
 
     // The page's own sign-in: {"username", "password", "deviceId"} of a user with an openId.
     server.api(Verb::Post, "/sso-oauth/client/authenticate", [](CloudCall &call) {
-        const OrgUser u = findOrgUser(call.server, "username", call.text("username"));
-        if (!u.found || !CloudServer::checkPassword(call.text("password"), u.passwordHash))
+        const QString password = call.text("password", CloudMembers::Need::Required);
+        const OrgUser u = findOrgUser(call.server, "username", call.text("username", CloudMembers::Need::Required));
+        if (!u.found || !CloudServer::checkPassword(password, u.passwordHash))
             return CloudReply::fail(1004, QStringLiteral("账号或密码错误"));
         const QString tgt = issueTicket(call.server, u.openId, u.username, QString());
         return CloudReply::ok(QJsonObject{{"loginName", u.name.isEmpty() ? u.username : u.name}, {"tgt", tgt}});
@@ -157,10 +159,11 @@ void registerSsoRoutes(CloudServer &server)
 
     // {"loginType": "1" (text), "openId", "platformCode": 201}.
     server.api(Verb::Post, "/gateway/user/edu/cloud/organ/login", [](CloudCall &call) {
-        const QJsonValue loginType = call.body.value(QStringLiteral("loginType"));
-        if (!loginType.isString() || loginType.toString() != QLatin1String("1"))
+        if (call.text("loginType", CloudMembers::Need::Required) != QLatin1String("1"))
             return CloudReply::fail(400, QStringLiteral("loginType 无效"));
-        const OrgUser u = findOrgUser(call.server, "openId", call.text("openId"));
+        if (call.integer("platformCode", CloudMembers::Need::Required) != kPlatformCode)
+            return CloudReply::fail(400, QStringLiteral("platformCode 无效"));
+        const OrgUser u = findOrgUser(call.server, "openId", call.text("openId", CloudMembers::Need::Required));
         if (!u.found)
             return CloudReply::fail(2008, QStringLiteral("账号不存在"));
         return CloudReply::ok(QJsonObject{{"app_token", call.server.issueToken(u.uuid)},
@@ -169,10 +172,11 @@ void registerSsoRoutes(CloudServer &server)
 
     // Test hook: a ticket for {"username"} as if signed in on the page; {"tgt"} picks its text.
     server.api(Verb::Post, "/__standin/sso/ticket", [](CloudCall &call) {
-        const OrgUser u = findOrgUser(call.server, "username", call.text("username"));
+        const QString tgt = call.text("tgt");
+        const OrgUser u = findOrgUser(call.server, "username", call.text("username", CloudMembers::Need::Required));
         if (!u.found)
             return CloudReply::fail(2008, QStringLiteral("账号不存在"));
-        return CloudReply::ok(QJsonObject{{"tgt", issueTicket(call.server, u.openId, u.username, call.text("tgt"))}});
+        return CloudReply::ok(QJsonObject{{"tgt", issueTicket(call.server, u.openId, u.username, tgt)}});
     }, ApiFlag::AnyClient);
 
     // Test hook: every ticket with its state: [{"tgt", "openId", "loginName", "valid", "logouts"}].

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char *kNameExists = "文件夹名重复";
+using Need = CloudMembers::Need;
 
 QString userUuid(CloudServer &server, const QString &username)
 {
@@ -175,9 +176,10 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString name = call.text("folderName").trimmed();
-        const QString parent = call.text("folderParentidd").isEmpty() ? QStringLiteral("0") : call.text("folderParentidd");
-        const int loginFlag = call.text("loginFlag").toInt();
+        const QString name = call.text("folderName", Need::Required).trimmed();
+        const QString parentId = call.id("folderParentidd");
+        const QString parent = parentId.isEmpty() ? QStringLiteral("0") : parentId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         if (name.isEmpty() || name.contains(QLatin1Char('/')))
             return CloudReply::fail(400, QStringLiteral("folderName missing or invalid"));
         if (!findFolder(call.server, uuid, loginFlag, parent, name).isEmpty())
@@ -190,9 +192,10 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString parent = call.text("folderId").isEmpty() ? QStringLiteral("0") : call.text("folderId");
-        return CloudReply::ok(
-            QJsonObject{{"tFileInfos", foldersIn(call.server, uuid, call.text("loginFlag").toInt(), parent)}});
+        const QString folderId = call.id("folderId");
+        const QString parent = folderId.isEmpty() ? QStringLiteral("0") : folderId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
+        return CloudReply::ok(QJsonObject{{"tFileInfos", foldersIn(call.server, uuid, loginFlag, parent)}});
     });
 
     server.api(Verb::Post, "/gateway/basic/uploader/select/file/list", [](CloudCall &call) {
@@ -200,8 +203,9 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString folder = call.text("folderId").isEmpty() ? QStringLiteral("0") : call.text("folderId");
-        const int loginFlag = call.text("loginFlag").toInt();
+        const QString folderId = call.id("folderId");
+        const QString folder = folderId.isEmpty() ? QStringLiteral("0") : folderId;
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         return CloudReply::ok(QJsonObject{{"file", filesIn(call.server, uuid, loginFlag, folder)},
                                           {"fileFolder", foldersIn(call.server, uuid, loginFlag, folder)}});
     });
@@ -212,8 +216,7 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        for (const QJsonValue &v : call.body.value(QStringLiteral("fileIds")).toArray()) {
-            const QString id = v.isDouble() ? QString::number(qint64(v.toDouble())) : v.toString();
+        for (const QString &id : call.ids("fileIds", Need::Required)) {
             if (id.isEmpty())
                 continue;
             QSqlQuery q(call.db());
@@ -236,7 +239,7 @@ void registerSyncFolderRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const int loginFlag = call.text("loginFlag").toInt();
+        const int loginFlag = int(call.integer("loginFlag", Need::Required));
         QSqlQuery q(call.db());
         q.prepare(QStringLiteral("SELECT shareId, shareFilename, shareName, shareType, shareTime FROM cloud_shares"
                                  " WHERE to_uuid = ? AND loginFlag = ? ORDER BY rowid"));
@@ -267,13 +270,11 @@ void registerUsageRoutes(CloudServer &server)
     }
     // No token: the start report is sent before anyone signs in.
     server.api(Verb::Post, "/gateway/basic/appUse/hero/save/soft/data", [](CloudCall &call) {
-        const QJsonValue pfId = call.body.value(QStringLiteral("pfId"));
-        const QJsonValue type = call.body.value(QStringLiteral("type"));
-        if (!pfId.isString() || !type.isDouble() || !call.body.value(QStringLiteral("userId")).isString())
-            return CloudReply::fail(400, QStringLiteral("pfId text, type number and userId text are required"));
+        const QString pfId = call.text("pfId", Need::Required);
+        const qint64 type = call.integer("type", Need::Required);
+        const QString userId = call.text("userId", Need::Required);
         call.server.exec(QStringLiteral("INSERT INTO usage_reports (pfId, type, userId, received_at) VALUES (?, ?, ?, ?)"),
-                         {pfId.toString(), qint64(type.toDouble()), call.text("userId"),
-                          QDateTime::currentSecsSinceEpoch()});
+                         {pfId, type, userId, QDateTime::currentSecsSinceEpoch()});
         return CloudReply::ok();
     });
 }

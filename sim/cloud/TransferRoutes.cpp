@@ -339,15 +339,16 @@ CloudReply handleMerge(CloudCall &call)
         return failure;
     CloudServer &server = call.server;
     server.exec(QStringLiteral("INSERT INTO transfer_merges (body) VALUES (?)"),
-                {QString::fromUtf8(QJsonDocument(call.body).toJson(QJsonDocument::Compact))});
-    const QJsonObject &b = call.body;
-    if (!b.value(QStringLiteral("loginFlag")).isDouble() || !b.value(QStringLiteral("size")).isDouble()
-        || b.value(QStringLiteral("refProjectId")).toString() != QLatin1String("1"))
-        return CloudReply::fail(400, QStringLiteral("loginFlag and size must be numbers, refProjectId \"1\""));
-    const QString uploadId = b.value(QStringLiteral("uploadId")).toString();
-    const QString md5 = b.value(QStringLiteral("uniqueIdentifier")).toString();
-    const QString name = b.value(QStringLiteral("name")).toString();
-    const qint64 size = qint64(b.value(QStringLiteral("size")).toDouble());
+                {QString::fromUtf8(QJsonDocument(call.json()).toJson(QJsonDocument::Compact))});
+    using Need = CloudMembers::Need;
+    const int loginFlag = int(call.integer("loginFlag", Need::Required));
+    const qint64 size = call.integer("size", Need::Required);
+    if (call.text("refProjectId", Need::Required) != QLatin1String("1"))
+        return CloudReply::fail(400, QStringLiteral("refProjectId must be \"1\""));
+    const QString uploadId = call.text("uploadId", Need::Required);
+    const QString md5 = call.text("uniqueIdentifier", Need::Required);
+    const QString name = call.text("name", Need::Required);
+    const QString parentId = call.id("parentId", Need::Required);
     QSqlQuery s(server.db());
     s.prepare(QStringLiteral("SELECT md5, fileName FROM transfer_sessions WHERE uploadId = ? AND uuid = ?"));
     s.addBindValue(uploadId);
@@ -396,8 +397,7 @@ CloudReply handleMerge(CloudCall &call)
     const QString accLocation = QStringLiteral("/cloud/") + fileId;
     server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId, loginFlag,"
                                " accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {fileId, uuid, name, size, got, call.text("parentId"), b.value(QStringLiteral("loginFlag")).toInt(),
-                 accLocation});
+                {fileId, uuid, name, size, got, parentId, loginFlag, accLocation});
     server.exec(QStringLiteral("DELETE FROM transfer_sessions WHERE uploadId = ?"), {uploadId});
     server.exec(QStringLiteral("DELETE FROM transfer_parts WHERE uploadId = ?"), {uploadId});
     QDir(dirOf(server, QStringLiteral("transfer/parts/") + uploadId)).removeRecursively();
@@ -501,8 +501,8 @@ void registerTransferRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
-        const QString md5 = call.text("md5");
-        const QString fileName = call.text("fileName");
+        const QString md5 = call.text("md5", CloudMembers::Need::Required);
+        const QString fileName = call.text("fileName", CloudMembers::Need::Required);
         if (md5.isEmpty() || fileName.isEmpty())
             return CloudReply::fail(400, QStringLiteral("fileName and md5 are required"));
         QSqlQuery q(call.db());
@@ -537,13 +537,13 @@ void registerTransferRoutes(CloudServer &server)
     // missing keys switch their fault off.
     server.api(Verb::Post, "/__standin/transfer/mode", [](CloudCall &call) {
         TransferMode mode;
-        mode.throttle = qint64(call.body.value(QStringLiteral("throttle")).toDouble());
-        mode.cutAfter = qint64(call.body.value(QStringLiteral("cutAfter")).toDouble(-1));
-        mode.cutTimes = call.body.value(QStringLiteral("cutTimes")).toInt(mode.cutAfter >= 0 ? 1 : 0);
-        mode.ignoreRange = call.body.value(QStringLiteral("ignoreRange")).toBool();
-        mode.redirect = toStd(call.body.value(QStringLiteral("redirect")).toString());
-        mode.failPart = call.body.value(QStringLiteral("failPart")).toInt();
-        mode.failPartTimes = call.body.value(QStringLiteral("failPartTimes")).toInt(mode.failPart > 0 ? 1 : 0);
+        mode.throttle = call.integer("throttle");
+        mode.cutAfter = call.has("cutAfter") ? call.integer("cutAfter") : -1;
+        mode.cutTimes = call.has("cutTimes") ? int(call.integer("cutTimes")) : (mode.cutAfter >= 0 ? 1 : 0);
+        mode.ignoreRange = call.boolean("ignoreRange");
+        mode.redirect = toStd(call.text("redirect"));
+        mode.failPart = int(call.integer("failPart"));
+        mode.failPartTimes = call.has("failPartTimes") ? int(call.integer("failPartTimes")) : (mode.failPart > 0 ? 1 : 0);
         std::lock_guard<std::mutex> guard(g_modeMutex);
         g_mode = mode;
         return CloudReply::ok();

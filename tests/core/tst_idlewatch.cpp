@@ -1,5 +1,5 @@
 #include "core/IdleWatch.h"
-#include "core/ui/QMyApplication.h"
+#include "app/QMyApplication.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

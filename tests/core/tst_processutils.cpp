@@ -1,3 +1,4 @@
+#include "app/Globals.h"
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
 #include "core/Notifier.h"
@@ -336,8 +337,8 @@ private Q_SLOTS:
 
     void androidAppWithoutLink()
     {
-        // Without a sender of its own the request goes to the desktop's link, and there is none yet.
-        ProcessUtils::setAndroidStartupSender({});
+        // The program's own sender goes to the desktop's link, and there is none yet.
+        connectCoreHooks();
         PublicUtils::getInstance()->setAndroidConnected(true);
         QVERIFY(!PublicUtils::getInstance()->getMqttBusiness());
         PublicUtils::startAndroidApp(QRect(), nullptr, QStringLiteral("com.hm.x"));
@@ -362,7 +363,7 @@ private Q_SLOTS:
         auto *context = PublicUtils::getInstance();
         context->setMqttBusiness(&link);
         context->setAndroidConnected(true);
-        ProcessUtils::setAndroidStartupSender({});
+        connectCoreHooks();
 
         PublicUtils::startAndroidApp(QRect(), nullptr, QStringLiteral("com.example.paint"));
 

@@ -1,3 +1,4 @@
+#include "app/Globals.h"
 #include "core/AndroidAppInfo.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
@@ -149,6 +150,8 @@ void TestAndroidApps::initTestCase()
 {
     QVERIFY(tmp.isValid());
     qRegisterMetaType<AndroidAppInfo *>();
+    // The program's wiring: start requests go over the desktop's link.
+    connectCoreHooks();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
     QVERIFY(broker.start());
     writeLinkSettings(

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void announcedAddressBindsAndBringsUpAndroid_data();
     void announcedAddressBindsAndBringsUpAndroid();
     void serialUnused_data();
     void serialUnused();
@@ -79,7 +80,7 @@ private Q_SLOTS:
     void closedDialogKeepsSearchWhenBoundBefore();
 
 private:
-    BoardFixture &startBoard(const QStringList &extra);
+    BoardFixture &startBoard(const QStringList &extra, const QString &mac = A);
     // Control lines of the UDP link answer "OK <whole line>".
     bool control(const QString &line);
     // A datagram of that command among the board's output lines from index `from` on.
@@ -137,11 +138,11 @@ void TestAndroidBinding::cleanup()
     DataBase::getInstance()->closeDatabases();
 }
 
-BoardFixture &TestAndroidBinding::startBoard(const QStringList &extra)
+BoardFixture &TestAndroidBinding::startBoard(const QStringList &extra, const QString &mac)
 {
     board = std::make_unique<BoardFixture>(
         broker, dir.filePath(QStringLiteral("storage")),
-        QStringList{"--udp-address", kBoardIp, "--udp-port", QString::number(udpPort), "--mac", A} + extra);
+        QStringList{"--udp-address", kBoardIp, "--udp-port", QString::number(udpPort), "--mac", mac} + extra);
     QDir().mkpath(dir.filePath(QStringLiteral("storage")));
     return *board;
 }
@@ -181,9 +182,17 @@ void TestAndroidBinding::openBindDialogFromSettings()
     QTRY_VERIFY(window->bindAndroidDialog() && window->bindAndroidDialog()->isVisible());
 }
 
+void TestAndroidBinding::announcedAddressBindsAndBringsUpAndroid_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("upper-case MAC") << A;
+    QTest::newRow("lower-case MAC") << A.toLower();
+}
+
 void TestAndroidBinding::announcedAddressBindsAndBringsUpAndroid()
 {
-    startBoard({"--announce-serial"});
+    QFETCH(QString, mac);
+    startBoard({"--announce-serial"}, mac);
     QVERIFY(board->waitConnected());
     // The board sees the desktop's presence and announces itself as the service would.
     QVERIFY(board->waitLine([](const QString &l) { return l == QStringLiteral("ANNOUNCED ") + W + ' ' + kBoardIp; },
@@ -191,14 +200,14 @@ void TestAndroidBinding::announcedAddressBindsAndBringsUpAndroid()
     QVERIFY(waitDatagram(IpMsgUdpHelper::Bind));
     QTRY_VERIFY_WITH_TIMEOUT(window->isAndroidBound(), 10000);
     QCOMPARE(iniValue("androidip"), kBoardIp);
-    QCOMPARE(iniValue("androidMac"), A);
+    QCOMPARE(iniValue("androidMac"), mac);
     QVERIFY(PublicUtils::getInstance()->isBindSuccess());
     QVERIFY(!window->udpBinder());
 
     // The link now follows the board's retained "on" and asks for its apps.
     QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isAndroidConnected(), 10000);
     QTRY_VERIFY(window->androidFileManager());
-    QVERIFY(board->waitLine([](const QString &l) { return l.startsWith("RECV /edu/dsf/appinfo/" + A); }));
+    QVERIFY(board->waitLine([&mac](const QString &l) { return l.startsWith("RECV /edu/dsf/appinfo/" + mac); }));
     QPointer<FileManageWindow> files = window->androidFileManager();
     files->showWindow();
     QVERIFY(files->isVisible());

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void listingWhileMenuIsUpDeletesNothing();
     void newFolderTwice();
     void deleteFolderTakesItsSubtree();
+    void newFolderRenamedKeepsOneNode();
     void viewModeSwitchIsRemembered();
     void openFileSendsCmdOpen();
     void openAndroidPathShowsAfterListing();
@@ -292,6 +293,43 @@ void TestBrowse::deleteFolderTakesItsSubtree()
     QVERIFY(!treeNode(win.get(), R + "课件/练习/"));
     QVERIFY(treeNode(win.get(), R + "照片/"));
     QTRY_VERIFY(!QFileInfo::exists(rig.storage() + "/课件"));
+}
+
+// A folder the teacher made is named without a trailing "/", the board's listings name it with
+// one: the tree keeps one node for it through a rename, a visit and back, and its deletion.
+void TestBrowse::newFolderRenamedKeepsOneNode()
+{
+    const auto nodesNamed = [this](const QString &name) {
+        QStringList paths;
+        for (QTreeWidgetItem *n : win->folderTree()->nodes())
+            if (n->text(0) == name)
+                paths << FileTree::pathOf(n);
+        return paths;
+    };
+    showAndWait();
+    chooseFromMenu(win.get(), emptyPoint(win.get()), {"   新建文件夹"});
+    ItemDirFileIcon *made = entryNamed(win.get(), "新建文件夹");
+    QVERIFY(made);
+    QTRY_VERIFY(QFileInfo(rig.storage() + "/新建文件夹").isDir());
+    QTRY_VERIFY(made->nameEdit()->hasFocus());
+    typeText(made->nameEdit(), "教案");
+    QTest::keyClick(made->nameEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY(QFileInfo(rig.storage() + "/教案").isDir());
+    QCOMPARE(nodesNamed("新建文件夹"), QStringList());
+    QCOMPARE(nodesNamed("教案").size(), 1);
+
+    doubleClickEntry(win.get(), "教案");
+    QTRY_COMPARE(win->currentFolder(), R + "教案");
+    QTRY_VERIFY(!win->loadingDialog());
+    QTest::mouseClick(win->findChild<QPushButton *>("btnPreStep"), Qt::LeftButton);
+    QTRY_COMPARE(entryNames(win.get()), (QStringList{"a.txt", "b.txt", "说明.txt", "教案", "照片", "课件"}));
+    QVERIFY(rig.waitRequest("dirinfo", {"\"get\"", "\"path\": \"" + R + "\""}));
+    QTRY_VERIFY(!win->loadingDialog());
+    QCOMPARE(nodesNamed("教案").size(), 1);
+
+    chooseFromMenu(win.get(), entryPoint(win.get(), "教案"), {"   删除"});
+    QTRY_VERIFY(!QFileInfo::exists(rig.storage() + "/教案"));
+    QCOMPARE(nodesNamed("教案"), QStringList());
 }
 
 void TestBrowse::viewModeSwitchIsRemembered()

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void windowsToBoard();
     void boardToWindows_data();
     void boardToWindows();
+    void listensBeforeAsking_data();
+    void listensBeforeAsking();
     void saveDialogProposal_data();
     void saveDialogProposal();
     void withinBoard_data();
@@ -434,6 +436,41 @@ void TestTransferFlows::boardToWindows()
     else
         QCOMPARE(treeDigest(m_pc).value(saveAs), treeDigest(m_storage).value(name));
     QCOMPARE(everything(m_pc).filter(QStringLiteral(".part")), QStringList());
+    expectEndOfTask(*watch);
+}
+
+void TestTransferFlows::listensBeforeAsking_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("board to windows") << "a2w";
+    QTest::newRow("windows to board") << "w2a";
+}
+
+// The board connects as soon as the request reaches it, which can be before the call that sent it
+// returns: the stream must already listen when the request leaves.
+void TestTransferFlows::listensBeforeAsking()
+{
+    QFETCH(QString, kind);
+    QVERIFY(!TcpHelper::getInstance()->isListening());
+    QStringList listeningAtRequest;
+    connect(m_link.get(), &MqttBusiness::signalRequestSent, this,
+            [&](const QString &, const QString &action) {
+                listeningAtRequest << action + (TcpHelper::getInstance()->isListening() ? " listening" : " closed");
+            },
+            Qt::DirectConnection);
+    const QStringList before = m_flows->transferWindowIds();
+    if (kind == QLatin1String("a2w")) {
+        writeFile(m_storage + QStringLiteral("/讲义.txt"), patternBytes(5000, 6));
+        m_dialogAnswer = m_pc + QStringLiteral("/讲义.txt");
+        m_flows->copyToWindows(kRoot + QStringLiteral("讲义.txt"), QStringLiteral("讲义.txt"));
+    } else {
+        writeFile(m_pc + QStringLiteral("/讲义.txt"), patternBytes(5000, 6));
+        m_flows->copyWinToAndroid(m_pc + QStringLiteral("/讲义.txt"), QString(), kRoot);
+    }
+    const auto watch = follow(before);
+    QVERIFY(boardLine(QStringLiteral("TASK %1 %2 done").arg(kind, watch->taskId)));
+    m_link->disconnect(this);
+    QCOMPARE(listeningAtRequest, QStringList{kind + " listening"});
     expectEndOfTask(*watch);
 }
 

@@ -25,6 +25,8 @@ const QString kIsUse = QStringLiteral("/gateway/user/user/hero/phone/isUse");
 const QString kSms = QStringLiteral("/gateway/user/user/getForgetPassCode/");
 const QString kCheck = QStringLiteral("/gateway/user/user/check/forgetPasswordCode");
 const QString kUpdate = QStringLiteral("/gateway/user/user/app/forgetPassUpdate");
+// Keys sent here go to whatever holds the keyboard focus, as a teacher's keys do.
+QWidget *const kFocused = nullptr;
 } // namespace
 
 // The reset dialog driven through its widgets against lumora-cloud.
@@ -46,10 +48,16 @@ class TestForgetPassword : public QObject
     QLineEdit *edit(const char *name) const { return child<QLineEdit>(name); }
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QLabel *label(const char *name) const { return child<QLabel>(name); }
+    // As a teacher types: a click into the field, select what is there, type over it. Keys go to
+    // whatever holds the focus, so a field that refuses focus loses them.
     void retype(const char *name, const QString &text)
     {
-        edit(name)->clear();
-        QTest::keyClicks(edit(name), text);
+        QLineEdit *field = edit(name);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Backspace);
+        QTest::keyClicks(focus, text);
     }
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     int count(const QString &path) const { return m_cloud.requests(path).size(); }
@@ -86,7 +94,8 @@ private Q_SLOTS:
         QVERIFY(m_cloud.clearRequests());
         m_dialog.reset(new ForgetPasswordDialog);
         m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        m_dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
     }
 
     void cleanup() { m_dialog.reset(); }
@@ -101,6 +110,30 @@ private Q_SLOTS:
         QTest::keyClicks(edit("editPhone"), QStringLiteral("12ab3"));
         QCOMPARE(edit("editPhone")->text(), QStringLiteral("123"));
         QVERIFY(button("btnGetYan")->isEnabled());
+    }
+
+    // Tab walks the text fields and skips the buttons, on both pages.
+    void tabWalksTheFields()
+    {
+        QTRY_COMPARE(QApplication::focusWidget(), edit("editPhone"));
+        QTest::keyClicks(kFocused, kPhone);
+        QCOMPARE(edit("editPhone")->text(), kPhone);
+        QTest::keyClick(kFocused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit("editYan"));
+        QTest::keyClicks(kFocused, QStringLiteral("123"));
+        QCOMPARE(edit("editYan")->text(), QStringLiteral("123"));
+        QTest::keyClick(kFocused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit("editPhone"));
+
+        child<QWidget>("gbForget")->hide();
+        child<QWidget>("gbSetPassword")->show();
+        edit("editPwd")->setFocus();
+        QTest::keyClicks(kFocused, QStringLiteral("abc123"));
+        QTest::keyClick(kFocused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit("editAgainPwd"));
+        QTest::keyClicks(kFocused, QStringLiteral("abc123"));
+        QCOMPARE(edit("editAgainPwd")->text(), QStringLiteral("abc123"));
+        QVERIFY(button("btnComplete")->isEnabled());
     }
 
     // Unknown number, then a wrong length after it; a code, a wrong code, the new password, and a
@@ -132,8 +165,7 @@ private Q_SLOTS:
                  (QJsonObject{{"username", kPhone}}));
         QCOMPARE(count(kSms + kPhone), 1);
 
-        QTest::keyClicks(edit("editYan"), code == QStringLiteral("000000") ? QStringLiteral("111111")
-                                                                           : QStringLiteral("000000"));
+        retype("editYan", code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
         QVERIFY(button("btnNext")->isEnabled());
         click("btnNext");
         QTRY_VERIFY_WITH_TIMEOUT(label("lbPwdErrorTips")->isVisible(), 10000);
@@ -147,8 +179,8 @@ private Q_SLOTS:
         QCOMPARE(button("btnGetYan")->text(), QStringLiteral("获取验证码"));
 
         // Too short, then two different ones: nothing goes out.
-        QTest::keyClicks(edit("editPwd"), QStringLiteral("abcde"));
-        QTest::keyClicks(edit("editAgainPwd"), QStringLiteral("abcde"));
+        retype("editPwd", QStringLiteral("abcde"));
+        retype("editAgainPwd", QStringLiteral("abcde"));
         click("btnComplete");
         QVERIFY(label("lbSetPwdTips")->isVisible());
         retype("editPwd", QStringLiteral("new-pass-7"));

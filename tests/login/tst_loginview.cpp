@@ -167,6 +167,8 @@ private Q_SLOTS:
         };
         QCOMPARE(body(0), (QJsonObject{{"loginType", 1}, {"username", kDemoPhone}}));
         QVERIFY(token(0).isUndefined());
+        // The password is masked in the log; every other member keeps its type.
+        QCOMPARE(body(1), (QJsonObject{{"username", kDemoPhone}, {"password", "***"}, {"platformCode", 201}}));
         QVERIFY(token(1).isUndefined());
         QCOMPARE(body(2), (QJsonObject{{"userId", user->getUuid()}}));
         QCOMPARE(token(2).toString(), user->getToken());

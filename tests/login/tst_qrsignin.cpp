@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(poll, (QJsonObject{{"qrCodeId", id}}));
         QVERIFY(success.isEmpty());
 
-        QVERIFY(m_cloud.confirmQr(id, kDemoPhone));
+        QVERIFY(m_cloud.confirmQr(id, kDemoPhone, QString::fromLatin1(CloudFixture::kDemoPassword)));
         QVERIFY(success.wait(10000));
         QVERIFY(!m_view->isVisible());
         QCOMPARE(child<QTabWidget>("tabLogin")->currentIndex(), 0);
@@ -140,7 +140,9 @@ private Q_SLOTS:
         QVERIFY(user->isScanLogin());
         QCOMPARE(user->getUsername(), kDemoPhone);
         QCOMPARE(user->getName(), QStringLiteral("演示老师"));
-        QVERIFY(user->getPassword().isEmpty());
+        // The gateway hands out the password the phone signed in with; it is kept for the sibling programs.
+        QCOMPARE(user->getPassword(), QString::fromLatin1(CloudFixture::kDemoPassword));
+        QCOMPARE(user->getNickname(), QStringLiteral("演示老师"));
         QVERIFY(!user->getToken().isEmpty());
         QCOMPARE(count(kInfo), 0);
         QCOMPARE(count(kMenu), 1);

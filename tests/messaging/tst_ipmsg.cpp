@@ -189,7 +189,8 @@ void IpMsgTest::answerExtra_data()
     QTest::addColumn<QString>("extra");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("good") << "10.0.0.2|AA:BB:CC:DD:EE:FF" << true;
-    QTest::newRow("lower-case MAC") << "10.0.0.2|aa:bb:cc:dd:ee:ff" << false;
+    QTest::newRow("lower-case MAC") << "10.0.0.2|aa:bb:cc:dd:ee:ff" << true;
+    QTest::newRow("mixed-case MAC") << "10.0.0.2|Aa:bB:cc:DD:ee:0f" << true;
     QTest::newRow("topic characters in MAC") << "10.0.0.2|AA:BB:CC:DD:EE:F#" << false;
     QTest::newRow("short MAC") << "10.0.0.2|AA:BB:CC:DD:EE" << false;
     QTest::newRow("no bar") << "10.0.0.2 AA:BB:CC:DD:EE:FF" << false;
@@ -213,18 +214,21 @@ void IpMsgTest::answerExtra()
 void IpMsgTest::bindToBoard_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("answer 5 stops the repeat") << 5;
-    QTest::newRow("answer 3 keeps repeating") << 3;
+    QTest::addColumn<QString>("boardMac");
+    QTest::newRow("answer 5 stops the repeat") << 5 << kBoardMac;
+    QTest::newRow("answer 3 keeps repeating") << 3 << kBoardMac;
+    QTest::newRow("a lower-case MAC binds as written") << 5 << kBoardMac.toLower();
 }
 
 void IpMsgTest::bindToBoard()
 {
     QFETCH(int, answer);
+    QFETCH(QString, boardMac);
     QTemporaryDir storage;
     BoardProcess board;
-    QVERIFY(board.start(storage.path(), {"--udp-address", kBoardIp, "--udp-port", QString::number(m_port),
-                                         "--udp-answer", QString::number(answer), "--mac", kBoardMac,
-                                         "--tcp-port", QString::number(freeTcpPort())}));
+    QVERIFY(board.start(storage.path(),
+                        {"--udp-address", kBoardIp, "--udp-port", QString::number(m_port), "--udp-answer",
+                         QString::number(answer), "--mac", boardMac, "--tcp-port", QString::number(freeTcpPort())}));
 
     IpMsgUdpHelper binder;
     QSignalSpy bound(&binder, &IpMsgUdpHelper::signalBindSuccess);
@@ -241,7 +245,7 @@ void IpMsgTest::bindToBoard()
     QVERIFY2(QRegularExpression(expected).match(text).hasMatch(), qPrintable(text));
 
     QVERIFY(bound.count() > 0 || bound.wait(5 * kRepeatMs)); // it may have come while the line was awaited
-    QCOMPARE(bound.first(), QVariantList({kBoardIp, kBoardMac}));
+    QCOMPARE(bound.first(), QVariantList({kBoardIp, boardMac}));
     if (answer == 5)
         QVERIFY(!board.waitLine("UDP ", 3 * kRepeatMs));
     else

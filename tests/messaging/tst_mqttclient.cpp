@@ -19,6 +19,7 @@ private Q_SLOTS:
     void sessionSettingsAndStates();
     void secondConnectKeepsOneConnection();
     void subscribeNeedsConnection();
+    void keepAliveAnswered();
     void payloadsTravelUnchanged();
     void publishKeepsQosAndRetain();
     void oversizedPayloadDropped_data();
@@ -101,6 +102,28 @@ void TestMqttClient::subscribeNeedsConnection()
     QVERIFY(!m.subscribe(QStringLiteral("/t/x"))); // connecting
     QTRY_COMPARE(m.state(), 2);
     QVERIFY(m.subscribe(QStringLiteral("/t/x")));
+}
+
+// An idle connection pings the broker every 4 s; each answer reaches its own wrapper, and the
+// wrapper of another client id sharing the process is told only of its own.
+void TestMqttClient::keepAliveAnswered()
+{
+    MqttUtils idle;
+    MqttUtils busy;
+    const QString id = QStringLiteral("ping_%1").arg(counter);
+    const QString other = QStringLiteral("x") + id; // the first id is a tail of this one
+    QSignalSpy pings(&idle, &MqttUtils::pingResponse);
+    QSignalSpy otherPings(&busy, &MqttUtils::pingResponse);
+    QVERIFY(connectClient(idle, id));
+    QVERIFY(connectClient(busy, other));
+    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty() && !otherPings.isEmpty(), 20000);
+    idle.disconnectFromHost();
+    busy.disconnectFromHost();
+    QTRY_VERIFY(broker.logCount(QStringLiteral("Received DISCONNECT from %1\n").arg(id)) == 1 &&
+                broker.logCount(QStringLiteral("Received DISCONNECT from %1\n").arg(other)) == 1);
+    // Each answer counted was one the broker sent to that client: none crossed over.
+    QVERIFY(pings.size() <= broker.logCount(QStringLiteral("Sending PINGRESP to %1\n").arg(id)));
+    QVERIFY(otherPings.size() <= broker.logCount(QStringLiteral("Sending PINGRESP to %1\n").arg(other)));
 }
 
 void TestMqttClient::payloadsTravelUnchanged()

@@ -79,6 +79,13 @@ class TestFarDialog : public QObject
         p->hide();
     }
     QList<QJsonObject> sent() const { return m_stand.cloud().requestBodies(kOperate); }
+    QJsonObject storedCourse(const QString &name) const
+    {
+        for (const QJsonValue &v : m_stand.courses().value("interactive").toArray())
+            if (v.toObject().value("courseName").toString() == name)
+                return v.toObject();
+        return {};
+    }
     bool waitToast(const QString &text) const
     {
         return QTest::qWaitFor(
@@ -146,15 +153,13 @@ private Q_SLOTS:
                                    {"autoOnstageFlag", 1},
                                    {"autoSilentFlag", 1},
                                    {"passwordFlag", 0},
-                                   {"coursePassword", ""},
+                                   {"coursePassword", "***"}, // the stand-in's log masks it
                                    {"courseType", 2},
                                    {"courseSourceType", 2},
                                    {"violenceType", 0}};
         QCOMPARE(body, expected);
         QVERIFY(body.value("teachStime").isDouble());
-        const QJsonArray stored = m_stand.courses().value("interactive").toArray();
-        QVERIFY(std::any_of(stored.begin(), stored.end(),
-                            [](const QJsonValue &v) { return v.toObject().value("courseName") == " 物理 课 "; }));
+        QCOMPARE(storedCourse(QStringLiteral(" 物理 课 ")).value("coursePassword"), QJsonValue(QString()));
     }
 
     void refusedLocally_data()
@@ -229,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         static int day = 0;
         open(QDateTime(QDate(2030, 6, 1).addDays(day++), QTime(8, 0)));
-        typeName(QStringLiteral("密码课"));
+        typeName(QStringLiteral("密码课") + QString::number(day));
         auto *sw = child<SwitchButton>("switchBtnPass");
         QTest::mouseClick(sw, Qt::LeftButton);
         QVERIFY(child<QLineEdit>("edtCoursePassword")->isEnabled());
@@ -243,7 +248,9 @@ private Q_SLOTS:
         click("btnCreateCourse");
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kReplyMs);
         QCOMPARE(sent().last().value("passwordFlag").toInt(), flag);
-        QCOMPARE(sent().last().value("coursePassword").toString(), password);
+        // The log masks passwords; the stored course keeps what was sent.
+        QCOMPARE(storedCourse(QStringLiteral("密码课") + QString::number(day)).value("coursePassword").toString(),
+                 password);
     }
 
     void conflictAsksAndResends()

@@ -1,5 +1,6 @@
 // BoardFixture::send against a real lumora-board: every kind of control line counts as taken
 // when the board says so, and a refused line fails at once.
+#include "support/BoardProcess.h"
 #include "support/MosquittoFixture.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void acceptedLines_data();
     void acceptedLines();
     void refusedLineFailsAtOnce();
+    void macOptions_data();
+    void macOptions();
 
 private:
     QTemporaryDir tmp;
@@ -82,6 +85,42 @@ void TestBoardControl::refusedLineFailsAtOnce()
     QVERIFY(!board->send(QStringLiteral("tcp nonsense x"), 60000));
     // the board still takes lines after refusing one
     QVERIFY(board->send(QStringLiteral("udp answer 5")));
+}
+
+void TestBoardControl::macOptions_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case") << "--mac" << "0A:1B:2C:3D:4E:5F" << true;
+    QTest::newRow("lower case") << "--mac" << "0a:1b:2c:3d:4e:5f" << true;
+    QTest::newRow("PC's, lower case") << "--pc-mac" << "00:e0:4c:68:01:23" << true;
+    QTest::newRow("dashes") << "--mac" << "0A-1B-2C-3D-4E-5F" << false;
+    QTest::newRow("not hex") << "--mac" << "0A:1B:2C:3D:4E:ZZ" << false;
+    QTest::newRow("topic characters") << "--pc-mac" << "00:E0:4C:68:01:2#" << false;
+}
+
+void TestBoardControl::macOptions()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, mac);
+    QFETCH(bool, accepted);
+    const QString storage = tmp.filePath(QStringLiteral("mac-storage"));
+    QDir().mkpath(storage);
+    const QStringList args{option, mac, QStringLiteral("--udp-port"), QStringLiteral("0"), QStringLiteral("--tcp-port"),
+                           QString::number(pc.serverPort())};
+    if (accepted) {
+        BoardProcess other;
+        QVERIFY(other.start(storage, args));
+        return;
+    }
+    QProcess other;
+    other.start(qEnvironmentVariable("LUMORA_BIN_DIR") + QStringLiteral("/lumora-board"),
+                QStringList{QStringLiteral("--storage"), storage} + args);
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 2);
+    QVERIFY(other.readAllStandardError().contains(mac.toUtf8()));
 }
 
 QTEST_MAIN(TestBoardControl)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QSet>
 #include <QtTest>
 
 // The stand-in cloud on its own: envelope rules, accounts, QR sign-in, password reset, update offer.
@@ -114,13 +115,20 @@ private Q_SLOTS:
         const QString uuid = data.value("user").toObject().value("uuid").toString();
         QVERIFY(!token.isEmpty());
         QVERIFY(!uuid.isEmpty());
-        QVERIFY(data.contains("nickname"));
-        QCOMPARE(data.value("user").toObject().value("username").toString(), phone);
+        // Each field where the program reads it, and only there: the nickname beside the user.
+        const QStringList dataKeys = data.keys();
+        QCOMPARE(QSet<QString>(dataKeys.begin(), dataKeys.end()), (QSet<QString>{"app_token", "nickname", "user"}));
+        QVERIFY(data.value("nickname").isString());
+        const QStringList userKeys = data.value("user").toObject().keys();
+        QCOMPARE(QSet<QString>(userKeys.begin(), userKeys.end()), (QSet<QString>{"uuid", "name"}));
 
         const QJsonObject info = m_cloud.api("POST", "/gateway/user/edu/cloud/get/personal/info", {{"userId", uuid}}, token);
         QCOMPARE(code(info), 200);
-        QCOMPARE(info.value("data").toObject().value("username").toString(), phone);
-        QVERIFY(info.value("data").toObject().value("headPath").isString());
+        const QJsonObject infoData = info.value("data").toObject();
+        QCOMPARE(infoData.value("username").toString(), phone);
+        for (const char *key : {"email", "sex", "headPath"})
+            QVERIFY2(infoData.value(key).isString(), key);
+        QVERIFY(!infoData.contains("nickname"));
 
         const QJsonObject menu = m_cloud.api("POST", "/gateway/user/edu/cloud/get/my/menu?pfId=101", {}, token);
         QCOMPARE(code(menu), 200);
@@ -146,16 +154,109 @@ private Q_SLOTS:
         QCOMPARE(code(m_cloud.api("POST", "/gateway/user/edu/cloud/get/my/menu?pfId=101", {}, second)), 403);
     }
 
-    void passwordsStayOutOfTheLog()
+    // The log keeps every body, every field readable but the passwords.
+    void passwordsMaskedInTheLog_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("logged"); // empty: the body as sent
+
+        QTest::newRow("sign-in") << "/gateway/user/user/login"
+                                 << QByteArray(R"({"username":"13800000000","password":"not-logged-1","platformCode":201})")
+                                 << QByteArray(R"({"password":"***","platformCode":201,"username":"13800000000"})");
+        QTest::newRow("reset") << "/gateway/user/user/app/forgetPassUpdate"
+                               << QByteArray(R"({"username":"13800000000","password":"not-logged-2","code":"123456"})")
+                               << QByteArray(R"({"code":"123456","password":"***","username":"13800000000"})");
+        QTest::newRow("nested and in lists, flags kept")
+            << "/gateway/basic/no/such"
+            << QByteArray(R"({"a":[{"sharePassword":"not-logged-3"}],"coursePassword":"not-logged-4","passwordFlag":1})")
+            << QByteArray(R"({"a":[{"sharePassword":"***"}],"coursePassword":"***","passwordFlag":1})");
+        QTest::newRow("no password: kept as sent")
+            << "/gateway/user/user/hero/phone/isUse" << QByteArray(R"({"username": "13800000000"})") << QByteArray();
+        QTest::newRow("not JSON on a sign-in route: kept out")
+            << "/gateway/user/user/login" << QByteArray("username=1&password=not-logged-5") << QByteArray("<hidden>");
+    }
+
+    void passwordsMaskedInTheLog()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, logged);
         QVERIFY(m_cloud.clearRequests());
-        signIn(m_phone, "not-logged-1");
-        const QJsonArray log = m_cloud.requests("/gateway/user/user/login");
+        m_cloud.send("POST", path, body, {{"Content-Type", "application/json"}, {"device_type", "client"}});
+        const QJsonArray log = m_cloud.requests(path);
         QCOMPARE(log.size(), 1);
-        QVERIFY(!log.at(0).toObject().value("body").toString().contains("not-logged-1"));
+        QCOMPARE(log.at(0).toObject().value("body").toString().toUtf8(), logged.isEmpty() ? body : logged);
         QFile stderrLog(m_cloud.dataDir() + "/cloud.log");
         QVERIFY(stderrLog.open(QIODevice::ReadOnly));
-        QVERIFY(!stderrLog.readAll().contains("not-logged-1"));
+        QVERIFY(!stderrLog.readAll().contains("not-logged-"));
+    }
+
+    // A member of another JSON type than the gateway takes is refused, naming it; ids come both ways.
+    void wrongTypesAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("member"); // named in the refusal
+
+        const QString check = "/gateway/user/edu/hero/check/deviceType/login";
+        const QString login = "/gateway/user/user/login";
+        const QString organ = "/gateway/user/edu/cloud/organ/login";
+        const QString folder = "/gateway/basic/uploader/newFileFolder";
+        QTest::newRow("check: loginType 1") << check << QByteArray(R"({"loginType":1,"username":"13800000000"})") << 200
+                                            << "";
+        QTest::newRow("check: loginType as text")
+            << check << QByteArray(R"({"loginType":"1","username":"13800000000"})") << 400 << "loginType";
+        QTest::newRow("check: phone as a number") << check << QByteArray(R"({"loginType":1,"username":13800000000})")
+                                                  << 400 << "username";
+        QTest::newRow("sign-in: platformCode as text")
+            << login << QByteArray(R"({"username":"13800000000","password":"demo1234","platformCode":"201"})") << 400
+            << "platformCode";
+        QTest::newRow("sign-in: platformCode missing")
+            << login << QByteArray(R"({"username":"13800000000","password":"demo1234"})") << 400 << "platformCode";
+        QTest::newRow("sign-in: password as a number")
+            << login << QByteArray(R"({"username":"13800000000","password":12345678,"platformCode":201})") << 400
+            << "password";
+        QTest::newRow("organisation: loginType as a number")
+            << organ << QByteArray(R"({"loginType":1,"openId":"demo-openid","platformCode":201})") << 400 << "loginType";
+        QTest::newRow("organisation: platformCode as text")
+            << organ << QByteArray(R"({"loginType":"1","openId":"demo-openid","platformCode":"201"})") << 400
+            << "platformCode";
+        QTest::newRow("organisation: as sent") << organ
+                                               << QByteArray(R"({"loginType":"1","openId":"demo-openid","platformCode":201})")
+                                               << 200 << "";
+        QTest::newRow("QR status: id missing") << "/gateway/user/user/hero/qrCode/loginStatus" << QByteArray("{}") << 400
+                                               << "qrCodeId";
+        QTest::newRow("folder: area as text")
+            << folder << QByteArray(R"({"folderName":"typed-a","folderParentidd":0,"loginFlag":"6"})") << 400 << "loginFlag";
+        QTest::newRow("folder: parent id as a number")
+            << folder << QByteArray(R"({"folderName":"typed-b","folderParentidd":0,"loginFlag":6})") << 200 << "";
+        QTest::newRow("folder: parent id as text")
+            << folder << QByteArray(R"({"folderName":"typed-c","folderParentidd":"0","loginFlag":6})") << 200 << "";
+        QTest::newRow("delete: ids given as one text") << "/gateway/basic/uploader/deleteFile"
+                                                       << QByteArray(R"({"fileIds":"f1"})") << 400 << "fileIds";
+        QTest::newRow("usage: type as text") << "/gateway/basic/appUse/hero/save/soft/data"
+                                             << QByteArray(R"({"pfId":"201","type":"200200004","userId":""})") << 400
+                                             << "type";
+    }
+
+    void wrongTypesAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        QFETCH(QString, member);
+        const QString token = signIn(m_phone, m_password).value("data").toObject().value("app_token").toString();
+        QVERIFY(!token.isEmpty());
+        const CloudFixture::Reply reply =
+            m_cloud.send("POST", path, body,
+                         {{"Content-Type", "application/json"}, {"device_type", "client"}, {"access_token", token.toLatin1()}});
+        QCOMPARE(reply.httpStatus, 200);
+        const QJsonObject envelope = reply.envelope();
+        QCOMPARE(envelope.value("code").toInt(), code);
+        if (!member.isEmpty())
+            QVERIFY2(envelope.value("msg").toString().contains(member), qPrintable(envelope.value("msg").toString()));
     }
 
     void qrSignIn()
@@ -170,15 +271,24 @@ private Q_SLOTS:
         QCOMPARE(code(waiting), 200);
         QCOMPARE(waiting.value("data").toObject().value("token").toString(), QString());
 
-        QVERIFY(!m_cloud.confirmQr("no-such-id", m_phone));
-        QVERIFY(m_cloud.confirmQr(id, m_phone));
+        QVERIFY(!m_cloud.confirmQr("no-such-id", m_phone, m_password));
+        QVERIFY(!m_cloud.confirmQr(id, m_phone, "wrong-pw"));
+        QVERIFY(m_cloud.confirmQr(id, m_phone, m_password));
         const QJsonObject done = m_cloud.api("POST", "/gateway/user/user/hero/qrCode/loginStatus", {{"qrCodeId", id}});
         QCOMPARE(code(done), 200);
         const QJsonObject data = done.value("data").toObject();
         const QString token = data.value("token").toString();
         QVERIFY(!token.isEmpty());
-        QCOMPARE(data.value("user").toObject().value("username").toString(), m_phone);
-        QCOMPARE(data.value("user").toObject().value("password").toString(), QString());
+        // The whole user record, with the password the phone signed in with.
+        const QJsonObject user = data.value("user").toObject();
+        const QStringList keys = user.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
+                 (QSet<QString>{"uuid", "name", "username", "nickname", "password", "email", "sex", "headPath"}));
+        for (const QString &key : keys)
+            QVERIFY2(user.value(key).isString(), qPrintable(key));
+        QCOMPARE(user.value("username").toString(), m_phone);
+        QCOMPARE(user.value("nickname").toString(), QStringLiteral("演示老师"));
+        QCOMPARE(user.value("password").toString(), m_password);
         QCOMPARE(code(m_cloud.api("POST", "/gateway/user/edu/cloud/get/my/menu?pfId=101", {}, token)), 200);
 
         // An id signs in once.

@@ -200,9 +200,10 @@ QString CloudFixture::lastSmsCode(const QString &phone) const
     return data.toObject().value(QStringLiteral("code")).toString();
 }
 
-bool CloudFixture::confirmQr(const QString &qrCodeId, const QString &username) const
+bool CloudFixture::confirmQr(const QString &qrCodeId, const QString &username, const QString &password) const
 {
-    return control("POST", QStringLiteral("/__standin/qr/confirm"), {{"qrCodeId", qrCodeId}, {"username", username}});
+    return control("POST", QStringLiteral("/__standin/qr/confirm"),
+                   {{"qrCodeId", qrCodeId}, {"username", username}, {"password", password}});
 }
 
 bool CloudFixture::invalidateTokens(const QString &username) const

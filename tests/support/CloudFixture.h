@@ -75,10 +75,13 @@ public:
     // fault: {"delayMs", "status", "code" + "msg", "body", "drop", "times"}, see lumora-cloud --help.
     bool setFault(const QString &path, const QJsonObject &fault) const;
     bool clearFaults() const;
-    QJsonArray requests(const QString &path = {}) const; // {"method","path","target","headers","body"}
+    // {"method","path","target","headers","body"}; password members of JSON bodies read "***".
+    QJsonArray requests(const QString &path = {}) const;
     bool clearRequests() const;
     QString lastSmsCode(const QString &phone) const;
-    bool confirmQr(const QString &qrCodeId, const QString &username) const;
+    // The phone app, signed in with the account's password, confirms a QR id; the status reply
+    // then hands that password out, as the gateway does.
+    bool confirmQr(const QString &qrCodeId, const QString &username, const QString &password) const;
     bool invalidateTokens(const QString &username) const;
     // A file in the teacher's cloud sync folder ("禾朗学堂", made when missing).
     bool seedSyncFile(const QString &username, const QString &fileName, const QByteArray &bytes) const;

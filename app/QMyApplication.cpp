@@ -1,4 +1,4 @@
-#include "core/ui/QMyApplication.h"
+#include "app/QMyApplication.h"
 
 #include "desktop/DesktopWindow.h"
 

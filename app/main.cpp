@@ -1,9 +1,9 @@
+#include "app/Globals.h"
+#include "app/QMyApplication.h"
 #include "core/AppFont.h"
-#include "core/Globals.h"
 #include "core/HeapTuning.h"
 #include "core/InstallRepair.h"
 #include "core/PublicUtils.h"
-#include "core/ui/QMyApplication.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
@@ -43,6 +43,7 @@ int main(int argc, char **argv)
 {
     keepLargeBuffersOutOfHeap();
     createGlobalObjects();
+    connectCoreHooks();
     QMyApplication app(argc, argv);
     if (argc > 2)
         return 0;

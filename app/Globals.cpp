@@ -1,12 +1,14 @@
-#include "core/Globals.h"
+#include "app/Globals.h"
 
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/WkJsBridge.h"
 #include "cloud/oauthCall.h"
 #include "core/DataBase.h"
+#include "core/ProcessUtils.h"
 #include "core/PublicUtils.h"
 #include "messaging/IpMsgUtils.h"
+#include "messaging/MqttBusiness.h"
 #include "schedule/CalendarUtils.h"
 
 namespace {
@@ -25,4 +27,12 @@ void createGlobalObjects()
     WkJsBridge::getInstance();
     if (!g_oauthCall)
         g_oauthCall = new oauthCall;
+}
+
+void connectCoreHooks()
+{
+    ProcessUtils::setAndroidStartupSender([](const QString &packageName) {
+        if (MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness())
+            link->sendCmdStartup(packageName);
+    });
 }
