@@ -1,4 +1,5 @@
 #include "CourseStand.h"
+#include "DialogDriver.h"
 
 #include "core/CourseFarInfo.h"
 #include "core/ui/LoadingDialog.h"
@@ -26,7 +27,6 @@
 namespace
 {
 const QString kOperate = QStringLiteral("/gateway/basic/pairCourse/client/operate");
-constexpr int kReplyMs = 10000;
 
 qint64 ms(QDate d, QTime t)
 {
@@ -35,24 +35,13 @@ qint64 ms(QDate d, QTime t)
 } // namespace
 
 // The interactive-course dialog against lumora-cloud, driven through its widgets.
-class TestFarDialog : public QObject
+class TestFarDialog : public QObject, public DialogDriver<CreateFarCourseDialog>
 {
     Q_OBJECT
 
     CourseStand m_stand;
-    std::unique_ptr<CreateFarCourseDialog> m_dialog;
     QDate m_day;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *w = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    QLabel *label(const char *name) const { return child<QLabel>(name); }
-    void click(const char *name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     void open(const QDateTime &now)
     {
@@ -85,11 +74,6 @@ class TestFarDialog : public QObject
             if (v.toObject().value("courseName").toString() == name)
                 return v.toObject();
         return {};
-    }
-    bool waitToast(const QString &text) const
-    {
-        return QTest::qWaitFor(
-            [&] { return m_dialog->toastWidget()->isVisible() && m_dialog->toastWidget()->text() == text; }, kReplyMs);
     }
 
 private Q_SLOTS:

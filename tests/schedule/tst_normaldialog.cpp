@@ -1,4 +1,5 @@
 #include "CourseStand.h"
+#include "DialogDriver.h"
 #include "FileChooser.h"
 
 #include "core/CourseNormalInfo.h"
@@ -31,30 +32,18 @@ const QString kAdd = QStringLiteral("/gateway/basic/edu/cloud/regularCourse/add/
 const QString kModify = QStringLiteral("/gateway/basic/edu/cloud/regularCourse/modify/regularCourse");
 const QString kClasses = QStringLiteral("/gateway/basic/edu/cloud/v2/get/myself/allClass");
 const QString kUpload = QStringLiteral("/gateway/basic/upload/files/used");
-constexpr int kReplyMs = 10000;
 
 } // namespace
 
 // The regular-course dialog against lumora-cloud, driven through its widgets.
-class TestNormalDialog : public QObject
+class TestNormalDialog : public QObject, public DialogDriver<CreateNormalCourseDialog>
 {
     Q_OBJECT
 
     CourseStand m_stand;
-    std::unique_ptr<CreateNormalCourseDialog> m_dialog;
     QStringList m_classIds; // the demo teacher's classes, in the cloud's order
     QString m_courseware;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *w = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    QLabel *label(const char *name) const { return child<QLabel>(name); }
-    void click(const char *name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     void open(const QDateTime &now)
     {
@@ -87,11 +76,6 @@ class TestNormalDialog : public QObject
         QCOMPARE(m_dialog->chosenFile(), path);
     }
     QList<QJsonObject> sent(const QString &path) const { return m_stand.cloud().requestBodies(path); }
-    bool waitToast(const QString &text) const
-    {
-        return QTest::qWaitFor(
-            [&] { return m_dialog->toastWidget()->isVisible() && m_dialog->toastWidget()->text() == text; }, kReplyMs);
-    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -46,15 +46,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.seed({{"users", QJsonArray{QJsonObject{
                                             {"username", "13900000011"}, {"password", "other-pass"}, {"name", "别人"}}}}}));
         QVERIFY(m_cloud.seed({{"classes", QJsonArray{QJsonObject{{"username", "13900000011"}, {"className", "别班"}}}}}));
-        m_token = m_cloud
-                      .api("POST", QStringLiteral("/gateway/user/user/login"),
-                           {{"username", CloudFixture::kDemoPhone},
-                            {"password", CloudFixture::kDemoPassword},
-                            {"platformCode", 201}})
-                      .value("data")
-                      .toObject()
-                      .value("app_token")
-                      .toString();
+        m_token = m_cloud.signIn().value("app_token").toString();
         QVERIFY(!m_token.isEmpty());
     }
 
