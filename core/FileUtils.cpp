@@ -494,7 +494,17 @@ bool FileUtils::isSafeArchiveMember(const QString &listingLine, QString *name)
     return true;
 }
 
-QString FileUtils::untarGz(const QString &archivePath)
+qint64 FileUtils::archiveMemberSize(const QString &listingLine)
+{
+    // "<mode> <owner>/<group> <size> <date> <time> "<name>""
+    const QStringList fields = listingLine.left(listingLine.indexOf(QLatin1Char('"')))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const qint64 size = fields.value(2).toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+QString FileUtils::untarGz(const QString &archivePath, qint64 maxBytes)
 {
     const QFileInfo fi(archivePath);
     if (!fi.exists() || !fi.isFile())
@@ -508,9 +518,17 @@ QString FileUtils::untarGz(const QString &archivePath)
         return {};
     // The archive comes from the cloud: every member is checked before anything is written.
     const QList<QByteArray> lines = listing.split('\n');
-    for (const QByteArray &line : lines)
-        if (!line.isEmpty() && !isSafeArchiveMember(QString::fromLatin1(line)))
+    qint64 total = 0;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QString text = QString::fromLatin1(line);
+        if (!isSafeArchiveMember(text))
             return {};
+        const qint64 size = archiveMemberSize(text);
+        if (maxBytes >= 0 && (size < 0 || (total += size) > maxBytes))
+            return {};
+    }
     if (!runTar(folder, {QStringLiteral("-xzvf"), fi.fileName(), QStringLiteral("--no-same-owner")}))
         return {};
     return fi.path() + QLatin1Char('/') + fi.baseName();

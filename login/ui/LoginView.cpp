@@ -511,6 +511,14 @@ void LoginView::requestQrId()
     http.getApi(QLatin1String(kQrIdPath), QString());
 }
 
+void LoginView::replyFailed()
+{
+    hideLoading();
+    showToast(LoginRules::networkErrorText());
+    qrId.clear();
+    showQrNetworkError();
+}
+
 void LoginView::showQrNetworkError()
 {
     stopQrTimers();
@@ -675,19 +683,20 @@ void LoginView::networkReplyResponse(QNetworkReply *mIpReply)
     if (url.startsWith(LoginSettings::ssoRoot() + QLatin1String(kLogoutPath)))
         return;
     if (mIpReply->error() != QNetworkReply::NoError) {
-        hideLoading();
-        showToast(LoginRules::networkErrorText());
-        qrId.clear();
-        showQrNetworkError();
-        return;
-    }
-    const ApiReply reply = ApiReply::parse(mIpReply->readAll());
-    if (!reply.isObject()) {
-        hideLoading();
+        replyFailed();
         return;
     }
     using LoginRules::Route;
-    switch (LoginRules::routeOf(url, http.gatewayBase(), m_signIn->menuPath(), ticketCheckAddress())) {
+    const Route route = LoginRules::routeOf(url, http.gatewayBase(), m_signIn->menuPath(), ticketCheckAddress());
+    if (route == Route::None)
+        return;
+    // A body cut short or not an envelope at all fails like a lost connection.
+    const ApiReply reply = ApiReply::parse(mIpReply->readAll());
+    if (!reply.isObject()) {
+        replyFailed();
+        return;
+    }
+    switch (route) {
     case Route::DeviceCheck:
         m_signIn->handleDeviceCheck(reply);
         break;

@@ -237,6 +237,14 @@ private Q_SLOTS:
             << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"status", 500}} << network << QStringList{kCheck};
         QTest::newRow("connection dropped")
             << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"drop", true}} << network << QStringList{kCheck};
+        // A reply that is no envelope fails like a lost connection, at any step.
+        QTest::newRow("body not JSON") << kDemoPhone << kDemoPassword << kCheck
+                                       << QJsonObject{{"body", "<html>gateway</html>"}} << network << QStringList{kCheck};
+        QTest::newRow("body cut short") << kDemoPhone << kDemoPassword << kLogin
+                                        << QJsonObject{{"body", R"({"code":200,"data":{"user")"}} << network
+                                        << QStringList{kCheck, kLogin};
+        QTest::newRow("body an array") << kDemoPhone << kDemoPassword << kInfo << QJsonObject{{"body", "[1,2,3]"}}
+                                       << network << QStringList{kCheck, kLogin, kInfo};
         QTest::newRow("personal info refused") << kDemoPhone << kDemoPassword << kInfo
                                                << QJsonObject{{"code", 1004}, {"msg", QStringLiteral("资料不可用")}}
                                                << QStringLiteral("资料不可用") << QStringList{kCheck, kLogin, kInfo};
@@ -262,18 +270,6 @@ private Q_SLOTS:
         QVERIFY(!m_view->loadingDialog()->isVisible());
         QCOMPARE(success.count(), 0);
         QCOMPARE(loggedPaths(), paths);
-    }
-
-    // A body that is no JSON object only takes the overlay away.
-    void brokenBodyHidesOverlay()
-    {
-        QVERIFY(m_cloud.setFault(kCheck, {{"body", "<html>gateway</html>"}}));
-        type(kDemoPhone, kDemoPassword);
-        clickLogin();
-        QVERIFY(m_view->loadingDialog()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_view->loadingDialog()->isVisible(), 10000);
-        QVERIFY(!m_view->toastWidget()->isVisible());
-        QCOMPARE(loggedPaths(), QStringList{kCheck});
     }
 
     void shortInputSendsNothing_data()

@@ -7,6 +7,7 @@
 #include "login/ui/LoginView.h"
 #include "login/ui/OrganizationLoginDialog.h"
 #include "support/CloudFixture.h"
+#include "support/TlsServerFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +20,11 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -214,6 +217,47 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(view, &ok));
         QVERIFY(!ok);
         QVERIFY(stranger.requests().isEmpty());
+    }
+
+    // A real browser against openssl's server, whose leaf is signed by the configured CA: the
+    // browser reports the unknown authority first, and a leaf for another host is still refused.
+    void certificateNamesTheHost_data()
+    {
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("leaf for this address, CA sent") << "ip" << true << true;
+        QTest::newRow("leaf for this address alone") << "ip" << false << true;
+        QTest::newRow("leaf for another host, CA sent") << "wrong" << true << false;
+        QTest::newRow("leaf for another host alone") << "wrong" << false << false;
+    }
+    void certificateNamesTheHost()
+    {
+        QFETCH(QString, leaf);
+        QFETCH(bool, withCa);
+        QFETCH(bool, loads);
+        TlsServerFixture tls;
+        QVERIFY2(tls.makeCa(), qPrintable(tls.error()));
+        QVERIFY2(tls.makeLeaf(QStringLiteral("ip"), {QStringLiteral("IP:127.0.0.1")}), qPrintable(tls.error()));
+        QVERIFY2(tls.makeLeaf(QStringLiteral("wrong"), {QStringLiteral("DNS:wrong.example")}), qPrintable(tls.error()));
+        QVERIFY2(tls.serve(leaf, withCa), qPrintable(tls.error()));
+        const QString ini = m_tmp.filePath(QStringLiteral("Lumora2.ini"));
+        const auto restore = qScopeGuard([&] { m_cloud.writeSettings(ini, 5000); });
+        AppSettings::writeIniValue(QStringLiteral("Cloud"), QStringLiteral("caFile"), tls.caFile());
+        // Each row its own profile: the browser remembers a certificate decision per host.
+        QWebEngineProfile profile;
+        QWebEngineView view;
+        view.setPage(new TrustedWebPage(&profile, &view));
+        view.resize(400, 300);
+        view.show();
+        bool ok = !loads;
+        view.load(QUrl(tls.url()));
+        QVERIFY(waitLoaded(&view, &ok));
+        QCOMPARE(ok, loads);
+        if (loads)
+            QTRY_VERIFY_WITH_TIMEOUT(run(view.page(), QStringLiteral("document.body.innerText")).toString().contains(
+                                         QStringLiteral("s_server")),
+                                     10000);
     }
 
     void startAddress_data()

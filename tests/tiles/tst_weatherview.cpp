@@ -264,6 +264,13 @@ private Q_SLOTS:
         QTest::newRow("getAddress refused, nothing stored")
             << address << QJsonObject{{"code", 500}, {"msg", "busy"}} << false << "晴"
             << "北京";
+        // Qt's reader would keep the memory of every repeated key: such a body is refused whole.
+        const QString twice = QStringLiteral(R"({"code":200,"data":{"province":"北京","city":"北京","district":"北京"},)"
+                                             R"("data":{"province":"北京","city":"北京","district":"北京"}})");
+        QTest::newRow("getAddress with a key twice") << address << QJsonObject{{"body", twice}} << true << "阴"
+                                                     << "合肥";
+        QTest::newRow("getAddress not JSON") << address << QJsonObject{{"body", "<html>busy</html>"}} << true << "阴"
+                                             << "合肥";
     }
 
     void fallbackToStoredPlace()
