@@ -12,6 +12,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerSyncFolderRoutes, // after transfers: it lists their files
         registerUsageRoutes,
         registerSsoRoutes,
+        registerCloudDiskRoutes, // after the sync folder: it makes the disk's tables
     };
     return registrars;
 }

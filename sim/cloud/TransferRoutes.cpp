@@ -396,8 +396,8 @@ CloudReply handleMerge(CloudCall &call)
     }
     const QString accLocation = QStringLiteral("/cloud/") + fileId;
     server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId, loginFlag,"
-                               " accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {fileId, uuid, name, size, got, parentId, loginFlag, accLocation});
+                               " accLocation, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {fileId, uuid, name, size, got, parentId, loginFlag, accLocation, QDateTime::currentSecsSinceEpoch()});
     server.exec(QStringLiteral("DELETE FROM transfer_sessions WHERE uploadId = ?"), {uploadId});
     server.exec(QStringLiteral("DELETE FROM transfer_parts WHERE uploadId = ?"), {uploadId});
     QDir(dirOf(server, QStringLiteral("transfer/parts/") + uploadId)).removeRecursively();
@@ -482,7 +482,7 @@ void registerTransferRoutes(CloudServer &server)
         "CREATE TABLE IF NOT EXISTS transfer_cleanups (seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT,"
         " filename TEXT, identifier TEXT)",
         "CREATE TABLE IF NOT EXISTS transfer_files (fileId TEXT PRIMARY KEY, uuid TEXT, name TEXT, size INTEGER,"
-        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT)",
+        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT, updated_at INTEGER)",
         "CREATE TABLE IF NOT EXISTS transfer_courseware (id TEXT PRIMARY KEY, uuid TEXT, fileName TEXT,"
         " size INTEGER, accessUrl TEXT, headers TEXT)",
     };
@@ -492,8 +492,10 @@ void registerTransferRoutes(CloudServer &server)
             server.exec(QString::fromLatin1(sql));
     }
 
-    server.raw(Verb::Get, std::string(kFilesPrefix) + "(.+)",
-               [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); });
+    // Also over plain HTTP: the cloud-disk page reads media through "http://" addresses.
+    server.raw(
+        Verb::Get, std::string(kFilesPrefix) + "(.+)",
+        [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); }, true);
 
     // One session per teacher, MD5 and name: a task restarted without its id still finds its parts.
     server.api(Verb::Post, "/gateway/basic/oss/init/uploadId/oss", [](CloudCall &call) {

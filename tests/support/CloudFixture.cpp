@@ -120,10 +120,22 @@ void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool tru
 CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body,
                                        const QList<QPair<QByteArray, QByteArray>> &headers) const
 {
+    return transfer(QUrl(webRoot() + pathAndQuery), verb, body, headers);
+}
+
+CloudFixture::Reply CloudFixture::sendPlain(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body,
+                                            const QList<QPair<QByteArray, QByteArray>> &headers) const
+{
+    return transfer(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + pathAndQuery), verb, body, headers);
+}
+
+CloudFixture::Reply CloudFixture::transfer(const QUrl &url, const QByteArray &verb, const QByteArray &body,
+                                           const QList<QPair<QByteArray, QByteArray>> &headers) const
+{
     Reply result;
     if (!m_manager)
         const_cast<CloudFixture *>(this)->m_manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(QUrl(webRoot() + pathAndQuery));
+    QNetworkRequest request(url);
     request.setSslConfiguration(m_ssl);
     request.setTransferTimeout(kCallTimeoutMs);
     for (const auto &h : headers)
@@ -136,6 +148,8 @@ CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pa
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
+    for (const auto &h : reply->rawHeaderPairs())
+        result.headers.insert(h.first.toLower(), h.second);
     delete reply;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -39,6 +41,7 @@ public:
         QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
         int httpStatus = 0;
         QByteArray body;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
         QJsonObject envelope() const; // the body as a JSON object (empty when it is none)
     };
 
@@ -66,6 +69,9 @@ public:
     // Any request to the server (path with query, relative to webRoot), trusting its CA.
     Reply send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {},
                const QList<QPair<QByteArray, QByteArray>> &headers = {}) const;
+    // The same over plain HTTP, which the server's port also speaks for files and previews.
+    Reply sendPlain(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {},
+                    const QList<QPair<QByteArray, QByteArray>> &headers = {}) const;
     // A gateway-style call with "device_type: client" (and "access_token" when given); the envelope.
     QJsonObject api(const QByteArray &verb, const QString &pathAndQuery, const QJsonObject &body = {},
                     const QString &token = {}) const;
@@ -105,6 +111,8 @@ public:
     QJsonArray ssoTickets() const;
 
 private:
+    Reply transfer(const QUrl &url, const QByteArray &verb, const QByteArray &body,
+                   const QList<QPair<QByteArray, QByteArray>> &headers) const;
     bool control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data = nullptr) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
