@@ -42,20 +42,30 @@ void UrlLauncher::forwardOutput(QProcess *opener, const QStringList &secrets)
         return;
     }
     // The opener may quote the address it was given ("no method available for opening ..."):
-    // its output reaches the program's error output line by line, the token masked.
-    opener->setProcessChannelMode(QProcess::MergedChannels);
-    auto pending = std::make_shared<QByteArray>();
-    const auto flush = [opener, secrets, pending](bool all) {
-        pending->append(opener->readAllStandardOutput());
-        const int end = all || pending->size() > kMaxPendingOutput ? pending->size() : pending->lastIndexOf('\n') + 1;
-        if (end <= 0)
-            return;
-        const QByteArray text = TokenMaskScope::masked(QString::fromLocal8Bit(pending->left(end)), secrets).toLocal8Bit();
-        pending->remove(0, end);
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    };
-    connect(opener, &QProcess::readyReadStandardOutput, opener, [flush] { flush(false); });
-    connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener, [flush] { flush(true); });
+    // what it prints reaches the program's own output line by line, the token masked.
+    opener->setProcessChannelMode(QProcess::SeparateChannels);
+    for (const QProcess::ProcessChannel channel : {QProcess::StandardOutput, QProcess::StandardError}) {
+        FILE *out = channel == QProcess::StandardOutput ? stdout : stderr;
+        auto pending = std::make_shared<QByteArray>();
+        const auto flush = [opener, secrets, pending, channel, out](bool all) {
+            opener->setReadChannel(channel);
+            pending->append(opener->readAll());
+            const int end =
+                all || pending->size() > kMaxPendingOutput ? pending->size() : pending->lastIndexOf('\n') + 1;
+            if (end <= 0)
+                return;
+            const QByteArray text =
+                TokenMaskScope::masked(QString::fromLocal8Bit(pending->left(end)), secrets).toLocal8Bit();
+            pending->remove(0, end);
+            std::fwrite(text.constData(), 1, size_t(text.size()), out);
+            std::fflush(out);
+        };
+        if (channel == QProcess::StandardOutput)
+            connect(opener, &QProcess::readyReadStandardOutput, opener, [flush] { flush(false); });
+        else
+            connect(opener, &QProcess::readyReadStandardError, opener, [flush] { flush(false); });
+        connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), opener, [flush] { flush(true); });
+    }
 }
 
 void UrlLauncher::open(const QUrl &url)

@@ -8,7 +8,7 @@ namespace
 {
 
 const Row kRows[kRowCount] = {
-    {"智慧课桌", "recommend_smart_desk.png"},     {"远程互动课堂", "recommend_far_link.png"},
+    {"智慧课桌", "recommend_smart_desk.png"},     {"远程课堂", "recommend_far_link.png"},
     {"精品课程库", "recommend_lecture_vault.png"}, {"禾朗云平台", "recommend_portal.png"},
     {"课堂直播", "recommend_lesson_cast.png"},     {"集中管控", "recommend_central_control.png"},
     {"云端资源", "recommend_cloud_resources.png"}, {"更多应用", "recommend_more.png"},

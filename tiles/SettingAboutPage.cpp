@@ -36,7 +36,8 @@ void SettingAboutPage::buildForm(QWidget *page)
     lbName->setAlignment(Qt::AlignCenter);
     lbVersion = label(QStringLiteral("lbVersion"), {374, 432, 226, 39},
                       QStringLiteral("当前版本：") + PublicUtils::getVersion());
-    lbBuildTime = label(QStringLiteral("lbBuildTime"), {600, 432, 280, 39},
+    // A little wider than drawn, so that the seconds of the time fit in any font.
+    lbBuildTime = label(QStringLiteral("lbBuildTime"), {600, 432, 320, 39},
                         PublicUtils::getBuildTime().toString(QStringLiteral("yyyy/M/d hh:mm:ss")));
     btnUpdate = new QPushButton(QStringLiteral("更新"), page);
     btnUpdate->setObjectName(QStringLiteral("btnUpdate"));

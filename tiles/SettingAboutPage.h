@@ -34,6 +34,8 @@ public:
     void updateStyles(float xRatio, float yRatio);
     UpdateDialog *updateDialog() const;
     QPushButton *updateButton() const { return btnUpdate; }
+    // The client of the update check; every reply passes its signalNetworkReply.
+    HttpHelper *updateClient() { return &httpHelper; }
 
     void on_btnUpdate_clicked();
     void networkReplyResponse(QNetworkReply *mIpReply);

@@ -123,7 +123,7 @@ void WelcomeWordsPage::buildForm(QWidget *page, QGroupBox *backdrop)
     btnUnderline = toolButton(QStringLiteral("btnUnderline"), 824);
 
     listTypeFace = addPopupList(page, QStringLiteral("listTypeFace"), {30, 420, 360, 280});
-    listTextSize = addPopupList(page, QStringLiteral("listTextSize"), {410, 420, 180, 160});
+    listTextSize = addPopupList(page, QStringLiteral("listTextSize"), {410, 420, kSizeListWidth, 160});
 
     gbColor = new QGroupBox(backdrop);
     gbColor->setObjectName(QStringLiteral("gbColor"));
@@ -221,7 +221,7 @@ void WelcomeWordsPage::updateStyles()
     // Rows made before a rescale take the new size.
     for (QListWidget *list : {listTypeFace, listTextSize})
         for (int i = 0; i < list->count(); ++i) {
-            list->item(i)->setSizeHint(rowSize(ListItemFont::DesignSize.width(), ListItemFont::DesignSize.height()));
+            list->item(i)->setSizeHint(textRowSize(list));
             if (QWidget *row = list->itemWidget(list->item(i)))
                 row->resize(list->item(i)->sizeHint());
         }
@@ -275,10 +275,18 @@ void WelcomeWordsPage::on_editWeicome_textChanged()
     Q_EMIT signalWelcomWordsChanged(text);
 }
 
+QSize WelcomeWordsPage::textRowSize(const QListWidget *list) const
+{
+    // The size list is narrower than a font row: its rows take its width, so that all of a row
+    // can be pressed.
+    const int width = list == listTextSize ? kSizeListWidth : ListItemFont::DesignSize.width();
+    return rowSize(width, ListItemFont::DesignSize.height());
+}
+
 void WelcomeWordsPage::addTextRow(QListWidget *list, const QString &text)
 {
     auto *item = new QListWidgetItem(list);
-    item->setSizeHint(rowSize(ListItemFont::DesignSize.width(), ListItemFont::DesignSize.height()));
+    item->setSizeHint(textRowSize(list));
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     auto *row = new ListItemFont(list);
     row->setFontName(text);

@@ -96,6 +96,9 @@ private:
     // Toggles one style: flag, font, picture, record and signal.
     void toggleStyle(const StyleButton &b);
     QSize rowSize(int width, int height) const;
+    QSize textRowSize(const QListWidget *list) const;
+
+    static constexpr int kSizeListWidth = 180;
 
     const CanvasScaler *m_canvas;
     SettingInfo *m_settingInfo;
