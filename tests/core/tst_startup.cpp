@@ -4,12 +4,14 @@
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "support/LinkFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -125,6 +127,20 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(QFile::exists(lumora()), "the Lumora program is built before its tests");
+        // The program's links stay inside the test: no broker or port another program may hold.
+        QSettings ini(m_dir.path() + "/Lumora2.ini", QSettings::IniFormat);
+        const quint16 refusing = refusingTcpPort();
+        ini.setValue("Mqtt/brokerPort", refusing);
+        ini.setValue("Cloud/brokerHost", QString::fromLatin1(kRefusingHost));
+        ini.setValue("Cloud/brokerPort", refusing);
+        const QString refusingRoot = QString("https://%1:%2").arg(kRefusingHost).arg(refusing);
+        ini.setValue("Cloud/gatewayBase", refusingRoot + "/gateway");
+        ini.setValue("Cloud/ipPageUrl", refusingRoot + "/ip/%1");
+        ini.setValue("Transfer/broadcastAddress", QString::fromLatin1(kRefusingHost));
+        ini.setValue("Transfer/udpPort", freeUdpPort());
+        ini.setValue("Transfer/tcpPort", freeTcpPort());
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
     }
 
     void init()

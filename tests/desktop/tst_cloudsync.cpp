@@ -167,7 +167,7 @@ void TestCloudSync::initTestCase()
     QVERIFY(m_tmp.isValid());
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    m_brokerPort = freeTcpPort();
+    m_brokerPort = refusingTcpPort();
     DesktopSession::setQuitHandler([this] { ++m_quits; });
 }
 
