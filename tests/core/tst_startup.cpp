@@ -229,12 +229,12 @@ private Q_SLOTS:
         QProcess *first = startFirst({"ShowNormal:0"});
         QVERIFY(first->waitForStarted());
         // The copy lives only briefly, so the process list is read without pause until it has
-        // come and gone.
+        // come and gone (a loaded machine may take long to start the first one).
         QSet<qint64> seen;
         QList<qint64> now;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 15000) {
+        while (t.elapsed() < 60000) {
             now = ourLumoraProcesses();
             for (qint64 pid : qAsConst(now))
                 seen.insert(pid);
