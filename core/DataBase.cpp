@@ -1,6 +1,7 @@
 #include "core/DataBase.h"
 
 #include "core/DesktopItemInfo.h"
+#include "core/PictureDecoder.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 #include "core/SettingInfo.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QSqlQuery>
@@ -59,16 +59,11 @@ QByteArray encodePicture(const QPixmap &picture, const char *format)
     return bytes;
 }
 
-// Bytes that are not a picture of that format leave *out as it was.
-bool decodePicture(const QByteArray &bytes, const char *format, QPixmap *out)
+// Bytes that are not a picture of that format, or larger than the use allows (the store may
+// come from the cloud), leave *out as it was.
+bool decodePicture(const QByteArray &bytes, const char *format, PictureDecoder::Use use, QPixmap *out)
 {
-    if (bytes.isEmpty())
-        return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    const QImage image = reader.read();
+    const QImage image = PictureDecoder::decode(bytes, use, format);
     if (image.isNull())
         return false;
     *out = QPixmap::fromImage(image);
@@ -323,7 +318,7 @@ bool DataBase::selectDesktopItems(const QString &uid, QList<DesktopItemInfo *> *
         item->setName(q.value(7).toString());
         item->setPath(q.value(8).toString());
         QPixmap icon;
-        if (decodePicture(q.value(9).toByteArray(), "png", &icon))
+        if (decodePicture(q.value(9).toByteArray(), "png", PictureDecoder::Use::Icon, &icon))
             item->setIcon(icon);
         item->setUrl(q.value(10).toString());
         item->setFileId(q.value(11).toString());
@@ -511,7 +506,7 @@ bool DataBase::selectSetting(const QString &uid, SettingInfo *out)
         out->setItalic(q.value(7).toInt() == 0);
         out->setUnderline(q.value(8).toInt() == 0);
         QPixmap image;
-        if (decodePicture(q.value(9).toByteArray(), "JPEG", &image))
+        if (decodePicture(q.value(9).toByteArray(), "JPEG", PictureDecoder::Use::Picture, &image))
             out->setImage(image);
     }
     return true;
@@ -620,6 +615,14 @@ bool DataBase::updateTaskUploadId(const QString &taskId, const QString &uploadId
     return usable()
         && execBound(m_taskDb, QStringLiteral("update taskinfo set uploadId=? where id=? and taskid=?"),
                      {text(uploadId), PublicUtils::hashCode(taskId), text(taskId)});
+}
+
+bool DataBase::updateTaskFilePath(const QString &taskId, const QString &filePath)
+{
+    QMutexLocker lock(&m_mutex);
+    return usable()
+        && execBound(m_taskDb, QStringLiteral("update taskinfo set filePath=? where id=? and taskid=?"),
+                     {text(filePath), PublicUtils::hashCode(taskId), text(taskId)});
 }
 
 bool DataBase::deleteTask(const QString &taskId)

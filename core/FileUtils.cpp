@@ -494,7 +494,17 @@ bool FileUtils::isSafeArchiveMember(const QString &listingLine, QString *name)
     return true;
 }
 
-QString FileUtils::untarGz(const QString &archivePath)
+qint64 FileUtils::archiveMemberSize(const QString &listingLine)
+{
+    // "<mode> <owner>/<group> <size> <date> <time> "<name>""
+    const QStringList fields = listingLine.left(listingLine.indexOf(QLatin1Char('"')))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const qint64 size = fields.value(2).toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+QString FileUtils::untarGz(const QString &archivePath, qint64 maxBytes)
 {
     const QFileInfo fi(archivePath);
     if (!fi.exists() || !fi.isFile())
@@ -508,9 +518,17 @@ QString FileUtils::untarGz(const QString &archivePath)
         return {};
     // The archive comes from the cloud: every member is checked before anything is written.
     const QList<QByteArray> lines = listing.split('\n');
-    for (const QByteArray &line : lines)
-        if (!line.isEmpty() && !isSafeArchiveMember(QString::fromLatin1(line)))
+    qint64 total = 0;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QString text = QString::fromLatin1(line);
+        if (!isSafeArchiveMember(text))
             return {};
+        const qint64 size = archiveMemberSize(text);
+        if (maxBytes >= 0 && (size < 0 || (total += size) > maxBytes))
+            return {};
+    }
     if (!runTar(folder, {QStringLiteral("-xzvf"), fi.fileName(), QStringLiteral("--no-same-owner")}))
         return {};
     return fi.path() + QLatin1Char('/') + fi.baseName();
@@ -571,7 +589,15 @@ bool FileUtils::savePixmapIco(const QPixmap &pixmap, const QString &path)
     return pixmap.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path, "ico");
 }
 
-void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+QString FileUtils::shortcutIconFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/shortcut-icons");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
                     const QString &linkPath)
 {
     const QFileInfo t(QDir::fromNativeSeparators(target));
@@ -593,10 +619,12 @@ void createShortcut(const QString &target, const QString &arguments, const QStri
         lines << QStringLiteral("Icon=") + escapeValue(QDir::fromNativeSeparators(iconLocation));
     QSaveFile f(linkPath);
     if (!f.open(QIODevice::WriteOnly))
-        return;
+        return false;
     f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (f.commit())
-        QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner);
+    if (!f.commit())
+        return false;
+    QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner);
+    return true;
 }
 
 QString getShortcutTarget(const QString &linkPath)

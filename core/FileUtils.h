@@ -48,10 +48,14 @@ public:
     // Archives made and unpacked by tar, in the archive's own folder. Empty on any failure.
     static QString tarGzAs(const QString &path, const QString &archiveName);
     static QString tarGz(const QString &path);
-    static QString untarGz(const QString &archivePath);
+    // maxBytes >= 0 refuses an archive whose members hold more bytes than that in all, before
+    // anything is written.
+    static QString untarGz(const QString &archivePath, qint64 maxBytes = -1);
     // A member line of "tar -tv --quoting-style=c": accepted only for plain files and folders
     // with a relative name that never climbs out ("..").
     static bool isSafeArchiveMember(const QString &listingLine, QString *name = nullptr);
+    // The size field of such a line; -1 when it has none.
+    static qint64 archiveMemberSize(const QString &listingLine);
 
     // Copies a file or a whole folder; onto an existing folder the copy goes inside it.
     static bool shellCopy(const QString &from, const QString &to);
@@ -62,9 +66,13 @@ public:
     static bool isPixmapVisible(const QPixmap &pixmap);
     static bool isImageVisible(const QImage &image);
     static bool savePixmapIco(const QPixmap &pixmap, const QString &path);
+    // Where the pictures of the shortcuts this program writes live: its data folder, made when
+    // missing (the program's own folder is read-only once installed).
+    static QString shortcutIconFolder();
 };
 
-// Shortcuts are freedesktop desktop entries written at linkPath as given.
-void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+// Shortcuts are freedesktop desktop entries written at linkPath as given; false when the entry
+// could not be written.
+bool createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
                     const QString &linkPath);
 QString getShortcutTarget(const QString &linkPath);

@@ -5,6 +5,7 @@
 #include "core/DesktopItemInfo.h"
 #include "core/IpconfigText.h"
 #include "core/JsonGuard.h"
+#include "core/PictureDecoder.h"
 #include "core/PublicUtils.h"
 #include "core/UpdateInfo.h"
 #include "platform/ProgramRunner.h"
@@ -202,9 +203,9 @@ DesktopItemInfo *SystemUtils::pasteAndroidItem()
     item->setType(record->kind == QLatin1String("dir") ? 4 : 3);
     item->setName(record->name);
     item->setPath(record->path);
-    QPixmap icon;
-    if (icon.loadFromData(record->icon, "PNG"))
-        item->setIcon(icon);
+    const QImage icon = PictureDecoder::decode(record->icon, PictureDecoder::Use::Icon, "PNG");
+    if (!icon.isNull())
+        item->setIcon(QPixmap::fromImage(icon));
     return item;
 }
 
@@ -233,10 +234,8 @@ QJsonObject SystemUtils::stringToJson(const QString &text)
 
 QPixmap SystemUtils::base64ToPixmap(const QString &text)
 {
-    QPixmap pm;
-    if (!pm.loadFromData(QByteArray::fromBase64(text.toLatin1())))
-        return {};
-    return pm;
+    const QImage image = PictureDecoder::decode(QByteArray::fromBase64(text.toLatin1()), PictureDecoder::Use::Icon);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QString SystemUtils::getVersion()

@@ -12,6 +12,13 @@ quint16 portValue(const QString &key, quint16 fallback)
     const uint v = value(QStringLiteral("Transfer"), key).toUInt(&ok);
     return ok && v > 0 && v <= 65535 ? quint16(v) : fallback;
 }
+
+int positiveValue(const QString &key, int fallback)
+{
+    bool ok = false;
+    const int v = value(QStringLiteral("Transfer"), key).toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
 } // namespace
 
 QString value(const QString &group, const QString &key)
@@ -39,9 +46,17 @@ QString broadcastAddress()
 
 int repeatIntervalMs()
 {
-    bool ok = false;
-    const int v = value(QStringLiteral("Transfer"), QStringLiteral("udpRepeatMs")).toInt(&ok);
-    return ok && v > 0 ? v : kDefaultRepeatMs;
+    return positiveValue(QStringLiteral("udpRepeatMs"), kDefaultRepeatMs);
+}
+
+int receiverTimeoutMs()
+{
+    return positiveValue(QStringLiteral("receiverTimeoutMs"), kDefaultReceiverTimeoutMs);
+}
+
+int maxWaiting()
+{
+    return positiveValue(QStringLiteral("maxWaiting"), kDefaultMaxWaiting);
 }
 
 QString allowedPeer()

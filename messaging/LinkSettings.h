@@ -10,12 +10,19 @@ namespace LinkSettings {
 constexpr quint16 kDefaultUdpPort = 65533;
 constexpr quint16 kDefaultTcpPort = 65533;
 constexpr int kDefaultRepeatMs = 4000;
+// A receiver that waits this long for its peer, or hears nothing from it for this long, gives up.
+constexpr int kDefaultReceiverTimeoutMs = 60000;
+// Transfers of one kind that may wait for their peer at once; a request beyond it starts none.
+constexpr int kDefaultMaxWaiting = 8;
 inline const char kDefaultBroadcast[] = "255.255.255.255";
 
 quint16 udpPort();
 quint16 tcpPort();
 QString broadcastAddress();
 int repeatIntervalMs();
+// "Transfer"/"receiverTimeoutMs" and "Transfer"/"maxWaiting".
+int receiverTimeoutMs();
+int maxWaiting();
 // The only address a transfer with the Android side accepts: the setting "Transfer/allowedPeer"
 // when set, otherwise the bound Android address ("BindAndroid/androidip"); "" accepts any peer.
 QString allowedPeer();

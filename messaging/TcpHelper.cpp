@@ -35,6 +35,14 @@ QTcpServer *TcpHelper::ensureServer()
     return s;
 }
 
+bool TcpHelper::hasRoom(int transferType) const
+{
+    int waiting = 0;
+    for (const TcpServerHelper *t : m_waiting)
+        waiting += t->transferType() == transferType ? 1 : 0;
+    return waiting < LinkSettings::maxWaiting();
+}
+
 bool TcpHelper::addWaiting(TcpServerHelper *transfer)
 {
     if (!m_waiting.contains(transfer))

@@ -21,6 +21,9 @@ public:
     bool addWaiting(TcpServerHelper *transfer);
     void removeWaiting(TcpServerHelper *transfer);
     bool isWaiting(const TcpServerHelper *transfer) const { return m_waiting.contains(const_cast<TcpServerHelper *>(transfer)); }
+    // Whether one more transfer of that kind may wait: at most LinkSettings::maxWaiting() do, so a
+    // flood of requests from the broker cannot make the board open a connection for each.
+    bool hasRoom(int transferType) const;
     bool isListening() const;
     QTcpServer *server() const;
 

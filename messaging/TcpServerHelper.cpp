@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -206,15 +207,47 @@ TcpServerHelper::~TcpServerHelper()
 
 void TcpServerHelper::startListen()
 {
+    const bool receiver = m_tcpType == RecvFiles || m_tcpType == RecvPictures;
+    if (receiver) {
+        // Anyone on the broker can ask for a receiver: one that finds no room, or whose peer
+        // never comes or falls silent, ends instead of waiting for ever.
+        m_quietTimer = new QTimer(this);
+        m_quietTimer->setSingleShot(true);
+        m_quietTimer->setInterval(LinkSettings::receiverTimeoutMs());
+        connect(m_quietTimer, &QTimer::timeout, this, [this] { giveUp(QStringLiteral("接收超时")); });
+        if (!TcpHelper::getInstance()->hasRoom(m_tcpType)) {
+            // The owner connects to the signals after construction.
+            QTimer::singleShot(0, this, [this] { giveUp(QStringLiteral("等待接收的任务过多")); });
+            return;
+        }
+        m_quietTimer->start();
+    }
     TcpHelper::getInstance()->addWaiting(this);
     m_server = TcpHelper::getInstance()->server();
-    if (m_tcpType == RecvFiles || m_tcpType == RecvPictures) {
+    if (receiver) {
         if (!m_pathList.isEmpty() && !m_pathList.first().isEmpty())
             m_saveFolder = m_pathList.first();
         else
             m_saveFolder = PublicUtils::getReceiveDir();
         QDir().mkpath(m_saveFolder);
     }
+}
+
+void TcpServerHelper::giveUp(const QString &why)
+{
+    if (m_disconnectSignalled)
+        return;
+    m_gaveUp = true;
+    m_failed = true;
+    TcpHelper::getInstance()->removeWaiting(this);
+    if (m_file)
+        dropCurrentFile(QString(), false);
+    Q_EMIT signalRecvServerData(why);
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    signalDisconnectOnce();
 }
 
 bool TcpServerHelper::acceptsPeer(const QHostAddress &peer) const
@@ -230,6 +263,10 @@ void TcpServerHelper::onTcpClintConnect(QTcpSocket *socket)
         return;
     m_socket = socket;
     m_socket->setParent(this);
+    if (m_quietTimer) {
+        m_socket->setReadBufferSize(kMaxReadBuffer);
+        m_quietTimer->start();
+    }
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpServerHelper::onRecvFileData);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpServerHelper::onClientDisconnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &TcpServerHelper::pumpSend);
@@ -438,12 +475,38 @@ QString TcpServerHelper::itemPath(const QString &name) const
     return noDoubleSlash(p + name);
 }
 
+void TcpServerHelper::queueRead()
+{
+    if (m_readQueued)
+        return;
+    m_readQueued = true;
+    QMetaObject::invokeMethod(this, &TcpServerHelper::onRecvFileData, Qt::QueuedConnection);
+}
+
 void TcpServerHelper::onRecvFileData()
 {
-    if (!m_socket)
+    m_readQueued = false;
+    if (!m_socket || m_failed)
         return;
+    if (m_quietTimer && !m_peerGone)
+        m_quietTimer->start();
+    Slice slice;
     TcpFrameEvent ev;
-    while (m_socket && !m_failed && m_socket->bytesAvailable() > 0) {
+    for (;;) {
+        // What the parser holds already goes before more bytes are read.
+        const Drain drained = drainParser(slice);
+        if (drained == Drain::Stopped)
+            return;
+        if (drained == Drain::SliceOver) {
+            queueRead();
+            return;
+        }
+        if (!m_socket || m_socket->bytesAvailable() <= 0)
+            break;
+        if (slice.over()) {
+            queueRead();
+            return;
+        }
         if (m_parser.wantsBody()) {
             // File content goes from the socket through one reused buffer into the file.
             const qint64 n = qMin(qMin(m_parser.remaining(), m_socket->bytesAvailable()), 2 * kBlockSize);
@@ -451,21 +514,23 @@ void TcpServerHelper::onRecvFileData()
                 m_readBuf.resize(int(2 * kBlockSize));
             const qint64 got = m_socket->read(m_readBuf.data(), n);
             if (got <= 0)
-                return;
+                break;
             m_parser.takeBody(QByteArray::fromRawData(m_readBuf.constData(), int(got)), ev);
             handleBody(ev);
+            ++slice.events;
             continue;
         }
         m_parser.append(m_socket->read(qMin<qint64>(m_socket->bytesAvailable(), 65536)));
-        if (!drainParser())
-            return;
     }
+    if (m_peerGone)
+        finishPeerGone();
 }
 
-bool TcpServerHelper::drainParser()
+TcpServerHelper::Drain TcpServerHelper::drainParser(Slice &slice)
 {
     TcpFrameEvent ev;
     while (!m_failed && m_parser.next(ev)) {
+        ++slice.events;
         switch (ev.kind) {
         case TcpFrameEvent::Text:
             Q_EMIT signalRecvServerData(ev.text);
@@ -478,14 +543,16 @@ bool TcpServerHelper::drainParser()
             break;
         case TcpFrameEvent::Error:
             protocolError(ev.text);
-            return false;
+            return Drain::Stopped;
         }
-        if (!m_socket)
-            return false;
+        if (!m_socket || m_failed)
+            return Drain::Stopped;
         if (m_parser.wantsBody())
-            return true;
+            return Drain::NeedBytes;
+        if (slice.over())
+            return Drain::SliceOver;
     }
-    return !m_failed;
+    return m_failed ? Drain::Stopped : Drain::NeedBytes;
 }
 
 void TcpServerHelper::handleItem(const TcpFrameEvent &ev)
@@ -698,16 +765,24 @@ void TcpServerHelper::signalDisconnectOnce()
 
 void TcpServerHelper::onClientDisconnected()
 {
-    if (!m_socket)
+    if (!m_socket || m_peerGone)
         return;
-    // What arrived just before the peer left still counts.
-    if (m_socket->bytesAvailable() > 0)
-        onRecvFileData();
-    if (!m_socket)
+    m_peerGone = true;
+    m_peerAddress = m_socket->peerAddress().toString();
+    if (m_quietTimer)
+        m_quietTimer->stop();
+    // What arrived just before the peer left still counts; it is handled in slices like the
+    // rest, and the end of the connection after it.
+    onRecvFileData();
+}
+
+void TcpServerHelper::finishPeerGone()
+{
+    if (!m_socket || m_failed || m_disconnectSignalled)
         return;
     // The peer left inside a file: what came of it is not the file, so it goes.
     if (m_file)
         dropCurrentFile(QStringLiteral("文件接收中断 ") + m_recvPath, false);
-    Q_EMIT signalRecvServerData(QStringLiteral("客户端断开链接: ") + m_socket->peerAddress().toString());
+    Q_EMIT signalRecvServerData(QStringLiteral("客户端断开链接: ") + m_peerAddress);
     signalDisconnectOnce();
 }

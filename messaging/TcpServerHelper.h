@@ -2,6 +2,7 @@
 
 #include "messaging/TcpFrameHeader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfoList>
 #include <QHostAddress>
 #include <QList>
@@ -11,6 +12,7 @@
 class QFile;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // One transfer of files or folders with the Android side or the phone over the framed TCP
 // stream: waits for one peer on the shared listener, then sends or receives.
@@ -24,6 +26,13 @@ public:
     static constexpr qint64 kBlockSize = 524288;
     // Bytes handed to the socket but not yet sent; bounds memory whatever the file size.
     static constexpr qint64 kMaxInFlight = 4 * 1024 * 1024;
+    // Received bytes the socket holds before the peer has to wait for them to be written out.
+    static constexpr qint64 kMaxReadBuffer = 8 * 1024 * 1024;
+    // Received data is handled in slices of at most this many items and pieces of content, or
+    // this long, between two turns of the event loop: a stream of thousands of small files must
+    // not keep the desktop from answering.
+    static constexpr int kSliceEvents = 64;
+    static constexpr int kSliceMs = 8;
 
     TcpServerHelper(qlonglong taskId, int tcpType, const QStringList &pathList, const QString &saveName,
                     const QString &sendUserName, const QString &phoneMac, QObject *parent = nullptr);
@@ -40,7 +49,12 @@ public:
     bool acceptsPeer(const QHostAddress &peer) const;
 
     QString saveFolder() const { return m_saveFolder; }
+    int transferType() const { return m_tcpType; }
     bool isConnected() const { return m_socket != nullptr; }
+    // A receiver that had no room to wait, waited for its peer longer than
+    // LinkSettings::receiverTimeoutMs() or heard nothing from it for that long: it signalled
+    // its end.
+    bool gaveUp() const { return m_gaveUp; }
     // Called by the shared listener with the connection this transfer takes.
     void onTcpClintConnect(QTcpSocket *socket);
 
@@ -63,6 +77,16 @@ private Q_SLOTS:
     void pumpSend();
 
 private:
+    // Items and pieces of content handled in the current slice, since when.
+    struct Slice
+    {
+        Slice() { clock.start(); }
+        bool over() const { return events >= kSliceEvents || clock.elapsed() >= kSliceMs; }
+        int events = 0;
+        QElapsedTimer clock;
+    };
+    enum class Drain { NeedBytes, Stopped, SliceOver };
+
     struct SendStep
     {
         enum Kind { File, Folder, End, ResetPosition } kind;
@@ -76,7 +100,10 @@ private:
     };
 
     void startListen();
-    bool drainParser();
+    Drain drainParser(Slice &slice);
+    void queueRead();
+    void finishPeerGone();
+    void giveUp(const QString &why);
     void handleItem(const TcpFrameEvent &ev);
     void handleBody(const TcpFrameEvent &ev);
     void beginFile(const QString &name, qint64 size);
@@ -126,6 +153,11 @@ private:
     bool m_discarding = false; // the current file's bytes are read and thrown away
     int m_skipDepth = 0;       // inside a rejected folder
     bool m_failed = false;     // the stream broke: nothing more is written
+    bool m_readQueued = false; // the next slice is on its way
+    bool m_peerGone = false;   // disconnected: what it sent before is still being handled
+    bool m_gaveUp = false;
+    QString m_peerAddress;
+    QTimer *m_quietTimer = nullptr; // receivers only: restarted by every byte from the peer
 
     QList<SendStep> m_steps;
     QList<Frame> m_frames;

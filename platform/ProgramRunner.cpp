@@ -1,6 +1,7 @@
 #include "platform/ProgramRunner.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -161,6 +162,35 @@ QMap<QString, QString> ProgramRunner::readDesktopEntry(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return parseDesktopEntry(f.read(1 << 20));
+}
+
+bool ProgramRunner::isDesktopEntry(const QString &path)
+{
+    return isDesktopEntryPath(path);
+}
+
+bool ProgramRunner::arrivedFromPeer(const QString &path, const QStringList &peerFolders)
+{
+    const auto resolved = [](const QString &p) {
+        const QFileInfo fi(p);
+        const QString canonical = fi.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+    };
+    if (path.isEmpty())
+        return false;
+    // The path as given and where its links lead: either inside a peer folder is enough.
+    const QStringList candidates{QDir::cleanPath(QFileInfo(path).absoluteFilePath()), resolved(path)};
+    for (const QString &folder : peerFolders) {
+        if (folder.isEmpty())
+            continue;
+        for (const QString &root : {QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), resolved(folder)}) {
+            const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+            for (const QString &c : candidates)
+                if (c.startsWith(prefix))
+                    return true;
+        }
+    }
+    return false;
 }
 
 ProgramRunner::Launch ProgramRunner::launchFor(const QString &path)

@@ -51,6 +51,12 @@ public:
         QUrl document;
     };
     static Launch launchFor(const QString &path);
+    // Whether path arrived from a peer: it lies inside one of peerFolders (the folders received,
+    // synced and downloaded items land in), links resolved on both sides. Such a desktop entry or
+    // executable never runs as a program; only what the teacher put elsewhere does.
+    static bool arrivedFromPeer(const QString &path, const QStringList &peerFolders);
+    // A desktop entry by its name, whatever its content.
+    static bool isDesktopEntry(const QString &path);
     // Starts what launchFor found; documents go to the desktop's default handler.
     static bool startPath(const QString &path);
 

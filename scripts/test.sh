@@ -11,6 +11,10 @@ if [ "${1:-}" = "--under-load" ]; then
   shift
 fi
 bash scripts/setup.sh
+# The page tests' driver, as the lock file pins it (the browser is the system's Chromium).
+if [ ! -f tests/web/node_modules/.package-lock.json ] || ! cmp -s tests/web/package-lock.json tests/web/.installed-lock; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json .installed-lock)
+fi
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "${BUILD_DIR:-build}"
 cores="$(nproc)"

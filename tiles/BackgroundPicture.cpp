@@ -1,9 +1,10 @@
 #include "tiles/BackgroundPicture.h"
 
+#include "core/PictureDecoder.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 namespace BackgroundPicture
@@ -51,10 +52,7 @@ Result install(const QString &source, const QString &target)
     QByteArray bytes = in.readAll();
     in.close();
 
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    QImage image = PictureDecoder::decode(bytes, PictureDecoder::Use::Background);
     if (image.isNull()) {
         r.outcome = Outcome::Undecodable;
         return r;

@@ -147,10 +147,15 @@ void DesktopItemView::openItem()
     ProgramRunner::Launch launch;
     if (local)
         launch = ProgramRunner::launchFor(path);
-    const ItemOpenRule::LocalKind kind =
-        launch.kind == ProgramRunner::Launch::Program    ? ItemOpenRule::LocalKind::Program
-        : launch.kind == ProgramRunner::Launch::Document ? ItemOpenRule::LocalKind::Document
-                                                         : ItemOpenRule::LocalKind::Missing;
+    ItemOpenRule::LocalKind kind = launch.kind == ProgramRunner::Launch::Program    ? ItemOpenRule::LocalKind::Program
+                                   : launch.kind == ProgramRunner::Launch::Document ? ItemOpenRule::LocalKind::Document
+                                                                                    : ItemOpenRule::LocalKind::Missing;
+    // Received, synced and downloaded items all land below the data root. A desktop entry is
+    // refused even as a document: the desktop's default handler would start it.
+    if (kind != ItemOpenRule::LocalKind::Missing &&
+        (kind == ItemOpenRule::LocalKind::Program || ProgramRunner::isDesktopEntry(path)) &&
+        ProgramRunner::arrivedFromPeer(path, {PublicUtils::getDataRoot()}))
+        kind = ItemOpenRule::LocalKind::ProgramFromPeer;
     const ItemOpenAction action = ItemOpenRule::actionFor(type, path, info->getName(), kind);
     const Opener &o = currentOpener();
     switch (action.kind) {

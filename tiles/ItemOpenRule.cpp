@@ -17,7 +17,10 @@ ItemOpenAction actionFor(int type, const QString &path, const QString &name, Loc
     switch (type) {
     case LumoraEnum::AppLink:
     case LumoraEnum::DesktopFile:
-        if (local != LocalKind::Missing) {
+        if (local == LocalKind::ProgramFromPeer) {
+            a.kind = ItemOpenAction::ShowToast;
+            a.text = QString::fromUtf8(kFromPeer);
+        } else if (local != LocalKind::Missing) {
             a.kind = local == LocalKind::Program ? ItemOpenAction::StartProgram : ItemOpenAction::OpenDocument;
         } else {
             a.kind = ItemOpenAction::ShowToast;

@@ -1,6 +1,7 @@
 #include "tiles/WeatherView.h"
 
 #include "core/CloudSettings.h"
+#include "core/JsonGuard.h"
 #include "core/PublicUtils.h"
 #include "core/WeatherEntity.h"
 #include "tiles/CitySelectDialog.h"
@@ -257,11 +258,9 @@ void WeatherView::onNetworkReplyResponse(QNetworkReply *mIpReply)
 
 void WeatherView::handleGatewayReply(const QByteArray &body, const QString &url)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        return;
-    const QJsonObject reply = doc.object();
+    // A body that is no readable envelope counts as a refusal: the address falls back to the
+    // stored place, a forecast is not shown.
+    const QJsonObject reply = JsonGuard::parse(body).object();
     const int code = reply.value(QLatin1String("code")).toInt();
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     const QUrl replyUrl(url);

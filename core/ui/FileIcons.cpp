@@ -1,6 +1,7 @@
 #include "core/ui/FileIcons.h"
 
 #include "core/FileUtils.h"
+#include "core/PictureDecoder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,10 +34,12 @@ QPixmap fileIcon(const QString &path, int hops)
     const QFileInfo fi(path);
     if (fi.isFile()) {
         if (QMimeDatabase().mimeTypeForFile(fi).name().startsWith(QLatin1String("image/"))) {
-            QPixmap pm;
-            if (!pm.load(path))
+            // The file may have come from a peer: its declared size is checked before decoding.
+            const QImage image = PictureDecoder::decodeFile(path, PictureDecoder::Use::Thumbnail);
+            if (image.isNull())
                 return {};
-            return pm.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return QPixmap::fromImage(image).scaled(PictureDecoder::kThumbnailSide, PictureDecoder::kThumbnailSide,
+                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         if (FileUtils::isShortcut(path) && hops < kMaxLinkHops) {
             const QString target = getShortcutTarget(path);

@@ -2,9 +2,12 @@
 
 #include "core/CloudSettings.h"
 
+#include <QHostAddress>
 #include <QWebEngineCertificateError>
 
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 
@@ -19,16 +22,9 @@ X509Ptr toX509(const QSslCertificate &cert)
     return X509Ptr(d2i_X509(nullptr, &data, der.size()), &X509_free);
 }
 
-// True when issuer's key verifies subject's signature.
-bool signedBy(const QSslCertificate &subject, const QSslCertificate &issuer)
-{
-    const X509Ptr s = toX509(subject);
-    const X509Ptr i = toX509(issuer);
-    if (!s || !i)
-        return false;
-    EVP_PKEY *key = X509_get0_pubkey(i.get());
-    return key && X509_verify(s.get(), key) == 1;
-}
+struct StackFree {
+    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
+};
 } // namespace
 
 TrustedWebPage::TrustedWebPage(QObject *parent) : QWebEnginePage(parent), m_trusted(configuredCa()) {}
@@ -46,23 +42,41 @@ QList<QSslCertificate> TrustedWebPage::configuredCa()
     return QSslCertificate::fromPath(file, QSsl::Pem);
 }
 
-bool TrustedWebPage::chainEndsInTrusted(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &trusted)
+bool TrustedWebPage::chainTrusted(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &trusted,
+                                  const QString &host)
 {
-    if (chain.isEmpty())
+    if (chain.isEmpty() || trusted.isEmpty() || host.isEmpty())
         return false;
-    const QByteArray last = chain.last().toDer();
-    if (last.isEmpty())
+    const X509Ptr leaf = toX509(chain.first());
+    if (!leaf)
         return false;
-    bool endsInTrusted = false;
-    for (const QSslCertificate &ca : trusted)
-        endsInTrusted = endsInTrusted || ca.toDer() == last;
-    if (!endsInTrusted)
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+    std::unique_ptr<STACK_OF(X509), StackFree> untrusted(sk_X509_new_null());
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    if (!store || !untrusted || !ctx)
         return false;
-    for (int i = 0; i + 1 < chain.size(); ++i) {
-        if (!signedBy(chain.at(i), chain.at(i + 1)))
+    for (const QSslCertificate &ca : trusted) {
+        const X509Ptr x = toX509(ca);
+        if (!x || X509_STORE_add_cert(store.get(), x.get()) != 1)
             return false;
     }
-    return true;
+    // What the server sent beside its leaf may only link the leaf to the store, never be trusted.
+    for (int i = 1; i < chain.size(); ++i) {
+        X509Ptr x = toX509(chain.at(i));
+        if (!x || !sk_X509_push(untrusted.get(), x.get()))
+            return false;
+        x.release();
+    }
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), leaf.get(), untrusted.get()) != 1)
+        return false;
+    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    const QByteArray name = host.toUtf8();
+    const bool named = QHostAddress(host).isNull()
+                           ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size())) == 1
+                           : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
+    return named && X509_verify_cert(ctx.get()) == 1;
 }
 
 bool TrustedWebPage::certificateError(const QWebEngineCertificateError &error)
@@ -70,5 +84,5 @@ bool TrustedWebPage::certificateError(const QWebEngineCertificateError &error)
     // An unknown authority is what the test CA causes; a wrong name, an expired or revoked
     // certificate stays an error whoever signed it.
     return error.error() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
-           chainEndsInTrusted(error.certificateChain(), m_trusted);
+           chainTrusted(error.certificateChain(), m_trusted, error.url().host());
 }

@@ -7,10 +7,11 @@
 class QWebEngineProfile;
 
 // The page of every web view of the program. Web pages trust the system store like any browser;
-// beyond it, an unknown-authority error is accepted only when the presented chain ends in a
-// certificate of the Cloud/caFile setting (the stand-in's test CA), compared byte for byte, and
-// each certificate of the chain is signed by the next (the CA's certificate is public: anybody
-// can append it). Every other certificate error is refused.
+// beyond it, an unknown-authority error is accepted only when the presented chain verifies
+// against a store that holds the certificates of the Cloud/caFile setting (the stand-in's test
+// CA) alone, as a server certificate (validity dates, key usage) for the requested host. The
+// browser reports the unknown authority before a wrong name, so the name is checked here too.
+// Every other certificate error is refused.
 class TrustedWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -19,9 +20,10 @@ public:
     explicit TrustedWebPage(QObject *parent = nullptr);
     TrustedWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
-    // The rule itself: the chain's last certificate equals one of trusted in DER form, and every
-    // certificate is signed by the one after it.
-    static bool chainEndsInTrusted(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &trusted);
+    // The rule itself: chain (leaf first) verifies against trusted alone and its leaf is a
+    // server certificate that names host (a DNS name or an IP address).
+    static bool chainTrusted(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &trusted,
+                             const QString &host);
     // The certificates of the Cloud/caFile setting (none when it is empty or unreadable).
     static QList<QSslCertificate> configuredCa();
 

@@ -120,6 +120,8 @@ private:
     void hideLoading();
     void openRegisterPage();
     void showQrNetworkError();
+    // A reply that failed or could not be read: the network-error text, the QR code's retry.
+    void replyFailed();
     void stopQrTimers();
     void requestQrId();
     void handleQrId(const ApiReply &reply);
@@ -144,6 +146,7 @@ private:
     QPushButton *btnRegisterWeb = nullptr;
     QPushButton *btnRegisterWebArrow = nullptr;
     QLabel *lbQrCodeTips = nullptr;
+    QLabel *lbQrCodeLine = nullptr;
     QGroupBox *gbCode = nullptr;
     QrCodeWidget *wdCodeWidget = nullptr;
     QWidget *refreshWidget = nullptr;

@@ -12,6 +12,9 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerSyncFolderRoutes, // after transfers: it lists their files
         registerUsageRoutes,
         registerSsoRoutes,
+        registerCloudDiskRoutes, // after the sync folder: it makes the disk's tables
+        registerDiskWindowRoutes, // after transfers and folders: it lists and counts their files
+        registerCourseRoutes, // after transfers: a course's courseware is their upload
     };
     return registrars;
 }

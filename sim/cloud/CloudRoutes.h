@@ -17,5 +17,8 @@ void registerWeatherRoutes(CloudServer &server);  // WeatherRoutes.cpp: public-I
 void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: folders, listing, deleteFile, shares
 void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
 void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oauth/client/...", organ/login
+void registerCloudDiskRoutes(CloudServer &server);  // CloudDiskRoutes.cpp: the cloud-disk page's calls, preview
+void registerDiskWindowRoutes(CloudServer &server); // DiskWindowRoutes.cpp: byfolderId, quota, installers
+void registerCourseRoutes(CloudServer &server);     // CourseRoutes.cpp: classes, regular and interactive courses
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

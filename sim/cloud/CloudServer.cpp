@@ -2,6 +2,7 @@
 
 #include "sim/cloud/CloudCert.h"
 #include "sim/cloud/CloudRoutes.h"
+#include "sim/cloud/ProtocolSplitter.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -152,12 +153,15 @@ bool CloudServer::start(QString *error)
         *error = QStringLiteral("cannot load the server certificate");
         return false;
     }
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    m_http->set_payload_max_length(size_t(64) << 20);
-    m_http->set_tcp_nodelay(true); // headers and body go out in separate writes
+    m_plain = std::make_unique<httplib::Server>();
+    for (httplib::Server *http : {static_cast<httplib::Server *>(m_http.get()), m_plain.get()}) {
+        http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+        http->set_payload_max_length(size_t(64) << 20);
+        http->set_tcp_nodelay(true); // headers and body go out in separate writes
+        installHooks(*http);
+    }
     if (!openState(error))
         return false;
-    installHooks();
     for (const auto &registrar : cloudRouteRegistrars())
         registrar(*this);
     // Unknown calls: still an envelope, and their bodies are read so the request log shows them.
@@ -174,7 +178,10 @@ bool CloudServer::start(QString *error)
                             {"nickname", QStringLiteral("演示老师")},
                             {"hasLiveMenu", true},
                             {"openId", QStringLiteral("demo-openid")}};
-        const QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
+        QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
+        for (const QJsonObject &doc : m_demoSeeds)
+            if (e.isEmpty())
+                e = seed(doc);
         if (!e.isEmpty()) {
             *error = e;
             return false;
@@ -198,22 +205,31 @@ bool CloudServer::start(QString *error)
         }
     }
 
-    if (m_options.port == 0) {
-        m_port = m_http->bind_to_any_port(kHost);
-    } else {
-        m_port = m_http->bind_to_port(kHost, m_options.port) ? m_options.port : -1;
-    }
-    if (m_port <= 0) {
-        *error = QStringLiteral("cannot listen on %1:%2").arg(QLatin1String(kHost)).arg(m_options.port);
+    // Both servers sit behind the public port, which hands each connection to one of them.
+    const int tlsPort = m_http->bind_to_any_port(kHost);
+    const int plainPort = m_plain->bind_to_any_port(kHost);
+    if (tlsPort <= 0 || plainPort <= 0) {
+        *error = QStringLiteral("cannot listen on %1").arg(QLatin1String(kHost));
         return false;
     }
+    m_front = std::make_unique<ProtocolSplitter>();
+    if (!m_front->listen(kHost, m_options.port, tlsPort, plainPort, error))
+        return false;
+    m_port = m_front->port();
     return true;
 }
 
 void CloudServer::run()
 {
-    if (m_http)
-        m_http->listen_after_bind();
+    if (!m_front)
+        return;
+    std::thread tls([this] { m_http->listen_after_bind(); });
+    std::thread plain([this] { m_plain->listen_after_bind(); });
+    m_front->run();
+    m_http->stop();
+    m_plain->stop();
+    tls.join();
+    plain.join();
 }
 
 void CloudServer::stop()
@@ -223,8 +239,12 @@ void CloudServer::stop()
         m_stopping = true;
     }
     m_stopCv.notify_all();
+    if (m_front)
+        m_front->stop();
     if (m_http)
         m_http->stop();
+    if (m_plain)
+        m_plain->stop();
 }
 
 bool CloudServer::pause(int ms)
@@ -402,7 +422,7 @@ void CloudServer::api(Verb verb, const std::string &pattern, ApiHandler handler,
     raw(verb, pattern, std::move(wrapped));
 }
 
-void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler)
+void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler, bool plainToo)
 {
     // Faults and the request log sit here, after httplib has read the body: a request answered
     // before its body was read would leave that body on a kept-alive connection.
@@ -414,6 +434,8 @@ void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Ha
         }
         handler(req, res);
     };
+    if (plainToo && verb == Verb::Get)
+        m_plain->Get(pattern, wrapped);
     switch (verb) {
     case Verb::Get:
         m_http->Get(pattern, std::move(wrapped));
@@ -430,22 +452,6 @@ void CloudServer::raw(Verb verb, const std::string &pattern, httplib::Server::Ha
 void CloudServer::rawForm(const std::string &pattern, httplib::Server::Handler handler)
 {
     m_formPatterns.emplace_back(pattern);
-    if (m_formPatterns.size() == 1) {
-        // Runs before the body is read: a form of these routes is then read as plain bytes.
-        m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
-            bool form = false;
-            for (const std::regex &re : m_formPatterns)
-                form = form || std::regex_match(req.path, re);
-            if (form && req.is_multipart_form_data()) {
-                auto &r = const_cast<httplib::Request &>(req);
-                const std::string type = r.get_header_value("Content-Type");
-                r.headers.erase("Content-Type");
-                r.headers.emplace("Content-Type", "application/octet-stream");
-                r.headers.emplace("X-Form-Content-Type", type);
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    }
     httplib::Server::Handler wrapped = [this, handler](const httplib::Request &req, httplib::Response &res) {
         auto &r = const_cast<httplib::Request &>(req);
         std::string body;
@@ -459,15 +465,56 @@ void CloudServer::rawForm(const std::string &pattern, httplib::Server::Handler h
     m_http->Post(pattern, std::move(wrapped));
 }
 
-void CloudServer::installHooks()
+bool CloudServer::isPageOrigin(const std::string &origin)
 {
-    m_http->set_logger([](const httplib::Request &req, const httplib::Response &res) {
+    // The cloud-disk page is the program's own: a resource (qrc:) or file page, whose origin the
+    // browser sends as "null" or its scheme, or a page served on this machine while it is developed
+    // and tested.
+    static const std::regex local(R"((qrc:.*|file://.*|null|https?://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]+)?))");
+    return std::regex_match(origin, local);
+}
+
+void CloudServer::installHooks(httplib::Server &http)
+{
+    // Runs before the body is read: a form of the rawForm() routes is then read as plain bytes, and
+    // a browser's preflight is answered before any route asks for a token.
+    http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "OPTIONS") {
+            res.status = 204;
+            if (isPageOrigin(req.get_header_value("Origin"))) {
+                res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+                res.set_header("Access-Control-Allow-Headers", "access_token, device_type, content-type, range");
+                res.set_header("Access-Control-Max-Age", "600");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        bool form = false;
+        for (const std::regex &re : m_formPatterns)
+            form = form || std::regex_match(req.path, re);
+        if (form && req.is_multipart_form_data()) {
+            auto &r = const_cast<httplib::Request &>(req);
+            const std::string type = r.get_header_value("Content-Type");
+            r.headers.erase("Content-Type");
+            r.headers.emplace("Content-Type", "application/octet-stream");
+            r.headers.emplace("X-Form-Content-Type", type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Every answer, preflight or not, names the page's origin so that its script may read it.
+    http.set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        const std::string origin = req.get_header_value("Origin");
+        if (isPageOrigin(origin)) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Vary", "Origin");
+        }
+    });
+    http.set_logger([](const httplib::Request &req, const httplib::Response &res) {
         // Method, path and status only: queries and bodies may carry tokens and passwords.
         std::fprintf(stderr, "lumora-cloud: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
     });
     // Anything that still fails answers with an envelope and HTTP 200; only an injected status
     // keeps its own code.
-    m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
         if (res.has_header("X-Standin-Fault"))
             return httplib::Server::HandlerResponse::Unhandled;
         const int status = res.status;
@@ -476,7 +523,7 @@ void CloudServer::installHooks()
                         "application/json;charset=UTF-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
-    m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+    http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
         res.status = 200;
         res.set_content(envelope(500, QStringLiteral("internal error")), "application/json;charset=UTF-8");
     });

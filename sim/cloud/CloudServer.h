@@ -1,6 +1,7 @@
 #pragma once
 
 // The stand-in education cloud: one HTTPS server on loopback, its state in SQLite in a data folder.
+// Its port also answers plain HTTP for the routes registered as such (files and previews).
 //
 // Routes live in one file per area and are added by a registrar function listed in CloudRoutes.cpp
 // (accounts, update check, test control; file transfers go into their own TransferRoutes.cpp).
@@ -40,6 +41,7 @@
 #include <vector>
 
 class CloudServer;
+class ProtocolSplitter;
 
 // One api() request as the route sees it. Handlers run with the state lock held. Members of the
 // body are read through the typed readers of CloudMembers (text, id, integer, ...): one of the
@@ -111,7 +113,9 @@ public:
 
     // Route registration (pattern is a regex on the decoded path, e.g. "/gateway/user/user/login").
     void api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags = ApiFlag::None);
-    void raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler);
+    // plainToo: a GET route also served over plain HTTP (the media and preview addresses); everything
+    // else answers over HTTPS only.
+    void raw(Verb verb, const std::string &pattern, httplib::Server::Handler handler, bool plainToo = false);
     // A POST route that gets a multipart form byte for byte in req.body (httplib would parse it
     // and drop what it does not understand, e.g. an unquoted file name); the form's own
     // Content-Type arrives as "X-Form-Content-Type". Bodies of these routes stay out of the log.
@@ -119,6 +123,8 @@ public:
     void registerSeeder(const QString &key, Seeder seeder);
     // Applies a seed document: every key goes to the seeder registered for it.
     QString seed(const QJsonObject &doc);
+    // A seed document an area applies with --demo, after the demo teacher exists.
+    void addDemoSeed(const QJsonObject &doc) { m_demoSeeds.push_back(doc); }
 
     // State: one SQLite connection per thread on the same file; hold the lock for read-modify-write.
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock<std::recursive_mutex>(m_stateMutex); }
@@ -155,18 +161,24 @@ public:
     static QString newId();
     static QString newToken();
 
+    // The origins whose scripts may call the gateway from a browser (CORS).
+    static bool isPageOrigin(const std::string &origin);
+
 private:
     bool openState(QString *error);
-    void installHooks();
+    void installHooks(httplib::Server &http);
     void record(const httplib::Request &req);
     bool applyFault(const httplib::Request &req, httplib::Response &res);
 
     Options m_options;
     std::unique_ptr<httplib::SSLServer> m_http;
+    std::unique_ptr<httplib::Server> m_plain;
+    std::unique_ptr<ProtocolSplitter> m_front;
     int m_port = 0;
     QString m_dbPath;
     mutable std::recursive_mutex m_stateMutex;
     std::map<QString, Seeder> m_seeders;
+    std::vector<QJsonObject> m_demoSeeds;
     std::vector<std::regex> m_secretPatterns;
     std::vector<std::regex> m_formPatterns;
 

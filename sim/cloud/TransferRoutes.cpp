@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -261,8 +262,10 @@ void serveFile(CloudServer &server, const httplib::Request &req, httplib::Respon
     // zero fill each time, which would make the stand-in the slowest part of a transfer.
     auto buffer = std::make_shared<std::string>(size_t(kChunk), '\0');
     const qint64 limit = cut ? mode.cutAfter : -1;
+    // The type a web server would give (a video page plays what it is told is a video).
+    const std::string type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toStdString();
     res.set_content_provider(
-        size_t(length), "application/octet-stream",
+        size_t(length), type,
         [&server, stream, buffer, offset, length, limit, mode](size_t at, size_t, httplib::DataSink &sink) {
             if (limit >= 0 && qint64(at) >= limit)
                 return false; // the connection drops mid-body
@@ -412,8 +415,8 @@ CloudReply handleMerge(CloudCall &call)
     }
     const QString accLocation = QStringLiteral("/cloud/") + fileId;
     server.exec(QStringLiteral("INSERT INTO transfer_files (fileId, uuid, name, size, md5, parentId, loginFlag,"
-                               " accLocation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {fileId, uuid, name, size, got, parentId, loginFlag, accLocation});
+                               " accLocation, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {fileId, uuid, name, size, got, parentId, loginFlag, accLocation, QDateTime::currentSecsSinceEpoch()});
     server.exec(QStringLiteral("DELETE FROM transfer_sessions WHERE uploadId = ?"), {uploadId});
     server.exec(QStringLiteral("DELETE FROM transfer_parts WHERE uploadId = ?"), {uploadId});
     QDir(dirOf(server, QStringLiteral("transfer/parts/") + uploadId)).removeRecursively();
@@ -498,7 +501,7 @@ void registerTransferRoutes(CloudServer &server)
         "CREATE TABLE IF NOT EXISTS transfer_cleanups (seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT,"
         " filename TEXT, identifier TEXT)",
         "CREATE TABLE IF NOT EXISTS transfer_files (fileId TEXT PRIMARY KEY, uuid TEXT, name TEXT, size INTEGER,"
-        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT)",
+        " md5 TEXT, parentId TEXT, loginFlag INTEGER, accLocation TEXT, updated_at INTEGER)",
         "CREATE TABLE IF NOT EXISTS transfer_courseware (id TEXT PRIMARY KEY, uuid TEXT, fileName TEXT,"
         " size INTEGER, accessUrl TEXT, headers TEXT)",
     };
@@ -508,8 +511,10 @@ void registerTransferRoutes(CloudServer &server)
             server.exec(QString::fromLatin1(sql));
     }
 
-    server.raw(Verb::Get, std::string(kFilesPrefix) + "(.+)",
-               [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); });
+    // Also over plain HTTP: the cloud-disk page reads media through "http://" addresses.
+    server.raw(
+        Verb::Get, std::string(kFilesPrefix) + "(.+)",
+        [&server](const httplib::Request &req, httplib::Response &res) { serveFile(server, req, res); }, true);
 
     // One session per teacher, MD5 and name: a task restarted without its id still finds its parts.
     server.api(Verb::Post, "/gateway/basic/oss/init/uploadId/oss", [](CloudCall &call) {

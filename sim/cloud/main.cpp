@@ -30,12 +30,26 @@ int main(int argc, char **argv)
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
         "sms?phone=, qr/confirm {\"qrCodeId\", \"username\", \"password\"}, tokens/invalidate, sso/ticket,\n"
-        "sso/tickets, ping). The request log masks password members of bodies. A body member of another\n"
+        "sso/tickets, courses, ping). The request log masks password members of bodies. A body member of another\n"
         "JSON type than the gateway takes is refused with code 400 naming it. Seed keys of the\n"
         "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
         "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
         "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
-        "/sso-oauth/client/."));
+        "/sso-oauth/client/. The port also speaks plain HTTP, for the files under /gateway/resDir/ and\n"
+        "the preview page /preview/onlinePreview?url=<Base64 of a file address> only. Browser pages of\n"
+        "the program (qrc:, file:, loopback origins) may call the gateway (CORS).\n"
+        "The cloud-disk window's calls: POST /gateway/basic/uploader/get/files/byfolderId {\"folderId\"}\n"
+        "(the folder's own files) and /gateway/basic/uploader/countCloudDiskSize ({} or {\"loginFlag\"}),\n"
+        "with the seed keys \"quotas\" [{\"username\", \"maxSize\"}] (10 GiB unless seeded) and\n"
+        "\"folderFiles\" [{\"username\", \"loginFlag\", \"folderId\", \"folderName\", \"files\": [{\"name\",\n"
+        "\"base64\" or \"size\"}]}]. Update installers: seed key \"installers\" [{\"name\", \"base64\",\n"
+        "\"signature\" (base64; none, no .sig)}], served at /gateway/resDir/updates/<name> and <name>.sig.\n"
+        "Seed keys of the courses: \"classes\" [{\"username\", \"className\", \"classId\"}],\n"
+        "\"regularCourses\" [{\"username\", \"id\", \"courseName\", \"startTime\", \"autoOnTime\", \"classIds\",\n"
+        "\"file\": {\"name\", \"base64\"}}], \"interactiveCourses\" [{\"username\", \"deliverId\", \"courseName\",\n"
+        "\"teachStime\", \"teachEtime\", flags, \"coursePassword\", \"courseType\", \"creator\"}] (times as\n"
+        "yyyy-MM-dd hh:mm:ss); /__standin/courses lists the stored courses. --demo gives the demo\n"
+        "teacher four classes."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
@@ -47,8 +61,10 @@ int main(int argc, char **argv)
     const QCommandLineOption seedOpt(QStringLiteral("seed"),
                                      QStringLiteral("Seed from a JSON file, e.g. {\"users\": [{\"username\", \"password\", \"name\", "
                                                     "\"nickname\", \"hasLiveMenu\"}], \"updates\": [{\"appid\", \"version\", \"url\", \"size\"}], "
-                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"shares\": [{\"username\", "
-                                                    "\"loginFlag\", \"shareFilename\", \"shareName\"}]}."),
+                                                    "\"syncFiles\": [{\"username\", \"name\", \"base64\"}], \"diskFiles\": [{\"username\", "
+                                                    "\"loginFlag\", \"parentId\", \"name\", \"base64\", \"updatedAt\"}], \"shares\": [{\"username\", "
+                                                    "\"loginFlag\", \"shareFilename\", \"shareName\", \"shareType\", \"from\" (the sharer: "
+                                                    "the item is made in that teacher's disk), \"base64\" or \"files\" [{\"name\", \"base64\"}]}]}."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
                                     QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),

@@ -2,6 +2,7 @@
 
 #include "cloud/DownloadTask.h"
 #include "cloud/DownloaderHelper.h"
+#include "core/JsonGuard.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -349,6 +350,35 @@ private Q_SLOTS:
         climbing.setFileName(QStringLiteral("../../evil.sh"));
         climbing.setSaveDir(folder);
         QCOMPARE(QFileInfo(climbing.fullPath()).path(), folder);
+    }
+
+    // A name from the cloud's JSON is written inside the target folder, however it was escaped:
+    // "\\ud800" alone decodes to half a character that the file system never sees.
+    void cloudNamesStayInFolder_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("climbing path") << QByteArray(R"({"fileName":"../../evil.sh"})") << ".._.._evil.sh";
+        QTest::newRow("parent and a lone half") << QByteArray(R"({"fileName":"..\ud800"})") << ".._";
+        QTest::newRow("a lone half alone") << QByteArray(R"({"fileName":"\ud800"})") << "_";
+        QTest::newRow("itself and a lone half") << QByteArray(R"({"fileName":".\ud800"})") << "._";
+    }
+    void cloudNamesStayInFolder()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, stored);
+        const QString name = JsonGuard::parse(json).object().value(QStringLiteral("fileName")).toString();
+        QVERIFY(!name.isEmpty());
+        const QString folder = freshFolder();
+        const QString source = QStringLiteral("named%1.bin").arg(m_serial);
+        const QString url = serve(source, 5000);
+        QSignalSpy finished(DownloaderHelper::getInstance(), &DownloaderHelper::signalTaskFinish);
+        QVERIFY(DownloaderHelper::getInstance()->addNormalTask(nullptr, url, 5000, name, folder, QString()));
+        QVERIFY(finished.wait(kTimeoutMs));
+        const QString path = finished.last().at(1).toString();
+        QCOMPARE(path, folder + QLatin1Char('/') + stored);
+        QCOMPARE(TransferStand::md5(path), TransferStand::md5(m_stand.served(source)));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{stored});
     }
 
     // Two queued downloads with one name into one folder get two targets.

@@ -1,4 +1,6 @@
 #include "core/DataBase.h"
+#include "core/StoreCandidate.h"
+#include "support/PictureBytes.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/SettingInfo.h"
@@ -306,6 +308,104 @@ private Q_SLOTS:
         QVERIFY(out[0]->getIcon().isNull());
         QCOMPARE(out[0]->getType(), 99);
         QCOMPARE(out[1]->getId(), 1);
+    }
+
+    // The store comes from the cloud with the settings archive: its pictures are decoded only
+    // within their use, a tile's icon and the background picture.
+    void storedPicturesBounded_data()
+    {
+        QTest::addColumn<bool>("icon"); // a tile's icon, otherwise the background picture
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("decoded"); // invalid: refused
+        QTest::newRow("icon of 256 px") << true << PictureBytes::png({256, 256}) << QSize(256, 256);
+        QTest::newRow("icon of 2000 px") << true << PictureBytes::png({2000, 10}) << QSize();
+        QTest::newRow("icon declaring 16000 x 16000") << true << PictureBytes::pngDeclaring({16000, 16000}) << QSize();
+        QTest::newRow("background of the canvas") << false << PictureBytes::encoded({3840, 2040}, "JPEG")
+                                                  << QSize(3840, 2040);
+        QTest::newRow("background wider than any screen")
+            << false << PictureBytes::encoded({9000, 8}, "JPEG") << QSize();
+    }
+    void storedPicturesBounded()
+    {
+        QFETCH(bool, icon);
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, decoded);
+        QVERIFY(m_db->closeDatabases());
+        if (icon)
+            QVERIFY(rawExec(userFile(), "insert into desktop(id,uid,hashcode,type,name,icon,updatetime) values(?,?,?,?,?,?,?)",
+                            {5, kUid, kUidKey, 3, "图", picture, 1}));
+        else
+            QVERIFY(rawExec(userFile(), "insert into settingInfo(hashcode,uid,bgType,backgroud,image) values(?,?,?,?,?)",
+                            {kUidKey, kUid, 2, "x.jpg", picture}));
+        QVERIFY(m_db->ensureOpen());
+        const auto sizeOf = [](const QPixmap &p) { return p.isNull() ? QSize() : p.size(); };
+        if (icon) {
+            QList<DesktopItemInfo *> out;
+            QObject owner;
+            QVERIFY(m_db->selectDesktopItems(kUid, &out, &owner));
+            QCOMPARE(out.size(), 1);
+            QCOMPARE(sizeOf(out[0]->getIcon()), decoded);
+        } else {
+            SettingInfo s;
+            QVERIFY(m_db->selectSetting(kUid, &s));
+            QCOMPARE(s.getBackground(), QStringLiteral("x.jpg"));
+            QCOMPARE(sizeOf(s.getImage()), decoded);
+        }
+    }
+
+    // A store from the settings archive replaces the local one only when it is one: SQLite, whole,
+    // with every table and column the program reads, nothing that acts on writes, within the bound.
+    void restoreCandidates_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("verdict");
+        using V = StoreCandidate::Verdict;
+        QTest::newRow("a store as the program writes it") << "none" << int(V::Usable);
+        QTest::newRow("text with the store's name") << "text" << int(V::NotAStore);
+        QTest::newRow("empty file") << "empty" << int(V::NotAStore);
+        QTest::newRow("a link to a store") << "link" << int(V::NotAStore);
+        QTest::newRow("a page overwritten") << "garbled" << int(V::Damaged);
+        QTest::newRow("cut in half") << "truncated" << int(V::Damaged);
+        QTest::newRow("a table missing") << "drop table pageInfo" << int(V::WrongTables);
+        QTest::newRow("a column missing") << "alter table desktop drop column fileid" << int(V::WrongTables);
+        QTest::newRow("a trigger") << "create trigger t after insert on desktop begin delete from desktop; end"
+                                   << int(V::WrongTables);
+        QTest::newRow("a view") << "create view v as select * from desktop" << int(V::WrongTables);
+        QTest::newRow("one byte over the bound") << "bound" << int(V::TooLarge);
+    }
+    void restoreCandidates()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, verdict);
+        QVERIFY(m_db->insertDesktopItem(kUid, item(1)));
+        QVERIFY(m_db->closeDatabases());
+        const QString candidate = m_dir->filePath(QStringLiteral("candidate.db"));
+        QVERIFY(QFile::copy(userFile(), candidate));
+        const qint64 size = QFileInfo(candidate).size();
+        qint64 bound = StoreCandidate::kDefaultMaxBytes;
+        QFile f(candidate);
+        if (change == QLatin1String("text") || change == QLatin1String("empty")) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(change == QLatin1String("text") ? "230 bytes of text, not a database" : "");
+        } else if (change == QLatin1String("link")) {
+            QVERIFY(QFile::remove(candidate));
+            QVERIFY(QFile::link(userFile(), candidate));
+        } else if (change == QLatin1String("garbled")) {
+            QVERIFY(size >= 3 * 4096);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4096 + 8);
+            f.write(QByteArray(4000, '\xff'));
+        } else if (change == QLatin1String("truncated")) {
+            QVERIFY(f.resize(size / 2));
+        } else if (change == QLatin1String("bound")) {
+            bound = size - 1;
+        } else if (change != QLatin1String("none")) {
+            QVERIFY(rawExec(candidate, change));
+        }
+        f.close();
+        const QByteArray before = fileBytes(candidate);
+        QCOMPARE(int(StoreCandidate::check(candidate, bound)), verdict);
+        QCOMPARE(fileBytes(candidate), before); // opened read-only
     }
 
     void editInfoMarksTheFirstSave()

@@ -1,5 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/PublicUtils.h"
+#include "core/SafeName.h"
+#include "support/PictureBytes.h"
 #include "core/ui/FileIcons.h"
 
 #include <QDirIterator>
@@ -205,6 +207,36 @@ private Q_SLOTS:
         QCOMPARE(FileUtils::selectDataRoot(configured, removable, "/home/t/Desktop"), expected);
     }
 
+    // Names from JSON can hold UTF-16 halves without their pair; the file system sees the
+    // encoded bytes, where such a half is dropped or turned into "?".
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QChar high(0xd800), low(0xdc00);
+        QTest::newRow("plain") << "讲义.txt" << "讲义.txt";
+        QTest::newRow("emoji pair kept") << QString::fromUtf8("\xf0\x9f\x98\x80.png") << QString::fromUtf8("\xf0\x9f\x98\x80.png");
+        QTest::newRow("separators") << "a/b\\c" << "a_b_c";
+        QTest::newRow("parent") << ".." << "__";
+        QTest::newRow("itself") << "." << "_";
+        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("parent and a lone high half") << QString("..") + high << ".._";
+        QTest::newRow("a lone high half") << QString(high) << "_";
+        QTest::newRow("itself and a lone high half") << QString(".") + high << "._";
+        QTest::newRow("a lone low half first") << QString(low) + ".." << "_..";
+        QTest::newRow("halves in the wrong order") << QString(low) + high + "x" << "__x";
+        QTest::newRow("lone half in the middle") << QString("a") + high + "b" << "a_b";
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(safeName(name), expected);
+        const QByteArray onDisk = QFile::encodeName(safeName(name));
+        QVERIFY(!onDisk.isEmpty() && onDisk != "." && onDisk != ".." && !onDisk.contains('/'));
+        QCOMPARE(QFile::decodeName(onDisk), expected);
+    }
+
     void userFolders()
     {
         const QString base = m_dir.filePath("data");
@@ -408,7 +440,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(writeTarGz(dir.filePath("s.tar.gz"), {{"s/", '5', {}, {}}, {"s/数据.db", '0', "rows", {}}}));
-        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz")), dir.filePath("s"));
+        // A bound on what the members hold in all is checked before anything is written.
+        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz"), 3), QString());
+        QVERIFY(!QFileInfo::exists(dir.filePath("s")));
+        QCOMPARE(PublicUtils::untarGz(dir.filePath("s.tar.gz"), 4), dir.filePath("s"));
         QCOMPARE(readFile(dir.filePath("s/数据.db")), QByteArray("rows"));
     }
 
@@ -417,27 +452,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("safe");
         QTest::addColumn<QString>("name");
-        QTest::newRow("file") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a b.txt\"" << true << "a b.txt";
-        QTest::newRow("folder") << "drwxr-xr-x 0/0 0 2024-01-01 00:00 \"set tings&x/\"" << true << "set tings&x/";
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("file") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a b.txt\"" << true << "a b.txt" << qint64(4);
+        QTest::newRow("folder") << "drwxr-xr-x 0/0 0 2024-01-01 00:00 \"set tings&x/\"" << true << "set tings&x/" << qint64(0);
         QTest::newRow("octal escapes") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"\\345\\255\\220/\\\"q\\\".txt\"" << true
-                                       << QString::fromUtf8("子/\"q\".txt");
-        QTest::newRow("dots in a name are fine") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a/..b/c..\"" << true << "a/..b/c..";
-        QTest::newRow("parent") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"../x\"" << false << "";
-        QTest::newRow("absolute") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"/etc/x\"" << false << "";
-        QTest::newRow("symlink") << "lrwxrwxrwx 0/0 0 2024-01-01 00:00 \"l\" -> \"/etc\"" << false << "";
-        QTest::newRow("hard link") << "hrw-r--r-- 0/0 0 2024-01-01 00:00 \"h\" link to \"a\"" << false << "";
-        QTest::newRow("block device") << "brw-r--r-- 0/0 8,0 2024-01-01 00:00 \"sda\"" << false << "";
-        QTest::newRow("unclosed quote") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a" << false << "";
-        QTest::newRow("text after the name") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a\" x" << false << "";
+                                       << QString::fromUtf8("子/\"q\".txt") << qint64(4);
+        QTest::newRow("dots in a name are fine") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a/..b/c..\"" << true << "a/..b/c.." << qint64(4);
+        QTest::newRow("parent") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"../x\"" << false << "" << qint64(4);
+        QTest::newRow("absolute") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"/etc/x\"" << false << "" << qint64(4);
+        QTest::newRow("symlink") << "lrwxrwxrwx 0/0 0 2024-01-01 00:00 \"l\" -> \"/etc\"" << false << "" << qint64(0);
+        QTest::newRow("hard link") << "hrw-r--r-- 0/0 0 2024-01-01 00:00 \"h\" link to \"a\"" << false << "" << qint64(0);
+        QTest::newRow("block device") << "brw-r--r-- 0/0 8,0 2024-01-01 00:00 \"sda\"" << false << "" << qint64(-1);
+        QTest::newRow("unclosed quote") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a" << false << "" << qint64(4);
+        QTest::newRow("text after the name") << "-rw-r--r-- 0/0 4 2024-01-01 00:00 \"a\" x" << false << "" << qint64(4);
+        QTest::newRow("2 GiB member") << "-rw-r--r-- 0/0 2147483648 2024-01-01 00:00 \"13800000000_1.db\"" << true
+                                      << "13800000000_1.db" << qint64(2147483648LL);
     }
     void archiveListingLines()
     {
         QFETCH(QString, line);
         QFETCH(bool, safe);
         QFETCH(QString, name);
+        QFETCH(qint64, size);
         QString got;
         QCOMPARE(FileUtils::isSafeArchiveMember(line, &got), safe);
         QCOMPARE(got, name);
+        QCOMPARE(FileUtils::archiveMemberSize(line), size);
     }
 
     void shellCopy()
@@ -590,6 +630,12 @@ private Q_SLOTS:
         QCOMPARE(FileIcons::getFileIcon(dir.filePath("pic.lnk")).size(), QSize(256, 128));
         QVERIFY(writeFile(dir.filePath("broken.png"), "not an image"));
         QVERIFY(FileIcons::getFileIcon(dir.filePath("broken.png")).isNull());
+        // Pictures may come from peers: one beyond what a thumbnail is decoded from is not
+        // decoded, nor one whose header only claims a size.
+        QVERIFY(writeFile(dir.filePath("wide.png"), PictureBytes::png({13000, 2})));
+        QVERIFY(FileIcons::getFileIcon(dir.filePath("wide.png")).isNull());
+        QVERIFY(writeFile(dir.filePath("claims.png"), PictureBytes::pngDeclaring({16000, 16000})));
+        QVERIFY(FileIcons::getFileIcon(dir.filePath("claims.png")).isNull());
         // A shortcut that points at itself ends instead of looping.
         QVERIFY(writeFile(dir.filePath("self.desktop"),
                           ("[Desktop Entry]\nType=Link\nURL=file://" + dir.filePath("self.desktop") + "\n").toUtf8()));

@@ -4,6 +4,7 @@
 #include "core/IpconfigText.h"
 #include "core/PublicUtils.h"
 #include "core/UpdateInfo.h"
+#include "support/PictureBytes.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -476,6 +477,17 @@ private Q_SLOTS:
         QVERIFY(item);
         QVERIFY(item->getIcon().isNull());
         QCOMPARE(item->getType(), 3);
+
+        // So does one larger than an icon, or one whose header only claims a huge size.
+        for (const QByteArray &icon : {PictureBytes::png({600, 40}), PictureBytes::pngDeclaring({16000, 16000})}) {
+            r.icon = icon;
+            auto *big = new QMimeData;
+            big->setData(AndroidClipboardRecord::kMimeType, r.toBytes());
+            QGuiApplication::clipboard()->setMimeData(big);
+            std::unique_ptr<DesktopItemInfo> pasted(PublicUtils::pasteAndroidItem());
+            QVERIFY(pasted);
+            QVERIFY(pasted->getIcon().isNull());
+        }
     }
 
     void hashCode_data()

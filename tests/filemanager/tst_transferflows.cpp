@@ -483,6 +483,9 @@ void TestTransferFlows::saveDialogProposal_data()
     QTest::newRow("two dots") << "a.tar.gz" << "a.tar.gz" << "(*.gz)";
     QTest::newRow("folder") << "课件" << "课件" << "";
     QTest::newRow("climbing name stays in the desktop") << "../../逃.txt" << ".._.._逃.txt" << "(*.txt)";
+    // A listing's JSON may end a name in half a character, which the file system drops.
+    QTest::newRow("parent and a lone half") << QString("..") + QChar(0xd800) << ".._" << "(*._)";
+    QTest::newRow("a lone half alone") << QString(QChar(0xd800)) << "_" << "";
 }
 
 void TestTransferFlows::saveDialogProposal()

@@ -237,6 +237,14 @@ private Q_SLOTS:
             << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"status", 500}} << network << QStringList{kCheck};
         QTest::newRow("connection dropped")
             << kDemoPhone << kDemoPassword << kCheck << QJsonObject{{"drop", true}} << network << QStringList{kCheck};
+        // A reply that is no envelope fails like a lost connection, at any step.
+        QTest::newRow("body not JSON") << kDemoPhone << kDemoPassword << kCheck
+                                       << QJsonObject{{"body", "<html>gateway</html>"}} << network << QStringList{kCheck};
+        QTest::newRow("body cut short") << kDemoPhone << kDemoPassword << kLogin
+                                        << QJsonObject{{"body", R"({"code":200,"data":{"user")"}} << network
+                                        << QStringList{kCheck, kLogin};
+        QTest::newRow("body an array") << kDemoPhone << kDemoPassword << kInfo << QJsonObject{{"body", "[1,2,3]"}}
+                                       << network << QStringList{kCheck, kLogin, kInfo};
         QTest::newRow("personal info refused") << kDemoPhone << kDemoPassword << kInfo
                                                << QJsonObject{{"code", 1004}, {"msg", QStringLiteral("资料不可用")}}
                                                << QStringLiteral("资料不可用") << QStringList{kCheck, kLogin, kInfo};
@@ -262,18 +270,6 @@ private Q_SLOTS:
         QVERIFY(!m_view->loadingDialog()->isVisible());
         QCOMPARE(success.count(), 0);
         QCOMPARE(loggedPaths(), paths);
-    }
-
-    // A body that is no JSON object only takes the overlay away.
-    void brokenBodyHidesOverlay()
-    {
-        QVERIFY(m_cloud.setFault(kCheck, {{"body", "<html>gateway</html>"}}));
-        type(kDemoPhone, kDemoPassword);
-        clickLogin();
-        QVERIFY(m_view->loadingDialog()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_view->loadingDialog()->isVisible(), 10000);
-        QVERIFY(!m_view->toastWidget()->isVisible());
-        QCOMPARE(loggedPaths(), QStringList{kCheck});
     }
 
     void shortInputSendsNothing_data()
@@ -410,6 +406,8 @@ private Q_SLOTS:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
         QCOMPARE(tabs->currentIndex(), 1);
         QTRY_VERIFY(child<QWidget>("gbCode")->isVisible());
+        QVERIFY(child<QLabel>("lbQrCodeLine")->isVisible());
+        QCOMPARE(child<QLabel>("lbQrCodeLine")->parentWidget(), tabs->widget(1));
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
         QCOMPARE(tabs->currentIndex(), 2);
 
@@ -462,6 +460,7 @@ private Q_SLOTS:
     {
         m_view->resize(2400, 1530);
         QCOMPARE(child<QWidget>("tabLogin")->geometry(), QRect(700, 0, 1000, 1300));
+        QCOMPARE(child<QWidget>("lbQrCodeLine")->geometry(), QRect(376, 10, 270, 13));
         m_view->resize(1200, 810);
         const QRect scaled = child<QWidget>("tabLogin")->geometry();
         QCOMPARE(scaled, QRect(350, 0, 500, int(std::ceil(1300 * (810.0f / 1530.0f)))));

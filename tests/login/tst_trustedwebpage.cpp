@@ -1,24 +1,30 @@
 #include "core/AppSettings.h"
 #include "core/ui/TrustedWebPage.h"
 #include "support/CloudFixture.h"
+#include "support/TlsServerFixture.h"
 
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The one certificate rule of every web view: the presented chain must end in the configured CA.
+// The one certificate rule of every web view: the presented chain verifies against the
+// configured CA alone, and its leaf is a server certificate for the requested host.
 class TestTrustedWebPage : public QObject
 {
     Q_OBJECT
 
     CloudFixture m_cloud;
-    CloudFixture m_other;
+    TlsServerFixture m_ours;
+    TlsServerFixture m_other;
     QTemporaryDir m_tmp;
 
-    QSslCertificate cert(const CloudFixture &cloud, const char *file) const
+    // "ours/ca", "ours/<leaf>", "other/ca", "other/<leaf>".
+    QSslCertificate cert(const QString &name) const
     {
-        const QList<QSslCertificate> list = QSslCertificate::fromPath(cloud.dataDir() + QLatin1Char('/') +
-                                                                      QLatin1String(file));
+        const TlsServerFixture &f = name.startsWith(QLatin1String("ours/")) ? m_ours : m_other;
+        const QString leaf = name.section(QLatin1Char('/'), 1);
+        const QList<QSslCertificate> list =
+            QSslCertificate::fromPath(leaf == QLatin1String("ca") ? f.caFile() : f.certFile(leaf));
         return list.isEmpty() ? QSslCertificate() : list.first();
     }
 
@@ -26,38 +32,51 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_cloud.start(), qPrintable(m_cloud.error()));
-        QVERIFY2(m_other.start(), qPrintable(m_other.error()));
+        for (TlsServerFixture *f : {&m_ours, &m_other}) {
+            QVERIFY2(f->makeCa(), qPrintable(f->error()));
+            QVERIFY2(f->makeLeaf(QStringLiteral("ip"), {QStringLiteral("IP:127.0.0.1")}), qPrintable(f->error()));
+        }
+        QVERIFY2(m_ours.makeLeaf(QStringLiteral("named"), {QStringLiteral("DNS:localhost")}), qPrintable(m_ours.error()));
+        QVERIFY2(m_ours.makeLeaf(QStringLiteral("wrong"), {QStringLiteral("DNS:wrong.example")}), qPrintable(m_ours.error()));
+        QVERIFY2(m_ours.makeLeaf(QStringLiteral("ended"), {QStringLiteral("IP:127.0.0.1")}, -1), qPrintable(m_ours.error()));
+        QVERIFY2(m_ours.makeLeaf(QStringLiteral("mail"), {QStringLiteral("IP:127.0.0.1")}, 2, false),
+                 qPrintable(m_ours.error()));
     }
 
     void rule_data()
     {
-        QTest::addColumn<QStringList>("chain"); // "leaf", "ca", "otherLeaf", "otherCa"
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("leaf then our CA") << QStringList{"leaf", "ca"} << true;
-        QTest::newRow("our CA alone") << QStringList{"ca"} << true;
-        QTest::newRow("leaf without its CA") << QStringList{"leaf"} << false;
-        QTest::newRow("empty chain") << QStringList{} << false;
-        QTest::newRow("another CA's chain") << QStringList{"otherLeaf", "otherCa"} << false;
-        QTest::newRow("our CA not at the end") << QStringList{"ca", "otherCa"} << false;
+        QTest::newRow("leaf then our CA") << QStringList{"ours/ip", "ours/ca"} << "127.0.0.1" << true;
+        QTest::newRow("leaf alone: the store has its CA") << QStringList{"ours/ip"} << "127.0.0.1" << true;
+        QTest::newRow("leaf by name") << QStringList{"ours/named", "ours/ca"} << "localhost" << true;
+        QTest::newRow("leaf for another host, CA sent") << QStringList{"ours/wrong", "ours/ca"} << "127.0.0.1" << false;
+        QTest::newRow("leaf for another host alone") << QStringList{"ours/wrong"} << "127.0.0.1" << false;
+        QTest::newRow("name asked, address named") << QStringList{"ours/ip", "ours/ca"} << "localhost" << false;
+        QTest::newRow("ended leaf") << QStringList{"ours/ended", "ours/ca"} << "127.0.0.1" << false;
+        QTest::newRow("leaf not for servers") << QStringList{"ours/mail", "ours/ca"} << "127.0.0.1" << false;
+        QTest::newRow("our CA alone") << QStringList{"ours/ca"} << "127.0.0.1" << false;
+        QTest::newRow("empty chain") << QStringList{} << "127.0.0.1" << false;
+        QTest::newRow("no host") << QStringList{"ours/ip", "ours/ca"} << "" << false;
+        QTest::newRow("another CA's chain") << QStringList{"other/ip", "other/ca"} << "127.0.0.1" << false;
         // Our public CA certificate appended to a chain it never signed.
-        QTest::newRow("another leaf with our CA appended") << QStringList{"otherLeaf", "ca"} << false;
-        QTest::newRow("another chain with our CA appended") << QStringList{"otherLeaf", "otherCa", "ca"} << false;
+        QTest::newRow("another leaf with our CA appended") << QStringList{"other/ip", "ours/ca"} << "127.0.0.1" << false;
+        QTest::newRow("another chain with our CA appended")
+            << QStringList{"other/ip", "other/ca", "ours/ca"} << "127.0.0.1" << false;
     }
     void rule()
     {
         QFETCH(QStringList, chain);
+        QFETCH(QString, host);
         QFETCH(bool, accepted);
-        const QMap<QString, QSslCertificate> certs{{"leaf", cert(m_cloud, "server.pem")},
-                                                   {"ca", cert(m_cloud, "ca.pem")},
-                                                   {"otherLeaf", cert(m_other, "server.pem")},
-                                                   {"otherCa", cert(m_other, "ca.pem")}};
-        for (const QSslCertificate &c : certs)
-            QVERIFY(!c.isNull());
         QList<QSslCertificate> presented;
-        for (const QString &name : chain)
-            presented << certs.value(name);
-        QCOMPARE(TrustedWebPage::chainEndsInTrusted(presented, {certs.value("ca")}), accepted);
-        QVERIFY(!TrustedWebPage::chainEndsInTrusted(presented, {}));
+        for (const QString &name : chain) {
+            presented << cert(name);
+            QVERIFY2(!presented.last().isNull(), qPrintable(name));
+        }
+        QCOMPARE(TrustedWebPage::chainTrusted(presented, {cert("ours/ca")}, host), accepted);
+        QVERIFY(!TrustedWebPage::chainTrusted(presented, {}, host));
     }
 
     // The trusted certificates come from Cloud/caFile; none without the setting.
@@ -70,7 +89,8 @@ private Q_SLOTS:
         m_cloud.writeSettings(ini);
         const QList<QSslCertificate> trusted = TrustedWebPage::configuredCa();
         QCOMPARE(trusted.size(), 1);
-        QCOMPARE(trusted.first().toDer(), cert(m_cloud, "ca.pem").toDer());
+        const QList<QSslCertificate> ca = QSslCertificate::fromPath(m_cloud.caFile());
+        QCOMPARE(trusted.first().toDer(), ca.value(0).toDer());
     }
 };
 

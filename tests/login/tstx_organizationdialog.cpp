@@ -7,6 +7,8 @@
 #include "login/ui/LoginView.h"
 #include "login/ui/OrganizationLoginDialog.h"
 #include "support/CloudFixture.h"
+#include "support/TlsServerFixture.h"
+#include "support/WebPageDriver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,13 +21,20 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include <memory>
+
+using WebPageDriver::centreOf;
+using WebPageDriver::run;
+using WebPageDriver::typeInto;
+using WebPageDriver::waitLoaded;
 
 namespace
 {
@@ -41,43 +50,6 @@ class TestOrganizationDialog : public QObject
     CloudFixture m_cloud;
     QTemporaryDir m_tmp;
 
-    static QVariant run(QWebEnginePage *page, const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        QTest::qWaitFor([&] { return done; }, 10000);
-        return result;
-    }
-    // Centre of an element of the page, in the view's coordinates.
-    static QPoint centreOf(QWebEnginePage *page, const QString &id)
-    {
-        const QVariantList r =
-            run(page, QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
-                                     "return [b.left+b.width/2, b.top+b.height/2];})()")
-                          .arg(id))
-                .toList();
-        return r.size() == 2 ? QPoint(int(r[0].toDouble()), int(r[1].toDouble())) : QPoint(-1, -1);
-    }
-    static bool waitLoaded(QWebEngineView *view, bool *ok)
-    {
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        if (!loaded.wait(20000))
-            return false;
-        *ok = loaded.last().at(0).toBool();
-        return true;
-    }
-    // The teacher clicks into a field of the page and types.
-    static void typeInto(QWebEngineView *view, const QString &id, const QString &text)
-    {
-        QWidget *input = view->focusProxy();
-        QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(view->page(), id));
-        QTRY_COMPARE_WITH_TIMEOUT(run(view->page(), QStringLiteral("document.activeElement.id")).toString(), id, 5000);
-        QTest::keyClicks(input, text);
-    }
     std::unique_ptr<OrganizationLoginDialog> openDialog()
     {
         auto dialog = std::make_unique<OrganizationLoginDialog>();
@@ -217,6 +189,47 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(view, &ok));
         QVERIFY(!ok);
         QVERIFY(stranger.requests().isEmpty());
+    }
+
+    // A real browser against openssl's server, whose leaf is signed by the configured CA: the
+    // browser reports the unknown authority first, and a leaf for another host is still refused.
+    void certificateNamesTheHost_data()
+    {
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("leaf for this address, CA sent") << "ip" << true << true;
+        QTest::newRow("leaf for this address alone") << "ip" << false << true;
+        QTest::newRow("leaf for another host, CA sent") << "wrong" << true << false;
+        QTest::newRow("leaf for another host alone") << "wrong" << false << false;
+    }
+    void certificateNamesTheHost()
+    {
+        QFETCH(QString, leaf);
+        QFETCH(bool, withCa);
+        QFETCH(bool, loads);
+        TlsServerFixture tls;
+        QVERIFY2(tls.makeCa(), qPrintable(tls.error()));
+        QVERIFY2(tls.makeLeaf(QStringLiteral("ip"), {QStringLiteral("IP:127.0.0.1")}), qPrintable(tls.error()));
+        QVERIFY2(tls.makeLeaf(QStringLiteral("wrong"), {QStringLiteral("DNS:wrong.example")}), qPrintable(tls.error()));
+        QVERIFY2(tls.serve(leaf, withCa), qPrintable(tls.error()));
+        const QString ini = m_tmp.filePath(QStringLiteral("Lumora2.ini"));
+        const auto restore = qScopeGuard([&] { m_cloud.writeSettings(ini, 5000); });
+        AppSettings::writeIniValue(QStringLiteral("Cloud"), QStringLiteral("caFile"), tls.caFile());
+        // Each row its own profile: the browser remembers a certificate decision per host.
+        QWebEngineProfile profile;
+        QWebEngineView view;
+        view.setPage(new TrustedWebPage(&profile, &view));
+        view.resize(400, 300);
+        view.show();
+        bool ok = !loads;
+        view.load(QUrl(tls.url()));
+        QVERIFY(waitLoaded(&view, &ok));
+        QCOMPARE(ok, loads);
+        if (loads)
+            QTRY_VERIFY_WITH_TIMEOUT(run(view.page(), QStringLiteral("document.body.innerText")).toString().contains(
+                                         QStringLiteral("s_server")),
+                                     10000);
     }
 
     void startAddress_data()

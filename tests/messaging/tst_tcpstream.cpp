@@ -1,3 +1,4 @@
+#include "core/AppSettings.h"
 #include "messaging/TcpFrameHeader.h"
 #include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
@@ -10,11 +11,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextCodec>
 
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 #include <utime.h>
@@ -108,6 +112,10 @@ private Q_SLOTS:
     void cutOrRefusedFileLeavesNothing();
     void twoWaitingTwoClients();
     void foreignPeerRefused();
+    void manySmallFilesLeaveTheLoopFree();
+    void receiversGiveUp_data();
+    void receiversGiveUp();
+    void waitingBoundedPerKind();
 
 private:
     QTemporaryDir m_trash;
@@ -453,6 +461,101 @@ void TcpStreamTest::foreignPeerRefused()
     QCOMPARE(tr.connected.count(), 0);
     QVERIFY(boardDoes("tcp recv in", "TCP received"));
     QCOMPARE(treeDigest(storage() + "/in"), treeDigest(pc()));
+}
+
+// A whole stream of small files is in the socket before the receiver reads any of it, as when a
+// board sends faster than files are made: it is handled in slices, and the event loop runs
+// between them long before the last file.
+void TcpStreamTest::manySmallFilesLeaveTheLoopFree()
+{
+    constexpr int kFiles = 2000;
+    QByteArray s;
+    for (int i = 0; i < kFiles; ++i)
+        s += rawHeader(QStringLiteral(":f%1.txt:3:1:").arg(i).toLatin1()) + QByteArray::number(i % 1000).rightJustified(3, '0');
+    s += rawHeader(":.:0:3:");
+    const QString save = pc() + "/save";
+    Transfer tr(24, TcpServerHelper::RecvFiles, {save});
+    int filesWhenLoopRan = -1;
+    QObject::connect(tr.t.get(), &TcpServerHelper::signalRecvFileSuccess, tr.t.get(), [&] {
+        if (tr.success.size() == 1)
+            QTimer::singleShot(0, [&] { filesWhenLoopRan = tr.success.size(); });
+    });
+    m_board->send("tcp raw " + QString::fromLatin1(s.toHex()));
+    QVERIFY(m_board->waitLineHoldingEvents(QStringLiteral("TCP "), 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(tr.disconnected.count(), 1, 60000);
+    QCOMPARE(tr.success.size(), kFiles + 1); // the end item reports the last file once more
+    QVERIFY2(filesWhenLoopRan > 0 && filesWhenLoopRan < kFiles / 2, qPrintable(QString::number(filesWhenLoopRan)));
+    QCOMPARE(treeDigest(save).size(), kFiles);
+    for (const int i : {0, 1234, 1999}) {
+        QFile f(save + QStringLiteral("/f%1.txt").arg(i));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray::number(i % 1000).rightJustified(3, '0'));
+    }
+}
+
+void TcpStreamTest::receiversGiveUp_data()
+{
+    QTest::addColumn<QString>("peer"); // what the board does
+    QTest::newRow("no peer ever connects") << QString();
+    QTest::newRow("the peer falls silent inside a file") << QStringLiteral("half");
+}
+
+// A receiver anyone could have asked for ends by itself: no peer, or a peer that stops sending,
+// within Transfer/receiverTimeoutMs. What it had begun is not left behind.
+void TcpStreamTest::receiversGiveUp()
+{
+    QFETCH(QString, peer);
+    AppSettings::writeIniValue(QStringLiteral("Transfer"), QStringLiteral("receiverTimeoutMs"), QStringLiteral("600"));
+    const auto restore = qScopeGuard(
+        [] { AppSettings::writeIniValue(QStringLiteral("Transfer"), QStringLiteral("receiverTimeoutMs"), QString()); });
+    const QString save = pc() + "/save";
+    Transfer tr(25, TcpServerHelper::RecvPictures, {save});
+    QVERIFY(TcpHelper::getInstance()->isWaiting(tr.t.get()));
+    QTcpSocket silent;
+    if (peer == QLatin1String("half")) {
+        silent.bind(QHostAddress(kBoardIp), 0);
+        silent.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(silent.waitForConnected(10000));
+        silent.write(rawHeader(":pic.png:100:1:") + QByteArray(40, 'p'));
+        QTRY_COMPARE(tr.connected.count(), 1);
+        QTRY_VERIFY(!tr.progress.isEmpty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tr.disconnected.count(), 1, 20000);
+    QVERIFY(tr.t->gaveUp());
+    QVERIFY(!TcpHelper::getInstance()->isWaiting(tr.t.get()));
+    QVERIFY(!TcpHelper::getInstance()->isListening());
+    QCOMPARE(tr.success.count(), 0);
+    QCOMPARE(QDir(save).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (peer == QLatin1String("half"))
+        QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+}
+
+// However many receivers a flood of requests starts, at most Transfer/maxWaiting of one kind wait;
+// the others end at once, and other kinds still find room.
+void TcpStreamTest::waitingBoundedPerKind()
+{
+    AppSettings::writeIniValue(QStringLiteral("Transfer"), QStringLiteral("maxWaiting"), QStringLiteral("3"));
+    const auto restore =
+        qScopeGuard([] { AppSettings::writeIniValue(QStringLiteral("Transfer"), QStringLiteral("maxWaiting"), QString()); });
+    std::vector<std::unique_ptr<Transfer>> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.push_back(std::make_unique<Transfer>(30 + i, TcpServerHelper::RecvPictures,
+                                                      QStringList{pc() + QStringLiteral("/p%1").arg(i)}));
+    Transfer item(40, TcpServerHelper::RecvFiles, {pc() + "/item"});
+    for (int i = 3; i < 5; ++i)
+        QTRY_COMPARE(pictures[i]->disconnected.count(), 1);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(pictures[i]->t->gaveUp(), i >= 3);
+        QCOMPARE(TcpHelper::getInstance()->isWaiting(pictures[i]->t.get()), i < 3);
+        QCOMPARE(QFileInfo::exists(pc() + QStringLiteral("/p%1").arg(i)), i < 3); // nothing made for the refused
+    }
+    QVERIFY(TcpHelper::getInstance()->isWaiting(item.t.get()));
+    QCOMPARE(pictures[0]->disconnected.count(), 0);
+    // The first that waits takes the board's stream as before.
+    writeFile(storage() + "/one.png", "png");
+    QVERIFY(boardDoes("tcp send one.png"));
+    QTRY_COMPARE(pictures[0]->disconnected.count(), 1);
+    QCOMPARE(pictures[0]->successPaths().value(0), pc() + "/p0/one.png");
 }
 
 QTEST_GUILESS_MAIN(TcpStreamTest)

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void launchFor();
     void startsEntryWithArguments();
     void startsDocumentAndRefusesMissing();
+    void arrivedFromPeer_data();
+    void arrivedFromPeer();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -150,6 +152,44 @@ void TestProgramLaunch::startsDocumentAndRefusesMissing()
     QVERIFY(!ProgramRunner::startPath(path(QStringLiteral("gone.desktop"))));
     QVERIFY(!ProgramRunner::startPath(path(QStringLiteral("nothing"))));
     QCOMPARE(opened.size(), 2);
+}
+
+void TestProgramLaunch::arrivedFromPeer_data()
+{
+    QTest::addColumn<QString>("path"); // relative to the temp folder
+    QTest::addColumn<QStringList>("peerFolders");
+    QTest::addColumn<bool>("fromPeer");
+    const QStringList root{QStringLiteral("root")};
+    QTest::newRow("inside") << "root/recv/a.desktop" << root << true;
+    QTest::newRow("deep inside") << "root/t/2026/x/y/tool" << root << true;
+    QTest::newRow("the folder itself") << "root" << root << false;
+    QTest::newRow("a sibling whose name starts alike") << "root2/a.desktop" << root << false;
+    QTest::newRow("climbing out by name") << "root/recv/../../board.desktop" << root << false;
+    QTest::newRow("a link outside to a file inside") << "into-root.desktop" << root << true;
+    QTest::newRow("a link inside to a file outside") << "root/out.desktop" << root << true;
+    QTest::newRow("through a linked peer folder") << "root-link/recv/a.desktop" << QStringList{"root-link"} << true;
+    QTest::newRow("outside") << "board.desktop" << root << false;
+    QTest::newRow("no peer folders") << "root/recv/a.desktop" << QStringList{} << false;
+    QTest::newRow("an empty peer folder name") << "board.desktop" << QStringList{QString()} << false;
+}
+
+void TestProgramLaunch::arrivedFromPeer()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, peerFolders);
+    QFETCH(bool, fromPeer);
+    QDir d(dir.path());
+    QVERIFY(d.mkpath(QStringLiteral("root/recv")) && d.mkpath(QStringLiteral("root/t/2026/x/y")) && d.mkpath(QStringLiteral("root2")));
+    write(QStringLiteral("root/recv/a.desktop"), "[Desktop Entry]\n");
+    write(QStringLiteral("root/t/2026/x/y/tool"), "#!/bin/sh\n", true);
+    write(QStringLiteral("root2/a.desktop"), "[Desktop Entry]\n");
+    QFile::link(this->path(QStringLiteral("root/recv/a.desktop")), this->path(QStringLiteral("into-root.desktop")));
+    QFile::link(this->path(QStringLiteral("board.desktop")), this->path(QStringLiteral("root/out.desktop")));
+    QFile::link(this->path(QStringLiteral("root")), this->path(QStringLiteral("root-link")));
+    QStringList folders;
+    for (const QString &f : peerFolders)
+        folders << (f.isEmpty() ? f : this->path(f));
+    QCOMPARE(ProgramRunner::arrivedFromPeer(this->path(path), folders), fromPeer);
 }
 
 QTEST_GUILESS_MAIN(TestProgramLaunch)

@@ -39,24 +39,45 @@ void BoardProcess::collect()
     }
 }
 
+bool BoardProcess::takeLine(const QString &prefix, QString *line)
+{
+    collect();
+    while (m_taken < m_lines.size()) {
+        const QString l = m_lines.at(m_taken++);
+        if (l.startsWith(prefix)) {
+            if (line)
+                *line = l;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool BoardProcess::waitLine(const QString &prefix, int timeoutMs, QString *line)
 {
     QSignalSpy more(&m_proc, &QProcess::readyReadStandardOutput);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        collect();
-        while (m_taken < m_lines.size()) {
-            const QString l = m_lines.at(m_taken++);
-            if (l.startsWith(prefix)) {
-                if (line)
-                    *line = l;
-                return true;
-            }
-        }
+        if (takeLine(prefix, line))
+            return true;
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0 || m_proc.state() == QProcess::NotRunning)
             return false;
         more.wait(int(left));
+    }
+}
+
+bool BoardProcess::waitLineHoldingEvents(const QString &prefix, int timeoutMs, QString *line)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (takeLine(prefix, line))
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || m_proc.state() == QProcess::NotRunning)
+            return false;
+        m_proc.waitForReadyRead(int(left));
     }
 }

@@ -18,10 +18,15 @@ public:
     void send(const QString &line);
     // Waits for the next output line (after those already taken) that starts with prefix.
     bool waitLine(const QString &prefix, int timeoutMs, QString *line = nullptr);
+    // The same, blocking on the board's output alone: no event of this process is handled
+    // meanwhile, so what the board sends to it waits in the socket until the wait is over.
+    bool waitLineHoldingEvents(const QString &prefix, int timeoutMs, QString *line = nullptr);
     QStringList lines() const { return m_lines; }
 
 private:
     void collect();
+    // The next untaken line that starts with prefix, from what has been read so far.
+    bool takeLine(const QString &prefix, QString *line);
 
     QProcess m_proc;
     QByteArray m_partial;

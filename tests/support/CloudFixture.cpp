@@ -126,10 +126,22 @@ void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool tru
 CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body,
                                        const QList<QPair<QByteArray, QByteArray>> &headers) const
 {
+    return transfer(QUrl(webRoot() + pathAndQuery), verb, body, headers);
+}
+
+CloudFixture::Reply CloudFixture::sendPlain(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body,
+                                            const QList<QPair<QByteArray, QByteArray>> &headers) const
+{
+    return transfer(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + pathAndQuery), verb, body, headers);
+}
+
+CloudFixture::Reply CloudFixture::transfer(const QUrl &url, const QByteArray &verb, const QByteArray &body,
+                                           const QList<QPair<QByteArray, QByteArray>> &headers) const
+{
     Reply result;
     if (!m_manager)
         const_cast<CloudFixture *>(this)->m_manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(QUrl(webRoot() + pathAndQuery));
+    QNetworkRequest request(url);
     request.setSslConfiguration(m_ssl);
     request.setTransferTimeout(kCallTimeoutMs);
     for (const auto &h : headers)
@@ -142,6 +154,8 @@ CloudFixture::Reply CloudFixture::send(const QByteArray &verb, const QString &pa
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
+    for (const auto &h : reply->rawHeaderPairs())
+        result.headers.insert(h.first.toLower(), h.second);
     delete reply;
     return result;
 }
@@ -154,6 +168,14 @@ QJsonObject CloudFixture::api(const QByteArray &verb, const QString &pathAndQuer
         headers.append({"access_token", token.toLatin1()});
     const QByteArray payload = verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     return send(verb, pathAndQuery, payload, headers).envelope();
+}
+
+QJsonObject CloudFixture::signIn(const QString &phone, const QString &password) const
+{
+    return api("POST", QStringLiteral("/gateway/user/user/login"),
+               {{"username", phone}, {"password", password}, {"platformCode", 201}})
+        .value(QStringLiteral("data"))
+        .toObject();
 }
 
 bool CloudFixture::control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data) const
@@ -248,6 +270,30 @@ bool CloudFixture::seedShare(const QString &username, int loginFlag, const QStri
     const QJsonObject share{{"username", username}, {"loginFlag", loginFlag}, {"shareFilename", fileName},
                             {"shareName", QStringLiteral("李老师")}};
     return seed(QJsonObject{{"shares", QJsonArray{share}}});
+}
+
+bool CloudFixture::seedFolderFiles(const QString &username, int loginFlag, const QString &folderId,
+                                   const QList<QPair<QString, QByteArray>> &files) const
+{
+    QJsonArray list;
+    for (const auto &f : files)
+        list.append(QJsonObject{{"name", f.first}, {"base64", QString::fromLatin1(f.second.toBase64())}});
+    const QJsonObject folder{{"username", username}, {"loginFlag", loginFlag}, {"folderId", folderId},
+                             {"folderName", folderId}, {"files", list}};
+    return seed(QJsonObject{{"folderFiles", QJsonArray{folder}}});
+}
+
+bool CloudFixture::seedQuota(const QString &username, qint64 maxSize) const
+{
+    return seed(QJsonObject{{"quotas", QJsonArray{QJsonObject{{"username", username}, {"maxSize", double(maxSize)}}}}});
+}
+
+bool CloudFixture::seedInstaller(const QString &name, const QByteArray &bytes, const QByteArray &signature) const
+{
+    QJsonObject installer{{"name", name}, {"base64", QString::fromLatin1(bytes.toBase64())}};
+    if (!signature.isEmpty())
+        installer.insert(QStringLiteral("signature"), QString::fromLatin1(signature.toBase64()));
+    return seed(QJsonObject{{"installers", QJsonArray{installer}}});
 }
 
 QList<QJsonObject> CloudFixture::requestBodies(const QString &path) const

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -39,6 +41,7 @@ public:
         QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
         int httpStatus = 0;
         QByteArray body;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
         QJsonObject envelope() const; // the body as a JSON object (empty when it is none)
     };
 
@@ -66,9 +69,17 @@ public:
     // Any request to the server (path with query, relative to webRoot), trusting its CA.
     Reply send(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {},
                const QList<QPair<QByteArray, QByteArray>> &headers = {}) const;
+    // The same over plain HTTP, which the server's port also speaks for files and previews.
+    Reply sendPlain(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {},
+                    const QList<QPair<QByteArray, QByteArray>> &headers = {}) const;
     // A gateway-style call with "device_type: client" (and "access_token" when given); the envelope.
     QJsonObject api(const QByteArray &verb, const QString &pathAndQuery, const QJsonObject &body = {},
                     const QString &token = {}) const;
+
+    // An account sign-in as the program makes it; the reply's "data" ({"app_token", "user": {"uuid", ...}}),
+    // empty when refused.
+    QJsonObject signIn(const QString &phone = QLatin1String(kDemoPhone),
+                       const QString &password = QLatin1String(kDemoPassword)) const;
 
     // Test hooks of the server.
     bool seed(const QJsonObject &doc) const;
@@ -87,6 +98,14 @@ public:
     bool seedSyncFile(const QString &username, const QString &fileName, const QByteArray &bytes) const;
     // A share waiting for the teacher in one cloud-disk area.
     bool seedShare(const QString &username, int loginFlag, const QString &fileName) const;
+    // A cloud-disk folder of the teacher (made when missing) holding these files, stored and served.
+    bool seedFolderFiles(const QString &username, int loginFlag, const QString &folderId,
+                         const QList<QPair<QString, QByteArray>> &files) const;
+    // The most bytes the teacher's cloud disk holds.
+    bool seedQuota(const QString &username, qint64 maxSize) const;
+    // An update installer served at gatewayBase() + "/resDir/updates/" + name, with its detached
+    // signature at that address + ".sig" (none when signature is empty).
+    bool seedInstaller(const QString &name, const QByteArray &bytes, const QByteArray &signature) const;
     // The request bodies received on one path, oldest first.
     QList<QJsonObject> requestBodies(const QString &path) const;
 
@@ -105,6 +124,8 @@ public:
     QJsonArray ssoTickets() const;
 
 private:
+    Reply transfer(const QUrl &url, const QByteArray &verb, const QByteArray &body,
+                   const QList<QPair<QByteArray, QByteArray>> &headers) const;
     bool control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data = nullptr) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -96,6 +96,8 @@ void TestBackgroundPicture::pipeline_data()
     QTest::newRow("exactly 100 MiB is read, not refused by size")
         << "sparse" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
     QTest::newRow("text named png refused") << "text" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
+    // Its header is read first: a picture wider than any a background is made from is not decoded.
+    QTest::newRow("17000 px wide refused") << "flat" << 17000 << 2 << int(Outcome::Undecodable) << -1 << QSize();
     QTest::newRow("empty file refused") << "empty" << 0 << 0 << int(Outcome::Undecodable) << -1 << QSize();
 }
 

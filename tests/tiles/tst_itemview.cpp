@@ -1,6 +1,8 @@
+#include "core/AppSettings.h"
 #include "core/DesktopItemInfo.h"
 #include "core/ui/Toast.h"
 #include "tiles/DesktopItemView.h"
+#include "tiles/ItemOpenRule.h"
 #include "tiles/TwoLineName.h"
 
 #include <QApplication>
@@ -70,6 +72,27 @@ void TestItemView::initTestCase()
     // Only an executable file is a program; the same file without the mode bits is a document.
     QFile program(file(QStringLiteral("My Tools/run.EXE")));
     QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+
+    // What arrived from a peer lands below the data root: a receive folder of the teacher's.
+    AppSettings::setSettingsFilePath(file(QStringLiteral("Lumora2.ini")));
+    AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"), dir.path());
+    const QString received = QStringLiteral("禾朗学堂/老师_t01/2026-12-27-00-09-04/");
+    QVERIFY(QDir(dir.path()).mkpath(received));
+    const QList<QPair<QString, QByteArray>> peerFiles = {
+        {received + QStringLiteral("owned.desktop"), entry.arg(file(QStringLiteral("My Tools/run.EXE"))).toUtf8()},
+        {received + QStringLiteral("page.desktop"),
+         "[Desktop Entry]\nType=Link\nURL=" + QUrl::fromLocalFile(file(QStringLiteral("notes.txt"))).toEncoded() + "\n"},
+        {received + QStringLiteral("tool"), QByteArray("#!/bin/sh\nid > owned.txt\n")},
+        {received + QStringLiteral("讲义.txt"), QByteArray("notes")},
+    };
+    for (const auto &f : peerFiles) {
+        QFile out(file(f.first));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(f.second);
+    }
+    QFile tool(file(received + QStringLiteral("tool")));
+    QVERIFY(tool.setPermissions(tool.permissions() | QFile::ExeOwner));
+    QVERIFY(QFile::link(file(received + QStringLiteral("owned.desktop")), file(QStringLiteral("Linked.desktop"))));
 }
 
 void TestItemView::init()
@@ -131,6 +154,21 @@ void TestItemView::dispatch_data()
                                  << "/我的电脑" << QStringList{"resource:9:1"} << "" << false;
     QTest::newRow("recycle bin") << 10 << "回收站"
                                  << "/回收站" << QStringList{"resource:10:1"} << "" << false;
+    // Only what the teacher put there runs: received entries and programs are refused, even
+    // through a link from elsewhere; a received document still opens.
+    const QString received = QStringLiteral("禾朗学堂/老师_t01/2026-12-27-00-09-04/");
+    const QString refused = QString::fromUtf8(ItemOpenRule::kFromPeer);
+    QTest::newRow("received desktop entry") << 1 << "owned.desktop" << received + "owned.desktop" << none << refused
+                                            << false;
+    QTest::newRow("received link entry") << 1 << "page.desktop" << received + "page.desktop" << none << refused
+                                         << false;
+    QTest::newRow("received executable") << 1 << "tool" << received + "tool" << none << refused << false;
+    QTest::newRow("received entry as an app link") << 0 << "owned" << received + "owned.desktop" << none << refused
+                                                   << false;
+    QTest::newRow("link to a received entry") << 1 << "Linked.desktop"
+                                              << "Linked.desktop" << none << refused << false;
+    QTest::newRow("received document") << 1 << "讲义.txt" << received + "讲义.txt" << QStringList{"open:%1"} << ""
+                                       << false;
     for (int type : {3, 4, 5, 7, 8, 11, 19, 20, 21})
         QTest::addRow("window opens %d", type) << type << "x"
                                                << "/x" << none << "" << true;
