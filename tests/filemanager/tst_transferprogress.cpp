@@ -285,8 +285,8 @@ void TestTransferProgress::reportFromBoard()
     QCOMPARE(text(mine, "tvSize"), QStringLiteral("0(0.00)"));
     QVERIFY(text(mine, "lbTitle").contains(QStringLiteral("正在将1个项目从")));
 
-    // send() runs the event loop until the board answers: the window may have closed by then.
     QVERIFY(board.send(QStringLiteral("progress 1711600000777 100 报告.pdf")));
+    // The window may close while the line is still being confirmed: count, do not wait for another.
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
     QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("1711600000777"));
     QVERIFY(!mine.isVisible());
