@@ -7,6 +7,7 @@
 #include "tiles/DesktopItemMimeText.h"
 #include "tiles/GetAppInfosThread.h"
 #include "tiles/ListItemApp.h"
+#include "core/AppFont.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QDrag>
@@ -159,9 +160,12 @@ void TestAppPanel::scanFillsProgramsPage()
     QCOMPARE(rowAt(list, 0)->getDesktopItemInfo()->getPath(), dir.filePath(QStringLiteral("apps/notepadpp.desktop")));
 }
 
-// Both lines of a name are drawn whole inside the row, at any row size.
+// Both lines of a name are drawn whole inside the row, at any row size, in the program's font
+// (its Chinese glyphs stand taller than the design's box).
 void TestAppPanel::namesFitTheirRows()
 {
+    const QFont before = QApplication::font();
+    QVERIFY(!AppFont::install(AppFont::fontPath(QCoreApplication::applicationDirPath())).isEmpty());
     openAndWait();
     QListWidget *list = panel->pageList(0);
     for (const QSize size : {QSize(95, 127), QSize(190, 255), QSize(380, 510)}) {
@@ -176,6 +180,7 @@ void TestAppPanel::namesFitTheirRows()
             QCOMPARE(name->text().count(QLatin1Char('\n')), 1);
         }
     }
+    QApplication::setFont(before);
 }
 
 void TestAppPanel::searchLatinAndChinese()
