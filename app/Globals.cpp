@@ -3,18 +3,12 @@
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/WkJsBridge.h"
-#include "cloud/oauthCall.h"
 #include "core/DataBase.h"
 #include "core/ProcessUtils.h"
 #include "core/PublicUtils.h"
 #include "messaging/IpMsgUtils.h"
 #include "messaging/MqttBusiness.h"
 #include "schedule/CalendarUtils.h"
-
-namespace {
-// The sign-on page's web-channel object has no accessor of its own.
-oauthCall *g_oauthCall = nullptr;
-} // namespace
 
 void createGlobalObjects()
 {
@@ -25,8 +19,6 @@ void createGlobalObjects()
     UploaderHelper::getInstance();
     PublicUtils::getInstance();
     WkJsBridge::getInstance();
-    if (!g_oauthCall)
-        g_oauthCall = new oauthCall;
 }
 
 void connectCoreHooks()

@@ -4,9 +4,11 @@
 #include "core/HeapTuning.h"
 #include "core/InstallRepair.h"
 #include "core/PublicUtils.h"
+#include "core/UrlLauncher.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
+#include "platform/WebEngineSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,7 @@ int main(int argc, char **argv)
     keepLargeBuffersOutOfHeap();
     createGlobalObjects();
     connectCoreHooks();
+    WebEngineSandbox::prepare();
     QMyApplication app(argc, argv);
     if (argc > 2)
         return 0;
@@ -76,6 +79,9 @@ int main(int argc, char **argv)
         QCoreApplication::installTranslator(&qtBaseTranslator);
 
     InstallRepair::repairRuntimeFiles(appDir);
+    // Files, folders, the trash and pages open through it, so a teacher hears when nothing can.
+    UrlLauncher launcher;
+    launcher.install();
 
     auto *window = new DesktopWindow;
     app.setMainWindow(window);

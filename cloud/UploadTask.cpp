@@ -110,10 +110,13 @@ void UploadTask::run()
     QFile::remove(copyPath);
 
     // One report per run: a failure seen by both the error and the finish notification is one.
-    if (m_state.load() == Fail)
+    // A run ended before the gateway answered (the task destroyed meanwhile) failed too.
+    if (m_state.load() != Success) {
+        m_state = Fail;
         Q_EMIT signalUploadError();
-    else
+    } else {
         Q_EMIT signalUploadSuccess(m_result);
+    }
 }
 
 void UploadTask::onFinished()
@@ -125,10 +128,13 @@ void UploadTask::onFinished()
         return;
     }
     const ApiReply api = ApiReply::parse(reply->readAll());
-    if (api.isObject() && api.isSuccess())
+    if (api.isObject() && api.isSuccess()) {
         m_result = api.object();
-    else
+        int expected = Processing;
+        m_state.compare_exchange_strong(expected, Success);
+    } else {
         m_state = Fail;
+    }
     quit();
 }
 

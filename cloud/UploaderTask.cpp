@@ -90,7 +90,19 @@ void UploaderTask::setFilePath(const QString &path)
     const QFileInfo fi(path);
     m_fileName = fi.fileName();
     m_fileSize = fi.size();
-    m_md5.clear();
+    setMd5(QString());
+}
+
+QString UploaderTask::md5() const
+{
+    QMutexLocker lock(&m_md5Lock);
+    return m_md5;
+}
+
+void UploaderTask::setMd5(const QString &md5)
+{
+    QMutexLocker lock(&m_md5Lock);
+    m_md5 = md5;
 }
 
 void UploaderTask::setFolderId(const QString &id)
@@ -178,7 +190,7 @@ bool UploaderTask::startTask()
 
 void UploaderTask::continueUpload()
 {
-    if (m_md5.isEmpty())
+    if (md5().isEmpty())
         startRun(RunKind::Md5); // a restored task: the merge names the file by it
     else if (m_uploadId.isEmpty())
         initUploadId();
@@ -226,14 +238,15 @@ bool UploaderTask::resetToWait()
 
 void UploaderTask::initUploadId()
 {
-    if (m_md5.isEmpty()) {
+    const QString sum = md5();
+    if (sum.isEmpty()) {
         startRun(RunKind::Md5);
         return;
     }
     m_initHolder = new UploadTaskInfo;
     connect(&m_initHolder->http(), &HttpHelper::signalNetworkReply, this, &UploaderTask::onNetworkReplyResponse,
             Qt::DirectConnection);
-    m_initHolder->http().postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", m_md5}},
+    m_initHolder->http().postApi(QLatin1String(kInitPath), QJsonObject{{"fileName", m_fileName}, {"md5", sum}},
                                m_token);
 }
 
@@ -259,7 +272,7 @@ void UploaderTask::run()
     if (m_runKind != RunKind::Part)
         dropPartLink();
     if (m_runKind == RunKind::Md5) {
-        m_md5 = FileUtils::getFileMd5(m_filePath);
+        setMd5(FileUtils::getFileMd5(m_filePath));
         return;
     }
     if (m_runKind == RunKind::Cleanup) {
@@ -344,13 +357,14 @@ void UploaderTask::partRun()
 
 void UploaderTask::cleanupRun()
 {
-    if (m_md5.isEmpty())
-        m_md5 = FileUtils::getFileMd5(m_filePath);
+    if (md5().isEmpty())
+        setMd5(FileUtils::getFileMd5(m_filePath));
+    const QString sum = md5();
     auto *holder = new UploadTaskInfo;
     m_holder = holder;
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     form->append(textField("filename", m_fileName.toUtf8()));
-    form->append(textField("identifier", m_md5.toLatin1()));
+    form->append(textField("identifier", sum.toLatin1()));
     holder->reply = holder->manager().post(multipartRequest(kCleanupPath), form);
     form->setParent(holder->reply);
     connect(holder->reply, &QNetworkReply::finished, this, &UploaderTask::onFinished, Qt::DirectConnection);
@@ -372,7 +386,7 @@ void UploaderTask::sendMerge()
             Qt::DirectConnection);
     m_holder->http().postApi(QLatin1String(kMergePath),
                            QJsonObject{{"name", m_fileName},
-                                       {"uniqueIdentifier", m_md5},
+                                       {"uniqueIdentifier", md5()},
                                        {"parentId", m_folderId},
                                        {"loginFlag", m_loginFlag},
                                        {"refProjectId", QStringLiteral("1")},
@@ -494,7 +508,7 @@ void UploaderTask::onThreadFinished()
     if (kind == RunKind::Md5) {
         if (m_cleanupMark) {
             startRun(RunKind::Cleanup);
-        } else if (m_md5.isEmpty()) {
+        } else if (md5().isEmpty()) {
             // The file cannot be read.
             failIfProcessing();
             m_restartPending = false;

@@ -4,6 +4,7 @@
 #include "cloud/CurlTransfer.h"
 
 #include <QNetworkReply>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -52,7 +53,8 @@ public:
     QString fileId() const { return m_fileId; }
     QString fileUrl() const { return m_fileUrl; }
     bool isSyncTask() const { return m_syncTask; }
-    QString md5() const { return m_md5; }
+    // Worked out on the task's thread; read from any thread.
+    QString md5() const;
     QString stateText() const { return stateWord(m_state.load()); }
     QString speedText() const;
 
@@ -95,6 +97,7 @@ private:
     void dropPartLink();
     QNetworkRequest multipartRequest(const char *path) const;
     void onInitReply(QNetworkReply *reply);
+    void setMd5(const QString &md5);
     void onMergeReply(QNetworkReply *reply);
 
     QPointer<QObject> m_receiver;
@@ -102,7 +105,8 @@ private:
     std::atomic<int> m_state{Wait};
     QString m_filePath;
     QString m_folderId;
-    QString m_md5;
+    mutable QMutex m_md5Lock;
+    QString m_md5; // under m_md5Lock
     QString m_fileName;
     qint64 m_fileSize = 0;
     qint64 m_partCounted = 0;
@@ -121,7 +125,8 @@ private:
     CurlLink m_partLink;
 
     UploadTaskInfo *m_initHolder = nullptr; // the upload-id request, in the owner's thread
-    RunKind m_runKind = RunKind::Part;
+    // Set before the thread starts, read by it: the start is a hand-over the race checker cannot see.
+    std::atomic<RunKind> m_runKind{RunKind::Part};
     QString m_token;     // taken when the task starts, so a sign-out never lends another token
     QString m_gateway;
     bool m_restartPending = false;

@@ -617,6 +617,14 @@ bool DataBase::updateTaskUploadId(const QString &taskId, const QString &uploadId
                      {text(uploadId), PublicUtils::hashCode(taskId), text(taskId)});
 }
 
+bool DataBase::updateTaskFilePath(const QString &taskId, const QString &filePath)
+{
+    QMutexLocker lock(&m_mutex);
+    return usable()
+        && execBound(m_taskDb, QStringLiteral("update taskinfo set filePath=? where id=? and taskid=?"),
+                     {text(filePath), PublicUtils::hashCode(taskId), text(taskId)});
+}
+
 bool DataBase::deleteTask(const QString &taskId)
 {
     QMutexLocker lock(&m_mutex);

@@ -74,6 +74,8 @@ public:
     bool updateTaskProgress(TaskInfo *task);
     // The gateway's upload id, kept as soon as it arrives so a resumed upload continues under it.
     bool updateTaskUploadId(const QString &taskId, const QString &uploadId);
+    // Where a finished download really is (a taken name makes the task store it under another).
+    bool updateTaskFilePath(const QString &taskId, const QString &filePath);
     bool deleteTask(const QString &taskId);
     bool deleteTasksByStatus(const QString &uid);
 

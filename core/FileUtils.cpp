@@ -589,7 +589,15 @@ bool FileUtils::savePixmapIco(const QPixmap &pixmap, const QString &path)
     return pixmap.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path, "ico");
 }
 
-void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+QString FileUtils::shortcutIconFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/shortcut-icons");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
                     const QString &linkPath)
 {
     const QFileInfo t(QDir::fromNativeSeparators(target));
@@ -611,10 +619,12 @@ void createShortcut(const QString &target, const QString &arguments, const QStri
         lines << QStringLiteral("Icon=") + escapeValue(QDir::fromNativeSeparators(iconLocation));
     QSaveFile f(linkPath);
     if (!f.open(QIODevice::WriteOnly))
-        return;
+        return false;
     f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (f.commit())
-        QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner);
+    if (!f.commit())
+        return false;
+    QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFile::ExeOwner);
+    return true;
 }
 
 QString getShortcutTarget(const QString &linkPath)

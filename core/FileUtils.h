@@ -66,9 +66,13 @@ public:
     static bool isPixmapVisible(const QPixmap &pixmap);
     static bool isImageVisible(const QImage &image);
     static bool savePixmapIco(const QPixmap &pixmap, const QString &path);
+    // Where the pictures of the shortcuts this program writes live: its data folder, made when
+    // missing (the program's own folder is read-only once installed).
+    static QString shortcutIconFolder();
 };
 
-// Shortcuts are freedesktop desktop entries written at linkPath as given.
-void createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
+// Shortcuts are freedesktop desktop entries written at linkPath as given; false when the entry
+// could not be written.
+bool createShortcut(const QString &target, const QString &arguments, const QString &iconLocation,
                     const QString &linkPath);
 QString getShortcutTarget(const QString &linkPath);

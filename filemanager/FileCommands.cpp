@@ -3,6 +3,7 @@
 #include "core/AndroidClipboardRecord.h"
 #include "core/DesktopItemInfo.h"
 #include "core/DirInfo.h"
+#include "core/FileUtils.h"
 #include "core/LocalPathText.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QJsonObject>
@@ -303,16 +305,21 @@ void FileCommands::sendToWindows()
     const QString path = e->getFilePath();
     // The entry's name comes from the Android side: it only names files here through safeName.
     const QString name = safeName(e->getFileName());
+    // The desktop folder of the XDG rules, made when this user has none yet.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString iconPath =
-        appDir + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(PublicUtils::hashCode(path)) + QStringLiteral(".ico");
-    if (!QFileInfo::exists(iconPath))
-        PublicUtils::savePixmapIco(e->getFilePixmap(), iconPath);
+    if (desktop.isEmpty() || !QDir().mkpath(desktop)) {
+        w->showMessage(QStringLiteral("无法创建桌面文件夹 %1").arg(desktop));
+        return;
+    }
     // "name (n)" keeps the whole entry name, extension included, before the link's own suffix.
     QString link = desktop + QLatin1Char('/') + name + QStringLiteral(".desktop");
     for (int n = 2; QFileInfo::exists(link) || QFileInfo(link).isSymLink(); ++n)
         link = desktop + QLatin1Char('/') + name + QStringLiteral(" (%1).desktop").arg(n);
+    const QString iconPath = FileUtils::shortcutIconFolder() + QLatin1Char('/') + name + QLatin1Char('_') +
+                             QString::number(PublicUtils::hashCode(path)) + QStringLiteral(".ico");
+    if (!QFileInfo::exists(iconPath))
+        PublicUtils::savePixmapIco(e->getFilePixmap(), iconPath);
     const QString arguments = (e->isDir() ? QStringLiteral("openadir:") : QStringLiteral("openafile:")) + path;
-    createShortcut(QCoreApplication::applicationFilePath(), arguments, iconPath, link);
+    if (!createShortcut(QCoreApplication::applicationFilePath(), arguments, iconPath, link))
+        w->showMessage(QStringLiteral("无法在桌面文件夹 %1 中创建快捷方式").arg(desktop));
 }

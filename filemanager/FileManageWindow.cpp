@@ -4,6 +4,7 @@
 #include "core/DirInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
+#include "core/ui/Toast.h"
 #include "filemanager/FileCommands.h"
 #include "filemanager/FileEntryRules.h"
 #include "filemanager/FileTransferFlows.h"
@@ -147,11 +148,11 @@ void FileManageWindow::setupUi()
     lbLineH->setGeometry(0, 117, 2000, 2);
     gbBtnTop = box(gbPage, "gbBtnTop");
     gbBtnTop->setGeometry(1784, 0, 216, 117);
-    btnMinFile = button(gbBtnTop, "btnMinFile", QStringLiteral("—"));
+    btnMinFile = button(gbBtnTop, "btnMinFile", QString());
     btnMinFile->setGeometry(0, 18, 57, 57);
-    btnMaxFile = button(gbBtnTop, "btnMaxFile", QStringLiteral("□"));
+    btnMaxFile = button(gbBtnTop, "btnMaxFile", QString());
     btnMaxFile->setGeometry(67, 18, 57, 57);
-    btnCloseFile = button(gbBtnTop, "btnCloseFile", QStringLiteral("✕"));
+    btnCloseFile = button(gbBtnTop, "btnCloseFile", QString());
     btnCloseFile->setGeometry(141, 18, 57, 57);
 
     splitterView = new QSplitter(Qt::Horizontal, gbPage);
@@ -233,12 +234,9 @@ void FileManageWindow::applyScaledStyle()
                               .arg(px(16)));
     tlTittle->setStyleSheet(QStringLiteral("font-size:%1px;color:#333333;").arg(px(34)));
     lbLineH->setStyleSheet(QStringLiteral("background:#EEEEEE;border:none;"));
-    const QString topButton =
-        QStringLiteral("QPushButton{border:none;background:transparent;color:#666666;font-size:%1px;}"
-                       "QPushButton:hover{color:#DE6F6F;}")
-            .arg(px(36));
-    for (QPushButton *b : {btnMinFile, btnMaxFile, btnCloseFile})
-        b->setStyleSheet(topButton);
+    btnMinFile->setStyleSheet(topButtonStyle(QStringLiteral("btn_file_manage_min")));
+    btnCloseFile->setStyleSheet(topButtonStyle(QStringLiteral("btn_file_manage_close")));
+    showMaxPicture();
     treeFileList->setStyleSheet(
         QStringLiteral("QTreeWidget{background:white;border:none;font-size:%1px;color:#333333;outline:none;}"
                        "QTreeWidget::item{height:%2px;}"
@@ -320,6 +318,13 @@ void FileManageWindow::openAndroidPath(const QString &path, const QString &type)
         l->sendCmd(QStringLiteral("open"), QJsonObject{{QStringLiteral("path"), path}});
 }
 
+void FileManageWindow::showMessage(const QString &text)
+{
+    if (!m_toast)
+        m_toast = new Toast(this);
+    m_toast->showMessage(QRect(mapToGlobal(QPoint(0, 0)), size()), text);
+}
+
 void FileManageWindow::showWindow()
 {
     if (isMaximized())
@@ -361,7 +366,6 @@ void FileManageWindow::on_btnMaxFile_clicked()
         gbBackground->resize(m_savedBackgroundRect.size());
         gbPage->resize(m_savedPageRect.size());
         gbPage->move(m_savedPageRect.topLeft());
-        btnMaxFile->setText(QStringLiteral("□"));
     } else {
         m_savedBackgroundRect = gbBackground->geometry();
         m_savedPageRect = gbPage->geometry();
@@ -372,8 +376,8 @@ void FileManageWindow::on_btnMaxFile_clicked()
         gbBackground->resize(size());
         gbPage->resize(size());
         gbPage->move(0, 0);
-        btnMaxFile->setText(QStringLiteral("❐"));
     }
+    showMaxPicture();
     if (!isMaximized())
         m_canvas.rescale(this, DesignSize);
     gbBtnTop->move(gbPage->width() - gbBtnTop->width(), 0);
@@ -383,6 +387,19 @@ void FileManageWindow::on_btnMaxFile_clicked()
     btnShowIconType->move(btnShowIconType->x(), y);
     btnShowListType->move(btnShowListType->x(), y);
     listViewIconFile->sortItems(Qt::AscendingOrder);
+}
+
+QString FileManageWindow::topButtonStyle(const QString &picture)
+{
+    return QStringLiteral("QPushButton{border:none;background:transparent;image:url(:/res/image/%1.png);}")
+        .arg(picture);
+}
+
+void FileManageWindow::showMaxPicture()
+{
+    // Maximised, the button restores; otherwise it maximises.
+    btnMaxFile->setStyleSheet(topButtonStyle(isMaximized() ? QStringLiteral("btn_file_manage_normal")
+                                                           : QStringLiteral("btn_file_manage_max")));
 }
 
 void FileManageWindow::on_splitterView_splitterMoved(int, int)

@@ -28,6 +28,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QFrame;
+class Toast;
 
 // Browses the Android side's storage over the link; made once, when the Android side first comes up.
 class FileManageWindow : public QMainWindow
@@ -64,6 +65,9 @@ public:
     QTreeWidget *tree() const { return treeFileList; }
     FileTree *folderTree() const { return m_tree; }
     LoadingDialog *loadingDialog() const { return m_loadingDialog; }
+    // A short message over the window; made on first use.
+    void showMessage(const QString &text);
+    Toast *toast() const { return m_toast; }
 
 Q_SIGNALS:
     void signalCloseFileBrowse();
@@ -118,6 +122,8 @@ protected:
 private:
     void setupUi();
     void applyScaledStyle();
+    static QString topButtonStyle(const QString &picture);
+    void showMaxPicture();
     void openDir(const QString &path);
     void showLoadingLater();
     void deleteLoadingDialog();
@@ -180,6 +186,7 @@ private:
     QString m_searchName;
     bool m_listingAwaited = false;
     QPointer<LoadingDialog> m_loadingDialog;
+    Toast *m_toast = nullptr;
     FileTree *m_tree = nullptr;
     FileCommands *m_commands = nullptr;
     FileTransferFlows *m_flows = nullptr;

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace {
@@ -27,6 +28,22 @@ bool isFileTile(const DesktopItemMimeText &tile)
 {
     return tile.type == 1;
 }
+
+// A row keeps its entry's board path as its text, for drags and lookups; the entry widget shows
+// the name, so the row itself draws no text (a selected row would draw it in white otherwise).
+class NoTextDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.clear();
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    }
+};
 } // namespace
 
 QMyListWidget::QMyListWidget(QWidget *parent) : QListWidget(parent)
@@ -34,6 +51,7 @@ QMyListWidget::QMyListWidget(QWidget *parent) : QListWidget(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    setItemDelegate(new NoTextDelegate(this));
 }
 
 void QMyListWidget::setEntryLook(const QString &listType, const QSize &size)

@@ -12,6 +12,10 @@ public:
     // The keyboard program found on the search path (or the path set), "" when there is none.
     static QString program();
     static void setProgram(const QString &nameOrPath);
-    // Starts the keyboard when there is one; false when none could be started.
+    // Starts the keyboard when there is one and the one started before is not running any more;
+    // false when none could be started.
     static bool open();
+    // Ends the keyboard open() started, when it still runs; nothing else is touched.
+    static bool close();
+    static bool isOpen();
 };

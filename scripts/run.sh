@@ -49,6 +49,9 @@ BROKER_PORT="$(port_setting Mqtt brokerPort 1883)"
 CLOUD_BROKER_HOST="$(ini_get Cloud brokerHost)"
 CLOUD_BROKER_HOST="${CLOUD_BROKER_HOST:-127.0.0.2}"
 CLOUD_BROKER_PORT="$(port_setting Cloud brokerPort 1883)"
+# The board's binding (UDP) and the file stream (TCP) share 65533 unless the settings move them.
+STREAM_TCP_PORT="$(port_setting Transfer tcpPort 65533)"
+STREAM_UDP_PORT="$(port_setting Transfer udpPort 65533)"
 
 # Processes a run that was killed left behind: stopped, but only when they are still ours.
 if [ -f "$PID_FILE" ]; then
@@ -116,6 +119,14 @@ start_broker mosquitto 127.0.0.1 "$BROKER_PORT" "[Mqtt] brokerPort=<free port>" 
 start_broker mosquitto-cloud "$CLOUD_BROKER_HOST" "$CLOUD_BROKER_PORT" "[Cloud] brokerPort=<free port>" \
   "cloud broker"
 
+# The desktop listens on every address at these ports; another demo's desktop would hold them.
+listening 127.0.0.1 "$STREAM_TCP_PORT" &&
+  refuse_port 127.0.0.1 "$STREAM_TCP_PORT" "[Transfer] tcpPort=<free port>" "file stream"
+if ss -lunH "sport = :$STREAM_UDP_PORT" 2>/dev/null | grep -q .; then
+  fail "UDP port $STREAM_UDP_PORT is held by another program, so the demo's board binding cannot start there." \
+    "Stop that program, or move the demo: set [Transfer] udpPort=<free port> in $INI."
+fi
+
 # It writes its address and test CA into the desktop's Lumora2.ini once it listens.
 "$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --port 0 --demo --client-ini "$INI" >"$LOG_DIR/cloud.log" 2>&1 7>&- 8>&- &
 started $!
@@ -130,8 +141,12 @@ mkfifo -m 0600 "$BOARD_PIPE"
 exec 7<>"$BOARD_PIPE"
 mkdir -p "$RUN_DIR/board"
 "$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port "$BROKER_PORT" --storage "$RUN_DIR/board" --announce-serial \
+  --udp-port "$STREAM_UDP_PORT" --tcp-port "$STREAM_TCP_PORT" \
   <"$BOARD_PIPE" >"$LOG_DIR/board.log" 2>&1 7>&- 8>&- &
 started $!
+
+# The web engine's sandbox refuses root and would end the desktop with the sign-on page.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 # Ready once the desktop has joined the broker (the broker logs each client it lets in).
 seen=$(stat -c %s "$LOG_DIR/mosquitto.log")

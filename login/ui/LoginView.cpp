@@ -80,7 +80,7 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent), http(this)
     // Tab pages follow their tab widget; every other form widget keeps a design rectangle.
     for (QWidget *w : QList<QWidget *>{
              groupBox,      tabLogin,   editPhone,      btnPhoneClear,       editPwd,      btnEye, btnPwdClear,
-             btnForget,     btnLogin,   btnRegisterWeb, btnRegisterWebArrow, lbQrCodeTips, gbCode, wdCodeWidget,
+             btnForget,     btnLogin,   btnRegisterWeb, btnRegisterWebArrow, lbQrCodeTips, lbQrCodeLine, gbCode, wdCodeWidget,
              refreshWidget, btnRefresh, ivMechansim,    lbMechanism,         btnArrow,     lbOne,  btnMechanism})
         scaled.record(w);
     editPwd->setEchoMode(QLineEdit::Password);
@@ -283,6 +283,7 @@ void LoginView::setupUi()
     lbQrCodeTips =
         label(tabQrCode, "lbQrCodeTips", QStringLiteral("请使用禾朗学堂APP扫码登录"), QRect(280, 763, 450, 50));
     lbQrCodeTips->setAlignment(Qt::AlignCenter);
+    lbQrCodeLine = label(tabQrCode, "lbQrCodeLine", QString(), QRect(376, 10, 270, 13));
     gbCode = new QGroupBox(tabQrCode);
     gbCode->setObjectName(QStringLiteral("gbCode"));
     gbCode->setGeometry(244, 183, 500, 500);
@@ -368,6 +369,8 @@ void LoginView::applyStyles()
     btnRefresh->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_refrush_code.png);"
                                              "background: transparent; border: none;}"));
     lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));
+    lbQrCodeLine->setStyleSheet(
+        QStringLiteral("background: rgba(222, 111, 111, 0.35); border: none; border-radius: %1px;").arg(qMax(1, px(6))));
     gbCode->setStyleSheet(
         QStringLiteral("QGroupBox{background: #FFFFFF; border: none; border-radius: %1px;}").arg(px(12)));
     const QString text = QStringLiteral("font-size: %1px; color: #FFFFFF; background: transparent;");

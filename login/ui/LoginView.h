@@ -146,6 +146,7 @@ private:
     QPushButton *btnRegisterWeb = nullptr;
     QPushButton *btnRegisterWebArrow = nullptr;
     QLabel *lbQrCodeTips = nullptr;
+    QLabel *lbQrCodeLine = nullptr;
     QGroupBox *gbCode = nullptr;
     QrCodeWidget *wdCodeWidget = nullptr;
     QWidget *refreshWidget = nullptr;

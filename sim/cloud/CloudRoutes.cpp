@@ -13,6 +13,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerUsageRoutes,
         registerSsoRoutes,
         registerCloudDiskRoutes, // after the sync folder: it makes the disk's tables
+        registerDiskWindowRoutes, // after transfers and folders: it lists and counts their files
     };
     return registrars;
 }

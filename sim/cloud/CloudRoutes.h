@@ -18,5 +18,6 @@ void registerSyncFolderRoutes(CloudServer &server); // SyncFolderRoutes.cpp: fol
 void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/basic/appUse/hero/save/soft/data"
 void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oauth/client/...", organ/login
 void registerCloudDiskRoutes(CloudServer &server);  // CloudDiskRoutes.cpp: the cloud-disk page's calls, preview
+void registerDiskWindowRoutes(CloudServer &server); // DiskWindowRoutes.cpp: byfolderId, quota, installers
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

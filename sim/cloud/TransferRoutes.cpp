@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -252,8 +253,10 @@ void serveFile(CloudServer &server, const httplib::Request &req, httplib::Respon
     // zero fill each time, which would make the stand-in the slowest part of a transfer.
     auto buffer = std::make_shared<std::string>(size_t(kChunk), '\0');
     const qint64 limit = cut ? mode.cutAfter : -1;
+    // The type a web server would give (a video page plays what it is told is a video).
+    const std::string type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toStdString();
     res.set_content_provider(
-        size_t(length), "application/octet-stream",
+        size_t(length), type,
         [&server, stream, buffer, offset, length, limit, mode](size_t at, size_t, httplib::DataSink &sink) {
             if (limit >= 0 && qint64(at) >= limit)
                 return false; // the connection drops mid-body

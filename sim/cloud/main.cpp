@@ -37,7 +37,13 @@ int main(int argc, char **argv)
         "public-IP page is GET /ip/<year>. The single sign-on service answers at the same address under\n"
         "/sso-oauth/client/. The port also speaks plain HTTP, for the files under /gateway/resDir/ and\n"
         "the preview page /preview/onlinePreview?url=<Base64 of a file address> only. Browser pages of\n"
-        "the program (qrc:, file:, loopback origins) may call the gateway (CORS)."));
+        "the program (qrc:, file:, loopback origins) may call the gateway (CORS).\n"
+        "The cloud-disk window's calls: POST /gateway/basic/uploader/get/files/byfolderId {\"folderId\"}\n"
+        "(the folder's own files) and /gateway/basic/uploader/countCloudDiskSize ({} or {\"loginFlag\"}),\n"
+        "with the seed keys \"quotas\" [{\"username\", \"maxSize\"}] (10 GiB unless seeded) and\n"
+        "\"folderFiles\" [{\"username\", \"loginFlag\", \"folderId\", \"folderName\", \"files\": [{\"name\",\n"
+        "\"base64\" or \"size\"}]}]. Update installers: seed key \"installers\" [{\"name\", \"base64\",\n"
+        "\"signature\" (base64; none, no .sig)}], served at /gateway/resDir/updates/<name> and <name>.sig."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));

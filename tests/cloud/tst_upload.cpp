@@ -358,6 +358,26 @@ private Q_SLOTS:
         QCOMPARE(reply.value("data").toArray().at(0).toObject().value("accessUrl").toString(),
                  stored.value("accessUrl").toString());
     }
+
+    // The owner goes away while the gateway still holds the request: the run reports a failure.
+    void singleFileDestroyedMidUpload()
+    {
+        const QString path = localFile(QStringLiteral("Lesson 4.pptx"), 70000);
+        const QString route = QStringLiteral("/gateway/basic/upload/files/used");
+        QVERIFY(m_stand.cloud().clearRequests());
+        QVERIFY(m_stand.cloud().setFault(route, {{"delayMs", 20000}, {"times", 1}}));
+        auto *task = new UploadTask;
+        task->setFilePath(path);
+        QSignalSpy ok(task, &UploadTask::signalUploadSuccess);
+        QSignalSpy failed(task, &UploadTask::signalUploadError);
+        QVERIFY(task->startUpload());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_stand.cloud().requests(route).isEmpty(), kTimeoutMs);
+        delete task;
+        QCOMPARE(ok.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(QDir(FileUtils::getUploadDir()).entryList(QDir::Files), QStringList());
+        QVERIFY(m_stand.cloud().clearFaults());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpload)

@@ -3,7 +3,9 @@
 #include "core/AndroidClipboardRecord.h"
 #include "core/AppSettings.h"
 #include "core/DesktopItemInfo.h"
+#include "core/FileUtils.h"
 #include "core/PublicUtils.h"
+#include "core/ui/Toast.h"
 #include "filemanager/FileManageWindow.h"
 #include "filemanager/FileTree.h"
 #include "filemanager/ItemDirFileIcon.h"
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void pasteMenuFollowsTheClipboard();
     void sendToDesktopTile();
     void sendToWindowsMakesSafeShortcuts();
+    void sendToWindowsWithoutDesktopFolder_data();
+    void sendToWindowsWithoutDesktopFolder();
     void hideOnAndroidOff();
     void maximizedWindowComesBackNormal();
 
@@ -457,6 +461,7 @@ void TestBrowse::sendToWindowsMakesSafeShortcuts()
     chooseFromMenu(win.get(), emptyPoint(win.get()), {"   刷新"});
     QTRY_VERIFY(entryNamed(win.get(), hostile));
     const QString desktop = rig.tempPath("home/Desktop");
+    const QStringList picturesBeside = QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"});
     for (int i = 0; i < 2; ++i)
         chooseFromMenu(win.get(), entryPoint(win.get(), hostile), {"   发送到", "   windows"});
     const QStringList links = QDir(desktop).entryList(QDir::Files, QDir::Name);
@@ -466,10 +471,49 @@ void TestBrowse::sendToWindowsMakesSafeShortcuts()
     QCOMPARE(exec.value(0), QCoreApplication::applicationFilePath());
     QCOMPARE(exec.mid(1), QStringList{"openafile:" + R + hostile});
     const QString icon = entry.value("Icon");
-    QCOMPARE(QFileInfo(icon).fileName(),
-             QStringLiteral("课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
+    // The picture lies in the program's data folder, never beside the program.
+    QCOMPARE(icon, FileUtils::shortcutIconFolder() +
+                       QStringLiteral("/课_表___.txt_%1.ico").arg(PublicUtils::hashCode(R + hostile)));
+    QVERIFY(QFileInfo(icon).isFile());
+    QVERIFY(icon.startsWith(rig.tempPath("home") + "/"));
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), picturesBeside);
     QCOMPARE(ProgramRunner::readDesktopEntry(desktop + "/" + links[0]).value("Icon"), icon);
     QFile::remove(icon);
+}
+
+void TestBrowse::sendToWindowsWithoutDesktopFolder_data()
+{
+    QTest::addColumn<bool>("blocked"); // a file stands where the folder would go
+    QTest::newRow("missing folder is made") << false;
+    QTest::newRow("folder that cannot be made is named") << true;
+}
+
+void TestBrowse::sendToWindowsWithoutDesktopFolder()
+{
+    QFETCH(bool, blocked);
+    const QString desktop = rig.tempPath("home/Desktop");
+    QVERIFY(QDir(desktop).removeRecursively());
+    if (blocked)
+        writeFile(desktop, "not a folder");
+    showAndWait();
+    const QStringList picturesBeside = QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"});
+    chooseFromMenu(win.get(), entryPoint(win.get(), "说明.txt"), {"   发送到", "   windows"});
+    if (blocked) {
+        QTRY_VERIFY(win->toast() && win->toast()->isVisible());
+        QCOMPARE(win->toast()->text(), QStringLiteral("无法创建桌面文件夹 ") + desktop);
+        QVERIFY(QFileInfo(desktop).isFile());
+        QVERIFY(QFile::remove(desktop));
+    } else {
+        QVERIFY(!win->toast() || !win->toast()->isVisible());
+        QCOMPARE(QDir(desktop).entryList(QDir::Files), QStringList{"说明.txt.desktop"});
+        QCOMPARE(ProgramRunner::desktopExecArguments(
+                     ProgramRunner::readDesktopEntry(desktop + "/说明.txt.desktop").value("Exec"))
+                     .mid(1),
+                 QStringList{"openafile:" + R + "说明.txt"});
+        QVERIFY(QDir(desktop).removeRecursively());
+    }
+    QCOMPARE(QDir(QCoreApplication::applicationDirPath()).entryList({"*.ico"}), picturesBeside);
+    QVERIFY(QDir().mkpath(desktop));
 }
 
 void TestBrowse::hideOnAndroidOff()
@@ -490,7 +534,22 @@ void TestBrowse::maximizedWindowComesBackNormal()
 {
     showAndWait();
     const QSize normal = win->size();
-    QTest::mouseClick(win->findChild<QPushButton *>("btnMaxFile"), Qt::LeftButton);
+    auto *maxButton = win->findChild<QPushButton *>("btnMaxFile");
+    // The button shows its picture, never a glyph: maximise while normal, restore while maximised.
+    const auto showsPicture = [maxButton](const char *name) {
+        return maxButton->text().isEmpty() &&
+               maxButton->styleSheet().contains(QStringLiteral("/res/image/%1.png").arg(QLatin1String(name)));
+    };
+    QVERIFY(showsPicture("btn_file_manage_max"));
+    QTest::mouseClick(maxButton, Qt::LeftButton);
+    QTRY_VERIFY(win->isMaximized());
+    QVERIFY(showsPicture("btn_file_manage_normal"));
+    QVERIFY(!QPixmap(QStringLiteral(":/res/image/btn_file_manage_normal.png")).isNull());
+    QTest::mouseClick(maxButton, Qt::LeftButton);
+    QTRY_VERIFY(!win->isMaximized());
+    QVERIFY(showsPicture("btn_file_manage_max"));
+    QVERIFY(!QPixmap(QStringLiteral(":/res/image/btn_file_manage_max.png")).isNull());
+    QTest::mouseClick(maxButton, Qt::LeftButton);
     QTRY_VERIFY(win->isMaximized());
     auto *page = win->findChild<QGroupBox *>("gbPage");
     QTRY_COMPARE(page->size(), win->size());
@@ -499,6 +558,7 @@ void TestBrowse::maximizedWindowComesBackNormal()
     QTRY_VERIFY(!win->isMaximized());
     QTRY_COMPARE(win->size(), normal);
     QVERIFY(page->width() < normal.width());
+    QVERIFY(showsPicture("btn_file_manage_max"));
 }
 
 QTEST_MAIN(TestBrowse)

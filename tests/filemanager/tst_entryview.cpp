@@ -59,6 +59,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void namesOnTwoLines();
+    void selectedRowShowsNoPath();
     void renameEndsOnFocusLoss();
     void drops_data();
     void drops();
@@ -114,6 +115,23 @@ void TestEntryView::namesOnTwoLines()
     const QFontMetrics fm(e->nameLabel()->font());
     QVERIFY(fm.horizontalAdvance(lines[0]) <= e->nameLabel()->width());
     QVERIFY(fm.horizontalAdvance(lines[1]) <= e->nameLabel()->width());
+}
+
+// A row's text is its board path, kept for drags; selected or not, only the entry widget shows.
+void TestEntryView::selectedRowShowsNoPath()
+{
+    QMyListWidget *view = win->entryView();
+    QListWidgetItem *row = view->item(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(row).center());
+    QTRY_VERIFY(row->isSelected());
+    const QRect r = view->visualItemRect(row);
+    const QImage shown = view->viewport()->grab(r).toImage();
+    const QString path = row->text();
+    row->setText(QString());
+    QCOMPARE(view->viewport()->grab(r).toImage(), shown);
+    row->setText(path);
+    row->setSelected(false);
+    QVERIFY(view->viewport()->grab(r).toImage() != shown); // the selection itself is drawn
 }
 
 void TestEntryView::renameEndsOnFocusLoss()

@@ -406,6 +406,8 @@ private Q_SLOTS:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
         QCOMPARE(tabs->currentIndex(), 1);
         QTRY_VERIFY(child<QWidget>("gbCode")->isVisible());
+        QVERIFY(child<QLabel>("lbQrCodeLine")->isVisible());
+        QCOMPARE(child<QLabel>("lbQrCodeLine")->parentWidget(), tabs->widget(1));
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
         QCOMPARE(tabs->currentIndex(), 2);
 
@@ -458,6 +460,7 @@ private Q_SLOTS:
     {
         m_view->resize(2400, 1530);
         QCOMPARE(child<QWidget>("tabLogin")->geometry(), QRect(700, 0, 1000, 1300));
+        QCOMPARE(child<QWidget>("lbQrCodeLine")->geometry(), QRect(376, 10, 270, 13));
         m_view->resize(1200, 810);
         const QRect scaled = child<QWidget>("tabLogin")->geometry();
         QCOMPARE(scaled, QRect(350, 0, 500, int(std::ceil(1300 * (810.0f / 1530.0f)))));

@@ -8,6 +8,7 @@
 #include "login/ui/OrganizationLoginDialog.h"
 #include "support/CloudFixture.h"
 #include "support/TlsServerFixture.h"
+#include "support/WebPageDriver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +31,11 @@
 
 #include <memory>
 
+using WebPageDriver::centreOf;
+using WebPageDriver::run;
+using WebPageDriver::typeInto;
+using WebPageDriver::waitLoaded;
+
 namespace
 {
 const QString kOrgPhone = QStringLiteral("13900000066");
@@ -44,43 +50,6 @@ class TestOrganizationDialog : public QObject
     CloudFixture m_cloud;
     QTemporaryDir m_tmp;
 
-    static QVariant run(QWebEnginePage *page, const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        QTest::qWaitFor([&] { return done; }, 10000);
-        return result;
-    }
-    // Centre of an element of the page, in the view's coordinates.
-    static QPoint centreOf(QWebEnginePage *page, const QString &id)
-    {
-        const QVariantList r =
-            run(page, QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
-                                     "return [b.left+b.width/2, b.top+b.height/2];})()")
-                          .arg(id))
-                .toList();
-        return r.size() == 2 ? QPoint(int(r[0].toDouble()), int(r[1].toDouble())) : QPoint(-1, -1);
-    }
-    static bool waitLoaded(QWebEngineView *view, bool *ok)
-    {
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        if (!loaded.wait(20000))
-            return false;
-        *ok = loaded.last().at(0).toBool();
-        return true;
-    }
-    // The teacher clicks into a field of the page and types.
-    static void typeInto(QWebEngineView *view, const QString &id, const QString &text)
-    {
-        QWidget *input = view->focusProxy();
-        QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(view->page(), id));
-        QTRY_COMPARE_WITH_TIMEOUT(run(view->page(), QStringLiteral("document.activeElement.id")).toString(), id, 5000);
-        QTest::keyClicks(input, text);
-    }
     std::unique_ptr<OrganizationLoginDialog> openDialog()
     {
         auto dialog = std::make_unique<OrganizationLoginDialog>();

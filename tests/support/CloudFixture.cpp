@@ -258,6 +258,30 @@ bool CloudFixture::seedShare(const QString &username, int loginFlag, const QStri
     return seed(QJsonObject{{"shares", QJsonArray{share}}});
 }
 
+bool CloudFixture::seedFolderFiles(const QString &username, int loginFlag, const QString &folderId,
+                                   const QList<QPair<QString, QByteArray>> &files) const
+{
+    QJsonArray list;
+    for (const auto &f : files)
+        list.append(QJsonObject{{"name", f.first}, {"base64", QString::fromLatin1(f.second.toBase64())}});
+    const QJsonObject folder{{"username", username}, {"loginFlag", loginFlag}, {"folderId", folderId},
+                             {"folderName", folderId}, {"files", list}};
+    return seed(QJsonObject{{"folderFiles", QJsonArray{folder}}});
+}
+
+bool CloudFixture::seedQuota(const QString &username, qint64 maxSize) const
+{
+    return seed(QJsonObject{{"quotas", QJsonArray{QJsonObject{{"username", username}, {"maxSize", double(maxSize)}}}}});
+}
+
+bool CloudFixture::seedInstaller(const QString &name, const QByteArray &bytes, const QByteArray &signature) const
+{
+    QJsonObject installer{{"name", name}, {"base64", QString::fromLatin1(bytes.toBase64())}};
+    if (!signature.isEmpty())
+        installer.insert(QStringLiteral("signature"), QString::fromLatin1(signature.toBase64()));
+    return seed(QJsonObject{{"installers", QJsonArray{installer}}});
+}
+
 QList<QJsonObject> CloudFixture::requestBodies(const QString &path) const
 {
     QList<QJsonObject> out;

@@ -93,6 +93,14 @@ public:
     bool seedSyncFile(const QString &username, const QString &fileName, const QByteArray &bytes) const;
     // A share waiting for the teacher in one cloud-disk area.
     bool seedShare(const QString &username, int loginFlag, const QString &fileName) const;
+    // A cloud-disk folder of the teacher (made when missing) holding these files, stored and served.
+    bool seedFolderFiles(const QString &username, int loginFlag, const QString &folderId,
+                         const QList<QPair<QString, QByteArray>> &files) const;
+    // The most bytes the teacher's cloud disk holds.
+    bool seedQuota(const QString &username, qint64 maxSize) const;
+    // An update installer served at gatewayBase() + "/resDir/updates/" + name, with its detached
+    // signature at that address + ".sig" (none when signature is empty).
+    bool seedInstaller(const QString &name, const QByteArray &bytes, const QByteArray &signature) const;
     // The request bodies received on one path, oldest first.
     QList<QJsonObject> requestBodies(const QString &path) const;
 

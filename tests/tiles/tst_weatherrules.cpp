@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QSet>
 #include <QtTest>
 
 // The weather tile's rules: the public-IP page, the address cache, the city codes and the pictures.
@@ -109,6 +110,18 @@ private Q_SLOTS:
                                                      << "合肥市"
                                                      << "肥西县"
                                                      << "101010100";
+        QTest::newRow("another province's district") << "广东省"
+                                                     << "广州市"
+                                                     << "番禺区"
+                                                     << "101280102";
+        QTest::newRow("autonomous region") << "新疆维吾尔自治区"
+                                           << "乌鲁木齐市"
+                                           << "天池"
+                                           << "101130109";
+        QTest::newRow("city named like a province") << "青海省"
+                                                    << "海南藏族自治州"
+                                                    << "贵德县"
+                                                    << "101150404";
         QTest::newRow("default place") << "北京"
                                        << "北京"
                                        << "北京"
@@ -126,6 +139,48 @@ private Q_SLOTS:
         QFETCH(QString, area);
         QFETCH(QString, code);
         QCOMPARE(WeatherRules::findCityCode(tree, province, city, area), code);
+    }
+
+    // The tree is the weather service's place list, every place once, 北京 first.
+    void treeHoldsEveryPlace()
+    {
+        // shared/ lies beside a checkout, or beside the folder of worktrees.
+        QFile list;
+        for (const char *up : {"/..", "/../.."}) {
+            list.setFileName(qEnvironmentVariable("LUMORA_SOURCE_DIR") + QLatin1String(up) +
+                             QStringLiteral("/shared/data/weather-places.tsv"));
+            if (list.open(QIODevice::ReadOnly | QIODevice::Text))
+                break;
+        }
+        if (!list.isOpen())
+            QSKIP("the place list is not beside the source tree");
+        QStringList expected = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        expected.removeFirst(); // header
+        QStringList found;
+        QSet<QString> provinceIds;
+        int cities = 0;
+        for (const QJsonValue &p : tree.value("zone").toArray()) {
+            const QJsonObject province = p.toObject();
+            provinceIds << province.value("id").toString();
+            for (const QJsonValue &c : province.value("zone").toArray()) {
+                const QJsonObject city = c.toObject();
+                ++cities;
+                QVERIFY(city.value("id").toString().startsWith(province.value("id").toString()));
+                for (const QJsonValue &a : city.value("zone").toArray()) {
+                    const QJsonObject area = a.toObject();
+                    QVERIFY(area.value("id").toString().startsWith(city.value("id").toString()));
+                    found << QStringList{area.value("code").toString(), province.value("name").toString(),
+                                         city.value("name").toString(), area.value("name").toString()}
+                                 .join(QLatin1Char('\t'));
+                }
+            }
+        }
+        QCOMPARE(found.first(), expected.first());
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(provinceIds.size(), 34);
+        QCOMPARE(cities, 371);
     }
 
     void cityCodeOfEmptyTree()

@@ -130,6 +130,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.seedForecast("101220104", {today("多云", "16℃")}, week(7)));
         QVERIFY(m_cloud.seedForecast("101220101", {today("阴", "15℃")}, week(7)));
         QVERIFY(m_cloud.seedForecast("101010100", {today("晴", "20℃")}, week(7)));
+        QVERIFY(m_cloud.seedForecast("101210101", {today("晴", "18℃")}, week(7)));
     }
 
     void init()
@@ -343,14 +344,15 @@ private Q_SLOTS:
         QWheelEvent up(centre, provinces->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
         QApplication::sendEvent(provinces, &up);
-        QCOMPARE(picker->titleText(), QString("北京-北京-北京"));
+        // The province before 安徽 in the tree, with its first city and area.
+        QCOMPARE(picker->titleText(), QString("浙江-杭州-杭州"));
         QTest::mouseClick(picker->findChild<QPushButton *>("btnConfirmCity"), Qt::LeftButton);
 
-        QTRY_VERIFY_WITH_TIMEOUT(repliesTo("?cityCode=101220104") == 1 && repliesTo("?cityCode=101010100") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(repliesTo("?cityCode=101220104") == 1 && repliesTo("?cityCode=101210101") >= 1, 10000);
         QCOMPARE(text(tile.get(), "tlWeatherStr"), QString("晴"));
-        QCOMPARE(child<QPushButton>(tile.get(), "btnPlaceText")->text(), QString("北京"));
-        QCOMPARE(weatherValue("addressCode"), QString("101010100"));
-        QCOMPARE(weatherValue("addressProvince"), QString("北京"));
+        QCOMPARE(child<QPushButton>(tile.get(), "btnPlaceText")->text(), QString("杭州"));
+        QCOMPARE(weatherValue("addressCode"), QString("101210101"));
+        QCOMPARE(weatherValue("addressProvince"), QString("浙江"));
     }
 
     // Without a readable city tree there is no code to ask for: the place is shown, no forecast

@@ -184,9 +184,11 @@ describe("cloud-disk shares", () => {
         // 3 % used: the bar stays empty.
         await page.locator(".quota-text", { hasText: "3KB/98KB" }).waitFor();
         assert.equal(await page.locator(".quota-bar .bar-fill").evaluate((el) => el.style.width), "0%");
+        // The stand-in's request log still holds the accepts of the cases before.
+        const acceptsBefore = (await cloud.bodies("/basic/uploader/acceptFile")).length;
         await page.locator(".share-row", { hasText: "大.mp4" }).locator(".action-accept").click();
         const [refused] = await s.waitCalls("noDiskDialog");
         assert.deepEqual(refused.args, ["接收失败，剩余空间不足"]);
-        assert.deepEqual(await cloud.bodies("/basic/uploader/acceptFile"), []);
+        assert.equal((await cloud.bodies("/basic/uploader/acceptFile")).length, acceptsBefore);
     });
 });

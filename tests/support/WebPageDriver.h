@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QPoint>
+#include <QSignalSpy>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+// Drives a page of a real web view the way a teacher would: clicks and typing go to the view's
+// input widget; scripts only read the page (or set up what a button then sends).
+namespace WebPageDriver
+{
+
+inline constexpr int kScriptTimeoutMs = 10000;
+inline constexpr int kLoadTimeoutMs = 20000;
+
+// The result of a script in the page's main world; invalid when it did not answer.
+inline QVariant run(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, kScriptTimeoutMs);
+    return result;
+}
+
+// A value of the page given as JSON text by the script.
+inline QJsonDocument runJson(QWebEnginePage *page, const QString &script)
+{
+    return QJsonDocument::fromJson(run(page, QStringLiteral("JSON.stringify(%1)").arg(script)).toString().toUtf8());
+}
+
+// Centre of an element of the page, in the view's coordinates.
+inline QPoint centreOf(QWebEnginePage *page, const QString &id)
+{
+    const QVariantList r =
+        run(page, QStringLiteral("(function(){var b=document.getElementById('%1').getBoundingClientRect();"
+                                 "return [b.left+b.width/2, b.top+b.height/2];})()")
+                      .arg(id))
+            .toList();
+    return r.size() == 2 ? QPoint(int(r[0].toDouble()), int(r[1].toDouble())) : QPoint(-1, -1);
+}
+
+// A real mouse click on an element of the page.
+inline void click(QWebEngineView *view, const QString &id)
+{
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centreOf(view->page(), id));
+}
+
+inline bool waitLoaded(QWebEngineView *view, bool *ok)
+{
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    if (!loaded.wait(kLoadTimeoutMs))
+        return false;
+    *ok = loaded.last().at(0).toBool();
+    return true;
+}
+
+// The teacher clicks into a field of the page and types.
+inline void typeInto(QWebEngineView *view, const QString &id, const QString &text)
+{
+    QWidget *input = view->focusProxy();
+    QTest::mouseClick(input, Qt::LeftButton, {}, centreOf(view->page(), id));
+    QTRY_COMPARE_WITH_TIMEOUT(run(view->page(), QStringLiteral("document.activeElement.id")).toString(), id, 5000);
+    QTest::keyClicks(input, text);
+}
+
+} // namespace WebPageDriver
