@@ -30,14 +30,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
 }
 
-qint64 quotaOf(CloudServer &server, const QString &uuid)
-{
-    QSqlQuery q(server.db());
-    q.prepare(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"));
-    q.addBindValue(uuid);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-}
-
 // quotas: [{"username", "maxSize"}]: the most a teacher's cloud disk holds, in bytes.
 QString seedQuotas(CloudServer &server, const QJsonValue &value)
 {
@@ -150,6 +142,7 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
+        CloudDiskStore store(call.server);
         qint64 usedSize = 0;
         if (call.has("loginFlag")) {
             QSqlQuery used(call.db());
@@ -159,9 +152,8 @@ void registerDiskWindowRoutes(CloudServer &server)
             used.addBindValue(call.integer("loginFlag"));
             usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
         } else {
-            usedSize = CloudDiskStore(call.server).usedBytes(uuid);
+            usedSize = store.usedBytes(uuid);
         }
-        return CloudReply::ok(
-            QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(quotaOf(call.server, uuid))}});
+        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(store.quotaBytes(uuid))}});
     });
 }

@@ -179,7 +179,6 @@ describe("cloud-disk shares", () => {
         await cloud.seed({ quotas: [{ username: to.phone, maxSize: 100000 }] });
         await cloud.seed({ shares: [{ username: to.phone, from: from.phone, loginFlag: 6, shareFilename: "大.mp4",
                                       shareType: "1", base64: Buffer.alloc(97001).toString("base64") }] });
-        await cloud.clearRequests();
         const page = await openAs(to);
         // 3 % used: the bar stays empty.
         await page.locator(".quota-text", { hasText: "3KB/98KB" }).waitFor();
