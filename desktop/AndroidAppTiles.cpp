@@ -5,7 +5,7 @@
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "desktop/AndroidAppLayout.h"
-#include "desktop/DesktopWindow.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/LumoraEnum.h"
@@ -26,7 +26,7 @@ bool signedIn()
 }
 } // namespace
 
-AndroidAppTiles::AndroidAppTiles(DesktopWindow *window) : QObject(window), w(window) {}
+AndroidAppTiles::AndroidAppTiles(DesktopPages *pages, QObject *parent) : QObject(parent), m_pages(pages) {}
 
 BaseItemView *AndroidAppTiles::makeTile(const AndroidAppInfo *app, int slot, qint64 id)
 {
@@ -45,9 +45,11 @@ BaseItemView *AndroidAppTiles::makeTile(const AndroidAppInfo *app, int slot, qin
     auto *view = new DesktopItemView(nullptr, info);
     // The record lives as long as its tile.
     info->setParent(view);
-    connect(view, &DesktopItemView::signalItemClicked, w, &DesktopWindow::onDesktopItemClicked);
-    view->setGeometry(int(s.x * w->xScale), int(s.y * w->yScale), int(AndroidAppLayout::kCellWidth * w->xScale),
-                      int(AndroidAppLayout::kCellHeight * w->yScale));
+    connect(view, &DesktopItemView::signalItemClicked, m_pages, &DesktopPages::signalTileClicked);
+    const float xs = m_pages->xScale();
+    const float ys = m_pages->yScale();
+    view->setGeometry(int(s.x * xs), int(s.y * ys), int(AndroidAppLayout::kCellWidth * xs),
+                      int(AndroidAppLayout::kCellHeight * ys));
     return view;
 }
 
@@ -61,27 +63,27 @@ void AndroidAppTiles::onGetAnAppSuccess()
     // The settings tile of a signed-in desktop opens this app too, whether or not tiles are laid out.
     const QString settings = AndroidAppLayout::settingsPackage(names, tiled);
     if (!settings.isEmpty())
-        w->androidSettingsPackage = settings;
+        m_androidSettingsPackage = settings;
 
     if (signedIn()) {
         listPlaced = false;
         return;
     }
     // More pages than the two of the signed-out desktop: the app tiles are there already.
-    if (w->pages.size() > 2 || tiled.isEmpty())
+    if (m_pages->pages().size() > 2 || tiled.isEmpty())
         return;
     for (int i = 0; i < AndroidAppLayout::pagesFor(int(tiled.size())); ++i)
-        w->addDesktopPage();
+        m_pages->addDesktopPage();
 
-    const qint64 base = w->newId();
-    w->idSource.observe(base + tiled.size());
+    const qint64 base = m_pages->newId();
+    m_pages->observeId(base + tiled.size());
     for (int k = 0; k < tiled.size(); ++k) {
         BaseItemView *tile = makeTile(apps.at(tiled.at(k)), k, base + k + 1);
-        w->applyTileGeometry(tile);
-        w->loggedOutTiles.append(tile);
+        m_pages->applyTileGeometry(tile);
+        m_pages->insertSignedOutTile(-1, tile);
     }
     listPlaced = true;
-    w->pageStack->updateDotOrigin();
+    m_pages->pageStack()->updateDotOrigin();
 }
 
 void AndroidAppTiles::onInstallAnAppSuccess(AndroidAppInfo *anAppInfo)
@@ -90,8 +92,8 @@ void AndroidAppTiles::onInstallAnAppSuccess(AndroidAppInfo *anAppInfo)
         return;
     QList<AndroidAppLayout::Slot> taken;
     QList<int> positions;
-    for (int i = 0; i < w->loggedOutTiles.size(); ++i) {
-        const BaseItemView *tile = w->loggedOutTiles.at(i);
+    for (int i = 0; i < m_pages->loggedOutTiles().size(); ++i) {
+        const BaseItemView *tile = m_pages->loggedOutTiles().at(i);
         if (!isAppTile(tile))
             continue;
         const DesktopItemInfo *info = tile->getDesktopItemInfo();
@@ -99,43 +101,37 @@ void AndroidAppTiles::onInstallAnAppSuccess(AndroidAppInfo *anAppInfo)
         positions.append(i);
     }
     const AndroidAppLayout::Free free = AndroidAppLayout::firstFree(taken);
-    BaseItemView *tile = makeTile(anAppInfo, free.slot, w->newId());
+    BaseItemView *tile = makeTile(anAppInfo, free.slot, m_pages->newId());
 
     // Signed in, the tile waits off any page; sign-out puts it on its page.
     if (!signedIn()) {
-        while (tile->getDesktopItemInfo()->getPage() >= w->pages.size())
-            w->addDesktopPage();
-        w->applyTileGeometry(tile);
+        while (tile->getDesktopItemInfo()->getPage() >= m_pages->pages().size())
+            m_pages->addDesktopPage();
+        m_pages->applyTileGeometry(tile);
     }
-    if (free.before >= 0)
-        w->loggedOutTiles.insert(positions.at(free.before), tile);
-    else
-        w->loggedOutTiles.append(tile);
+    m_pages->insertSignedOutTile(free.before >= 0 ? positions.at(free.before) : -1, tile);
     if (!signedIn())
-        w->pageStack->updateDotOrigin();
+        m_pages->pageStack()->updateDotOrigin();
 }
 
 void AndroidAppTiles::onUninstallAnAppSuccess(const QString &packagename)
 {
-    for (int i = 0; i < w->loggedOutTiles.size(); ++i) {
-        BaseItemView *tile = w->loggedOutTiles.at(i);
+    for (int i = 0; i < m_pages->loggedOutTiles().size(); ++i) {
+        BaseItemView *tile = m_pages->loggedOutTiles().at(i);
         if (isAppTile(tile) && tile->getDesktopItemInfo()->getPath() == packagename) {
-            w->loggedOutTiles.removeAt(i);
-            w->deleteTileLater(tile);
+            m_pages->deleteTileLater(m_pages->takeSignedOutTile(i));
             break;
         }
     }
     if (!signedIn())
         return;
-    for (int i = 0; i < w->userTiles.size(); ++i) {
-        BaseItemView *tile = w->userTiles.at(i);
+    for (int i = 0; i < m_pages->userTiles().size(); ++i) {
+        BaseItemView *tile = m_pages->userTiles().at(i);
         if (isAppTile(tile) && tile->getDesktopItemInfo()->getPath() == packagename) {
-            w->userTiles.removeAt(i);
-            // The app panel holds pointers to the tiles: it must learn of each one that goes.
-            Q_EMIT w->signalDesktopItemDeleted(w->userTiles, -1);
+            m_pages->takeUserTile(i);
             DataBase::getInstance()->deleteDesktopItem(tile->getDesktopItemInfo()->getId());
-            w->deleteTileLater(tile);
-            w->removeEmptyPages();
+            m_pages->deleteTileLater(tile);
+            m_pages->removeEmptyPages();
             break;
         }
     }
@@ -143,35 +139,24 @@ void AndroidAppTiles::onUninstallAnAppSuccess(const QString &packagename)
 
 void AndroidAppTiles::removeSignedOutAppTiles()
 {
-    for (int i = w->loggedOutTiles.size() - 1; i >= 0; --i) {
-        BaseItemView *tile = w->loggedOutTiles.at(i);
+    for (int i = m_pages->loggedOutTiles().size() - 1; i >= 0; --i) {
+        BaseItemView *tile = m_pages->loggedOutTiles().at(i);
         if (!isAppTile(tile))
             continue;
-        w->loggedOutTiles.removeAt(i);
-        w->deleteTileLater(tile);
+        m_pages->deleteTileLater(m_pages->takeSignedOutTile(i));
     }
 }
 
 void AndroidAppTiles::removeAppPages()
 {
-    for (int i = w->pages.size() - 1; i >= 2; --i) {
-        QTableWidget *page = w->pages.takeAt(i);
-        w->pageRects.removeAt(i);
-        if (i < w->pageIds.size())
-            w->pageIds.removeAt(i);
-        if (i < w->pageNames.size())
-            w->pageNames.removeAt(i);
-        w->pageStack->removePage(page);
-        delete page;
-    }
-    w->pageStack->updateDotOrigin();
+    m_pages->removePagesFrom(2);
 }
 
 void AndroidAppTiles::onAndroidOff()
 {
     listPlaced = false;
     // Signed in, everything stays on screen; sign-out drops the app tiles of a board that is away.
-    if (signedIn() || w->pages.size() <= 2)
+    if (signedIn() || m_pages->pages().size() <= 2)
         return;
     removeSignedOutAppTiles();
     removeAppPages();
@@ -184,7 +169,7 @@ void AndroidAppTiles::onSignedOut()
     // The board's list came while a teacher was signed in (or the board went and came back):
     // lay the tiles out from the list it holds now.
     removeSignedOutAppTiles();
-    if (w->pages.size() > 2)
+    if (m_pages->pages().size() > 2)
         removeAppPages();
     onGetAnAppSuccess();
 }

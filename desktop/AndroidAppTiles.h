@@ -5,7 +5,7 @@
 
 class AndroidAppInfo;
 class BaseItemView;
-class DesktopWindow;
+class DesktopPages;
 
 // The Android apps as tiles of the signed-out desktop (pages from the third on), kept in step
 // with the board's app list, its installs and uninstalls, and its going away.
@@ -14,7 +14,7 @@ class AndroidAppTiles final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AndroidAppTiles)
 public:
-    explicit AndroidAppTiles(DesktopWindow *window);
+    AndroidAppTiles(DesktopPages *pages, QObject *parent);
 
     // The board's full list arrived.
     void onGetAnAppSuccess();
@@ -24,13 +24,16 @@ public:
     void onAndroidOff();
     // The signed-out desktop is back with the board connected.
     void onSignedOut();
+    // The package of the Android side's settings app, which the settings tile opens.
+    QString androidSettingsPackage() const { return m_androidSettingsPackage; }
 
 private:
     BaseItemView *makeTile(const AndroidAppInfo *app, int slot, qint64 id);
     void removeSignedOutAppTiles();
     void removeAppPages();
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    QString m_androidSettingsPackage;
     // The app tiles of the signed-out desktop were laid out from the list the board holds now.
     // A list that comes while a teacher is signed in is laid out at sign-out.
     bool listPlaced = false;

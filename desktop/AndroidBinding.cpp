@@ -4,12 +4,9 @@
 #include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
-#include "desktop/DesktopWindow.h"
-#include "filemanager/FileManageWindow.h"
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/MqttBusiness.h"
 #include "messaging/ui/BindAndroidDialog.h"
-#include "tiles/SettingDialog.h"
 
 #include <QHostAddress>
 #include <QTimer>
@@ -19,7 +16,27 @@ namespace
 const QString kBindGroup = QString::fromLatin1(SettingsKeys::kGroupBindAndroid);
 } // namespace
 
-AndroidBinding::AndroidBinding(DesktopWindow *window) : QObject(window), w(window) {}
+AndroidBinding::AndroidBinding(MqttBusiness *link, Toast *toast, QWidget *host, QObject *parent)
+    : QObject(parent), m_link(link), m_toast(toast), m_host(host)
+{
+}
+
+AndroidBinding::~AndroidBinding()
+{
+    delete m_bindDialog;
+    delete m_bindLoadingDialog;
+    if (m_udpHelper) {
+        m_udpHelper->doOperation(IpMsgUdpHelper::Idle);
+        m_udpHelper->doOperation(IpMsgUdpHelper::CloseSocket);
+        delete m_udpHelper;
+    }
+}
+
+void AndroidBinding::showToast(const QString &text)
+{
+    if (m_toast)
+        m_toast->showMessage(m_host->geometry(), text, 0);
+}
 
 int AndroidBinding::transferSetting(const char *key, int fallback)
 {
@@ -51,9 +68,9 @@ void AndroidBinding::onSerialPortType(const QString &androidIp)
     // Anyone on the broker can publish here; an address that cannot be the board is no report.
     if (!androidIp.isEmpty() && !isBindableAddress(androidIp))
         return;
-    w->androidIpFromSerial = !androidIp.isEmpty();
+    m_androidIpFromSerial = !androidIp.isEmpty();
     if (!androidIp.isEmpty()) {
-        w->androidIp = androidIp;
+        m_androidIp = androidIp;
         bindAndroidByIp();
         return;
     }
@@ -64,18 +81,18 @@ void AndroidBinding::onSerialPortType(const QString &androidIp)
 
 bool AndroidBinding::startBinder()
 {
-    if (w->udpHelper)
+    if (m_udpHelper)
         return false;
-    w->udpHelper = new IpMsgUdpHelper;
-    connect(w->udpHelper, &IpMsgUdpHelper::signalBindSuccess, w, &DesktopWindow::onBindSuccess);
-    w->udpHelper->doOperation(IpMsgUdpHelper::OpenSocket);
+    m_udpHelper = new IpMsgUdpHelper;
+    connect(m_udpHelper, &IpMsgUdpHelper::signalBindSuccess, this, &AndroidBinding::onBindSuccess);
+    m_udpHelper->doOperation(IpMsgUdpHelper::OpenSocket);
     return true;
 }
 
 void AndroidBinding::bindAndroidByIp()
 {
     if (startBinder())
-        w->udpHelper->startBind(w->androidIp);
+        m_udpHelper->startBind(m_androidIp);
 }
 
 void AndroidBinding::startAndroidSearch()
@@ -83,21 +100,21 @@ void AndroidBinding::startAndroidSearch()
     if (!startBinder())
         return;
     if (!storedAndroidMac().isEmpty()) {
-        w->udpHelper->doOperation(IpMsgUdpHelper::SendReconnect);
-        w->udpHelper->setBroadcastMode(false);
+        m_udpHelper->doOperation(IpMsgUdpHelper::SendReconnect);
+        m_udpHelper->setBroadcastMode(false);
     } else {
-        w->udpHelper->doOperation(IpMsgUdpHelper::SendSearch);
-        w->udpHelper->setBroadcastMode(true);
+        m_udpHelper->doOperation(IpMsgUdpHelper::SendSearch);
+        m_udpHelper->setBroadcastMode(true);
     }
 }
 
 void AndroidBinding::finishBinder()
 {
-    IpMsgUdpHelper *helper = w->udpHelper;
+    IpMsgUdpHelper *helper = m_udpHelper;
     if (!helper)
         return;
-    w->udpHelper = nullptr;
-    helper->disconnect(w);
+    m_udpHelper = nullptr;
+    helper->disconnect(this);
     helper->stopTimer();
     // The answer that brought us here is still being read from its socket: the socket closes,
     // and the binder goes, once that has returned.
@@ -110,45 +127,44 @@ void AndroidBinding::finishBinder()
 
 void AndroidBinding::onBindSuccess(const QString &anIp, const QString &anMac)
 {
-    w->androidBound = true;
-    if (w->udpHelper)
-        w->udpHelper->stopTimer();
+    m_androidBound = true;
+    if (m_udpHelper)
+        m_udpHelper->stopTimer();
     PublicUtils::getInstance()->setBindSuccess(true);
     PublicUtils::writeIniValue(kBindGroup, QString::fromLatin1(SettingsKeys::kAndroidIp), anIp);
     PublicUtils::writeIniValue(kBindGroup, QString::fromLatin1(SettingsKeys::kAndroidMac), anMac);
-    w->setupMqttBusiness(anMac);
-    delete w->bindLoadingDialog;
-    w->bindLoadingDialog = nullptr;
-    if (w->bindDialog) {
+    if (m_link && !anMac.isEmpty()) {
+        m_link->setAndroidMac(anMac);
+        m_link->subscribeAndroidStatus();
+    }
+    delete m_bindLoadingDialog;
+    m_bindLoadingDialog = nullptr;
+    if (m_bindDialog) {
         // The confirm dialog under it may be the sender of this very binding.
-        w->bindDialog->hide();
-        w->bindDialog->deleteLater();
-        w->bindDialog = nullptr;
+        m_bindDialog->hide();
+        m_bindDialog->deleteLater();
+        m_bindDialog = nullptr;
     }
     finishBinder();
 }
 
 void AndroidBinding::onSettingDialogShowBind()
 {
-    if (w->settingDialog) {
-        w->settingDialog->deleteLater();
-        w->settingDialog = nullptr;
-    }
     startAndroidSearch();
-    QTimer::singleShot(transferSetting("bindDialogDelayMs", kBindDialogDelayMs), w, [this] {
-        if (!w->androidBound)
+    QTimer::singleShot(transferSetting("bindDialogDelayMs", kBindDialogDelayMs), this, [this] {
+        if (!m_androidBound)
             showBindDialog();
     });
 }
 
 void AndroidBinding::showBindDialog()
 {
-    if (!w->bindDialog) {
-        w->bindDialog = new BindAndroidDialog;
-        connect(w->bindDialog, &BindAndroidDialog::signalStartBind, w, &DesktopWindow::onStartBind);
-        connect(w->bindDialog, &BindAndroidDialog::signalCloseBindDialog, this, &AndroidBinding::onBindDialogClosed);
+    if (!m_bindDialog) {
+        m_bindDialog = new BindAndroidDialog;
+        connect(m_bindDialog, &BindAndroidDialog::signalStartBind, this, &AndroidBinding::onStartBind);
+        connect(m_bindDialog, &BindAndroidDialog::signalCloseBindDialog, this, &AndroidBinding::onBindDialogClosed);
     }
-    w->bindDialog->show();
+    m_bindDialog->show();
 }
 
 void AndroidBinding::onBindDialogClosed()
@@ -156,51 +172,44 @@ void AndroidBinding::onBindDialogClosed()
     // With a MAC stored the hidden dialog stays for next time and the search goes on.
     if (!storedAndroidMac().isEmpty())
         return;
-    QTimer::singleShot(0, w, [this] {
-        if (w->udpHelper)
-            w->udpHelper->stopTimer();
-        delete w->bindDialog;
-        w->bindDialog = nullptr;
+    QTimer::singleShot(0, this, [this] {
+        if (m_udpHelper)
+            m_udpHelper->stopTimer();
+        delete m_bindDialog;
+        m_bindDialog = nullptr;
         finishBinder();
     });
 }
 
 void AndroidBinding::onStartBind(const QString &anIp)
 {
-    if (!w->bindLoadingDialog) {
-        w->bindLoadingDialog = new LoadingDialog(w);
-        w->bindLoadingDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-        w->bindLoadingDialog->setWindowModality(Qt::ApplicationModal);
+    if (!m_bindLoadingDialog) {
+        m_bindLoadingDialog = new LoadingDialog(m_host);
+        m_bindLoadingDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        m_bindLoadingDialog->setWindowModality(Qt::ApplicationModal);
     }
-    w->bindLoadingDialog->showInRect(w->geometry());
-    QTimer::singleShot(transferSetting("bindRequestDelayMs", kBindRequestDelayMs), w, [this, anIp] {
-        if (w->udpHelper && isBindableAddress(anIp))
-            w->udpHelper->doOperationTo(IpMsgUdpHelper::SendBind, anIp);
+    m_bindLoadingDialog->showInRect(m_host->geometry());
+    QTimer::singleShot(transferSetting("bindRequestDelayMs", kBindRequestDelayMs), this, [this, anIp] {
+        if (m_udpHelper && isBindableAddress(anIp))
+            m_udpHelper->doOperationTo(IpMsgUdpHelper::SendBind, anIp);
     });
-    QTimer::singleShot(transferSetting("bindTimeoutMs", kBindTimeoutMs), w, [this] {
-        if (!w->androidBound)
-            w->showToast(w->geometry(), QString::fromUtf8(kBindTimeoutText));
-        delete w->bindLoadingDialog;
-        w->bindLoadingDialog = nullptr;
+    QTimer::singleShot(transferSetting("bindTimeoutMs", kBindTimeoutMs), this, [this] {
+        if (!m_androidBound)
+            showToast(QString::fromUtf8(kBindTimeoutText));
+        delete m_bindLoadingDialog;
+        m_bindLoadingDialog = nullptr;
     });
 }
 
 void AndroidBinding::onAndroidOn()
 {
     finishBinder();
-    if (!w->fileManager) {
-        w->fileManager = new FileManageWindow;
-        QObject::connect(w->fileManager, &FileManageWindow::signalSendAndroidToLumoraDesktop, w,
-                         &DesktopWindow::onSendAndroidToLumoraDesktop);
-    }
 }
 
 void AndroidBinding::onAndroidOff()
 {
-    if (w->fileManager)
-        w->fileManager->hideOnAndroidOff();
-    if (w->androidIpFromSerial)
-        w->androidIp.clear();
+    if (m_androidIpFromSerial)
+        m_androidIp.clear();
     PublicUtils::getInstance()->setAndroidConnected(false);
     PublicUtils::getInstance()->clearAndroidApps();
 }

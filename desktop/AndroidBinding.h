@@ -3,11 +3,17 @@
 #include <QObject>
 #include <QString>
 
-class DesktopWindow;
+class BindAndroidDialog;
+class IpMsgUdpHelper;
+class LoadingDialog;
+class MqttBusiness;
+class QWidget;
+class Toast;
 
 // The desktop's side of the board's Android half: the service's address report, binding by UDP
 // (to a known address, by search or reconnect broadcast, or typed by the teacher), and the
-// Android side coming up and going down. Works on DesktopWindow's fields, on the GUI thread.
+// Android side coming up and going down. Owns the binder, the binding dialog and its overlay;
+// the overlay sits over host. On the GUI thread.
 class AndroidBinding final : public QObject
 {
     Q_OBJECT
@@ -22,7 +28,8 @@ public:
     static constexpr int kBindTimeoutMs = 6000;
     static constexpr const char *kBindTimeoutText = "绑定超时，请确认IP地址是否正确";
 
-    explicit AndroidBinding(DesktopWindow *window);
+    AndroidBinding(MqttBusiness *link, Toast *toast, QWidget *host, QObject *parent);
+    ~AndroidBinding() override;
 
     void onSerialPortType(const QString &androidIp);
     void bindAndroidByIp();
@@ -37,6 +44,12 @@ public:
     // A reported address the binder may be pointed at: dotted IPv4, unicast.
     static bool isBindableAddress(const QString &ip);
 
+    IpMsgUdpHelper *udpHelper() const { return m_udpHelper; }
+    bool androidBound() const { return m_androidBound; }
+    QString androidIp() const { return m_androidIp; }
+    BindAndroidDialog *bindDialog() const { return m_bindDialog; }
+    LoadingDialog *bindLoadingDialog() const { return m_bindLoadingDialog; }
+
 private:
     // Starts a binder unless one runs; false when one already did.
     bool startBinder();
@@ -45,5 +58,19 @@ private:
     static QString storedAndroidMac();
     static int transferSetting(const char *key, int fallback);
 
-    DesktopWindow *w;
+    void showToast(const QString &text);
+
+    MqttBusiness *m_link;
+    Toast *m_toast;
+    QWidget *m_host;
+    IpMsgUdpHelper *m_udpHelper = nullptr;
+    // A binding answer arrived; never cleared.
+    bool m_androidBound = false;
+    // The address the service reported, and whether the last report carried one.
+    QString m_androidIp;
+    bool m_androidIpFromSerial = false;
+    BindAndroidDialog *m_bindDialog = nullptr;
+    // The typed binding's own overlay: the sync's overlay is another one, so neither closing
+    // takes the other away.
+    LoadingDialog *m_bindLoadingDialog = nullptr;
 };

@@ -4,9 +4,11 @@
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
+#include "core/ui/Toast.h"
 #include "desktop/DesktopDragDrop.h"
+#include "desktop/DesktopPages.h"
+#include "desktop/DesktopSync.h"
 #include "desktop/DesktopTransfers.h"
-#include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "messaging/MqttBusiness.h"
 #include "tiles/BaseItemView.h"
@@ -96,11 +98,11 @@ DesktopContextMenu::Clipboard DesktopContextMenu::clipboardKind(const QMimeData 
 QPoint DesktopContextMenu::menuDesignPoint(int px, int py)
 {
     int mx = qMax(0, px);
-    if (mx + kMenuWidth >= DesktopWindow::kDesignWidth)
-        mx = DesktopWindow::kDesignWidth - kMenuWidth - 1;
+    if (mx + kMenuWidth >= DesktopPages::kDesignWidth)
+        mx = DesktopPages::kDesignWidth - kMenuWidth - 1;
     int my = qMax(0, py);
-    if (my + kMenuHeight >= DesktopWindow::kDesignHeight)
-        my = DesktopWindow::kDesignHeight - kMenuHeight - 1;
+    if (my + kMenuHeight >= DesktopPages::kDesignHeight)
+        my = DesktopPages::kDesignHeight - kMenuHeight - 1;
     return QPoint(mx, my);
 }
 
@@ -128,7 +130,11 @@ QString DesktopContextMenu::shortcutIconFolder()
     return folder;
 }
 
-DesktopContextMenu::DesktopContextMenu(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopContextMenu::DesktopContextMenu(DesktopPages *pages, DesktopTransfers *transfers, DesktopSync *sync,
+                                       MqttBusiness *link, Toast *toast, QWidget *host, QObject *parent)
+    : QObject(parent), m_pages(pages), m_transfers(transfers), m_sync(sync), m_link(link), m_toast(toast), m_host(host)
+{
+}
 
 DesktopContextMenu::~DesktopContextMenu() = default;
 
@@ -149,48 +155,50 @@ void DesktopContextMenu::buildMenu()
 {
     if (contextMenu)
         return;
-    contextMenu = new QMenu(w);
+    contextMenu = new QMenu(m_host);
     contextMenu->setObjectName(QStringLiteral("contextMenu"));
     contextMenu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     contextMenu->setAttribute(Qt::WA_TranslucentBackground);
-    using Slot = void (DesktopWindow::*)();
-    const Slot handlers[ItemCount] = {&DesktopWindow::openAction,     &DesktopWindow::copyAction,
-                                      &DesktopWindow::pasteAction,    &DesktopWindow::pasteLinkAction,
-                                      &DesktopWindow::sendToAction,   nullptr,
-                                      &DesktopWindow::uninstallAction};
+    using Slot = void (DesktopContextMenu::*)();
+    const Slot handlers[ItemCount] = {&DesktopContextMenu::openAction,     &DesktopContextMenu::copyAction,
+                                      &DesktopContextMenu::pasteAction,    &DesktopContextMenu::pasteLinkAction,
+                                      &DesktopContextMenu::sendToAction,   nullptr,
+                                      &DesktopContextMenu::uninstallAction};
     for (int i = 0; i < ItemCount; ++i) {
         actions[i] = contextMenu->addAction(QString::fromUtf8(kActionTexts[i]));
         if (handlers[i])
-            connect(actions[i], &QAction::triggered, w, handlers[i]);
+            connect(actions[i], &QAction::triggered, this, handlers[i]);
         else
-            connect(actions[i], &QAction::triggered, w, [this] { w->deleteAction(); });
+            connect(actions[i], &QAction::triggered, m_pages, [this] { m_pages->deleteSelected(); });
     }
 }
 
 void DesktopContextMenu::showContextMenu(int x, int y)
 {
-    const float xs = w->xScale;
-    const float ys = w->yScale;
+    const float xs = m_pages->xScale();
+    const float ys = m_pages->yScale();
     if (y / ys >= kBandTop)
         return;
     menuPoint = QPoint(x, y);
     buildMenu();
 
-    w->selectedTile = nullptr;
+    BaseItemView *selected = nullptr;
     const int px = int(x / xs);
     const int py = int(y / ys);
-    const int page = w->currentPage();
-    for (int i = w->userTiles.size() - 1; i >= 0; --i) {
-        const DesktopItemInfo *info = w->userTiles.at(i)->getDesktopItemInfo();
+    const int page = m_pages->currentPage();
+    const QList<BaseItemView *> &tiles = m_pages->userTiles();
+    for (int i = tiles.size() - 1; i >= 0; --i) {
+        const DesktopItemInfo *info = tiles.at(i)->getDesktopItemInfo();
         if (!info || info->getPage() != page)
             continue;
         if (px >= info->getX() && px <= info->getX() + info->getWidth() && py >= info->getY() &&
             py <= info->getY() + info->getHeight()) {
-            w->selectedTile = w->userTiles.at(i);
+            selected = tiles.at(i);
             break;
         }
     }
-    const int type = w->selectedTile ? w->selectedTile->getDesktopItemInfo()->getType() : -1;
+    m_pages->setSelectedTile(selected);
+    const int type = selected ? selected->getDesktopItemInfo()->getType() : -1;
     const QClipboard *clipboard = systemClipboard();
     const auto enabled = enabledFor(type, clipboardKind(clipboard ? clipboard->mimeData() : nullptr));
     if (!enabled)
@@ -200,15 +208,15 @@ void DesktopContextMenu::showContextMenu(int x, int y)
     styleContextMenu();
 
     const QPoint m = menuDesignPoint(px, py);
-    contextMenu->popup(QPoint(int(m.x() * xs) + w->x(), int(m.y() * ys) + w->y()));
+    contextMenu->popup(QPoint(int(m.x() * xs) + m_host->x(), int(m.y() * ys) + m_host->y()));
 }
 
 void DesktopContextMenu::styleContextMenu()
 {
     if (!contextMenu)
         return;
-    const float xs = w->xScale;
-    const float ys = w->yScale;
+    const float xs = m_pages->xScale();
+    const float ys = m_pages->yScale();
     // Widths are minimums: the longest text stays whole at every scale.
     contextMenu->setStyleSheet(
         QStringLiteral("QMenu{min-width: %1px; height: %2px; opacity: 0.8; background-color: #FFFFFF; border: none;"
@@ -234,13 +242,13 @@ void DesktopContextMenu::styleContextMenu()
 
 void DesktopContextMenu::openAction()
 {
-    if (auto *view = qobject_cast<DesktopItemView *>(w->selectedTile))
+    if (auto *view = qobject_cast<DesktopItemView *>(m_pages->selectedTile()))
         view->openItem();
 }
 
 void DesktopContextMenu::copyAction()
 {
-    const BaseItemView *tile = w->selectedTile;
+    const BaseItemView *tile = m_pages->selectedTile();
     QClipboard *clipboard = systemClipboard();
     if (!tile || !clipboard || tile->getDesktopItemInfo()->getType() != LumoraEnum::DesktopFile)
         return;
@@ -266,14 +274,14 @@ bool DesktopContextMenu::pasteFile(const QString &path, int mode)
     const bool done = mode == 1 ? moveItem(path, target) : FileUtils::shellCopy(path, target);
     // Signed out meanwhile, or no room on the page: nothing of the paste stays.
     if (!done || !PublicUtils::getInstance()->isLogin() ||
-        !w->addDesktopItemAt(menuPoint.x(), menuPoint.y(), name, target, LumoraEnum::DesktopFile, -1)) {
+        !m_pages->addDesktopItemAt(menuPoint.x(), menuPoint.y(), name, target, LumoraEnum::DesktopFile, -1)) {
         if (done && mode == 1)
             moveItem(target, path);
         QDir(folder).removeRecursively();
         return false;
     }
-    w->pageStack->updateDotOrigin();
-    w->askSyncToCloud(folder, isShortcut);
+    m_pages->pageStack()->updateDotOrigin();
+    m_sync->askSyncToCloud(folder, isShortcut);
     return true;
 }
 
@@ -288,7 +296,7 @@ void DesktopContextMenu::pasteAction()
         DesktopItemInfo *record = PublicUtils::pasteAndroidItem();
         if (!record)
             return;
-        w->transfers->startAndroidTransfer(record->getPath(), menuPoint);
+        m_transfers->startAndroidTransfer(record->getPath(), menuPoint);
         delete record;
         return;
     }
@@ -298,7 +306,8 @@ void DesktopContextMenu::pasteAction()
     const QStringList paths = DesktopDragDrop::localFilePaths(data);
     for (const QString &path : paths) {
         if (!QFileInfo::exists(path)) {
-            w->showToast(primaryScreenArea(), QString::fromUtf8(kItemGone));
+            if (m_toast)
+                m_toast->showMessage(primaryScreenArea(), QString::fromUtf8(kItemGone), 0);
             clipboard->clear();
             return;
         }
@@ -317,20 +326,21 @@ void DesktopContextMenu::pasteLinkAction()
         DesktopItemInfo *record = PublicUtils::pasteAndroidItem();
         if (!record)
             return;
-        w->placeDesktopItem(menuPoint.x(), menuPoint.y(), record->getName(), record->getPath(), record->getType(), -1,
-                            record);
-        w->pageStack->updateDotOrigin();
+        m_pages->placeDesktopItem(menuPoint.x(), menuPoint.y(), record->getName(), record->getPath(), record->getType(),
+                                  -1, record);
+        m_pages->pageStack()->updateDotOrigin();
         delete record;
         return;
     }
     for (const QString &path : DesktopDragDrop::localFilePaths(data))
-        w->addDesktopItemAt(menuPoint.x(), menuPoint.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1);
-    w->pageStack->updateDotOrigin();
+        m_pages->addDesktopItemAt(menuPoint.x(), menuPoint.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink,
+                                  -1);
+    m_pages->pageStack()->updateDotOrigin();
 }
 
 void DesktopContextMenu::sendToAction()
 {
-    const BaseItemView *tile = w->selectedTile;
+    const BaseItemView *tile = m_pages->selectedTile();
     if (!tile)
         return;
     const DesktopItemInfo *info = tile->getDesktopItemInfo();
@@ -367,7 +377,7 @@ void DesktopContextMenu::sendToAction()
 
 void DesktopContextMenu::uninstallAction()
 {
-    const BaseItemView *tile = w->selectedTile;
-    if (tile && tile->getDesktopItemInfo()->getType() == LumoraEnum::AndroidApp && w->mqttBusiness)
-        w->mqttBusiness->sendCmdUninstall(tile->getDesktopItemInfo()->getPath());
+    const BaseItemView *tile = m_pages->selectedTile();
+    if (tile && tile->getDesktopItemInfo()->getType() == LumoraEnum::AndroidApp && m_link)
+        m_link->sendCmdUninstall(tile->getDesktopItemInfo()->getPath());
 }

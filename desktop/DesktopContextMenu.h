@@ -8,11 +8,16 @@
 #include <optional>
 
 class BaseItemView;
-class DesktopWindow;
+class DesktopPages;
+class DesktopSync;
+class DesktopTransfers;
+class MqttBusiness;
 class QAction;
 class QMenu;
 class QMimeData;
 class QMouseEvent;
+class QWidget;
+class Toast;
 
 // The desktop's right-click menu and the clipboard actions behind it: open, copy, paste, paste a
 // shortcut, send to the user's desktop folder, uninstall (delete stays the window's own).
@@ -45,7 +50,9 @@ public:
     // Where the pictures of shortcuts to kinds and Android apps are kept.
     static QString shortcutIconFolder();
 
-    explicit DesktopContextMenu(DesktopWindow *window);
+    // host is the window the menu pops up over.
+    DesktopContextMenu(DesktopPages *pages, DesktopTransfers *transfers, DesktopSync *sync, MqttBusiness *link,
+                       Toast *toast, QWidget *host, QObject *parent);
     ~DesktopContextMenu() override;
 
     void mousePress(QMouseEvent *event);
@@ -69,7 +76,12 @@ private:
     void buildMenu();
     bool pasteFile(const QString &path, int mode);
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    DesktopTransfers *m_transfers;
+    DesktopSync *m_sync;
+    MqttBusiness *m_link;
+    Toast *m_toast;
+    QWidget *m_host;
     QMenu *contextMenu = nullptr;
     std::array<QAction *, ItemCount> actions{};
     QPoint menuPoint;

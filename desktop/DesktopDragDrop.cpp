@@ -1,8 +1,8 @@
 #include "desktop/DesktopDragDrop.h"
 
 #include "core/PublicUtils.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/DesktopTransfers.h"
-#include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "tiles/LumoraEnum.h"
 
@@ -74,7 +74,10 @@ DesktopDragDrop::Drop DesktopDragDrop::readDrop(const QMimeData *data)
     return d;
 }
 
-DesktopDragDrop::DesktopDragDrop(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopDragDrop::DesktopDragDrop(DesktopPages *pages, DesktopTransfers *transfers, QWidget *host, QObject *parent)
+    : QObject(parent), m_pages(pages), m_transfers(transfers), m_host(host)
+{
+}
 
 bool DesktopDragDrop::open() const
 {
@@ -87,8 +90,8 @@ void DesktopDragDrop::dragEnter(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    w->dragStartPage = w->currentPage();
-    w->pageStack->setAddDotVisible(true);
+    m_dragStartPage = m_pages->currentPage();
+    m_pages->pageStack()->setAddDotVisible(true);
     acceptAsCopy(event);
 }
 
@@ -100,17 +103,17 @@ void DesktopDragDrop::dragMove(QDragMoveEvent *event)
     }
     const QPoint pos = event->pos();
     // Over a page's dot the desktop turns to that page; over the add dot (once per drag) a new page.
-    const bool overAddDot = w->pageStack->dragOverDots(pos.x(), pos.y());
-    if (overAddDot && w->pageStack->isAddDotVisible()) {
-        if (w->pagesLeftEmpty({}).isEmpty()) {
-            w->addDesktopPage();
-            w->pageStack->setAddDotVisible(false);
-            w->pageStack->jumpToPage(w->pages.size() - 1);
-            w->pageStack->updateDotOrigin();
+    const bool overAddDot = m_pages->pageStack()->dragOverDots(pos.x(), pos.y());
+    if (overAddDot && m_pages->pageStack()->isAddDotVisible()) {
+        if (m_pages->pagesLeftEmpty({}).isEmpty()) {
+            m_pages->addDesktopPage();
+            m_pages->pageStack()->setAddDotVisible(false);
+            m_pages->pageStack()->jumpToPage(m_pages->pages().size() - 1);
+            m_pages->pageStack()->updateDotOrigin();
         }
     }
     // No drops on the band of the bottom buttons.
-    if (pos.y() > w->height() - w->yScale * 255) {
+    if (pos.y() > m_host->height() - m_pages->yScale() * 255) {
         event->ignore();
         return;
     }
@@ -122,12 +125,12 @@ void DesktopDragDrop::dragLeave(QDragLeaveEvent *event)
     Q_UNUSED(event)
     if (!open())
         return;
-    w->pageStack->setAddDotVisible(false);
-    w->removeEmptyPages();
-    const int start = qBound(0, w->dragStartPage, w->pages.size() - 1);
-    if (w->currentPage() != start) {
-        w->pageStack->jumpToPage(start);
-        w->pageStack->updateDotOrigin();
+    m_pages->pageStack()->setAddDotVisible(false);
+    m_pages->removeEmptyPages();
+    const int start = qBound(0, m_dragStartPage, m_pages->pages().size() - 1);
+    if (m_pages->currentPage() != start) {
+        m_pages->pageStack()->jumpToPage(start);
+        m_pages->pageStack()->updateDotOrigin();
     }
 }
 
@@ -137,24 +140,25 @@ void DesktopDragDrop::drop(QDropEvent *event)
         event->ignore();
         return;
     }
-    w->pageStack->setAddDotVisible(false);
+    m_pages->pageStack()->setAddDotVisible(false);
     const Drop d = readDrop(event->mimeData());
     const QPoint p = event->pos();
     bool placed = false;
     switch (d.kind) {
     case Drop::Tile:
-        placed = w->addDesktopItemAt(p.x() + d.tile.dx, p.y() + d.tile.dy, d.tile.name, d.tile.path, d.tile.type,
-                                     d.tile.index);
+        placed = m_pages->addDesktopItemAt(p.x() + d.tile.dx, p.y() + d.tile.dy, d.tile.name, d.tile.path, d.tile.type,
+                                           d.tile.index);
         break;
     case Drop::Files:
         for (const QString &path : d.paths)
             placed =
-                w->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) || placed;
+                m_pages->addDesktopItemAt(p.x(), p.y(), QFileInfo(path).fileName(), path, LumoraEnum::AppLink, -1) ||
+                placed;
         break;
     case Drop::Other:
         // An Android path: the item comes over the Android side's own transfer and gets its
         // tile when it has arrived; the drop itself stays unaccepted.
-        w->transfers->startAndroidTransfer(event->mimeData()->text(), p);
+        m_transfers->startAndroidTransfer(event->mimeData()->text(), p);
         event->ignore();
         return;
     case Drop::Nothing:
@@ -165,5 +169,5 @@ void DesktopDragDrop::drop(QDropEvent *event)
         return;
     }
     acceptAsCopy(event);
-    w->removeEmptyPages();
+    m_pages->removeEmptyPages();
 }

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QStringList>
 
-class DesktopWindow;
+class DesktopPages;
+class DesktopTransfers;
+class QWidget;
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
@@ -30,7 +32,12 @@ public:
     static Drop readDrop(const QMimeData *data);
     static QStringList localFilePaths(const QMimeData *data);
 
-    explicit DesktopDragDrop(DesktopWindow *window);
+    // host is the window the drags arrive on.
+    DesktopDragDrop(DesktopPages *pages, DesktopTransfers *transfers, QWidget *host, QObject *parent);
+
+    // The page a drag that leaves again goes back to.
+    int dragStartPage() const { return m_dragStartPage; }
+    void setDragStartPage(int page) { m_dragStartPage = page; }
 
     void dragEnter(QDragEnterEvent *event);
     void dragMove(QDragMoveEvent *event);
@@ -40,5 +47,8 @@ public:
 private:
     bool open() const;
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    DesktopTransfers *m_transfers;
+    QWidget *m_host;
+    int m_dragStartPage = 0;
 };

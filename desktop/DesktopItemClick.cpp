@@ -3,8 +3,9 @@
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
-#include "desktop/DesktopWindow.h"
-#include "filemanager/FileManageWindow.h"
+#include "desktop/AndroidAppTiles.h"
+#include "desktop/AndroidWindows.h"
+#include "desktop/DesktopCloudDisk.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QGuiApplication>
@@ -77,7 +78,18 @@ int DesktopItemClick::siblingRow(int type)
     return type - LumoraEnum::Whiteboard + 3;
 }
 
-DesktopItemClick::DesktopItemClick(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopItemClick::DesktopItemClick(Toast *toast, QWidget *host, AndroidWindows *androidWindows,
+                                   AndroidAppTiles *appTiles, DesktopCloudDisk *cloudDisk, QObject *parent)
+    : QObject(parent), m_toast(toast), m_host(host), m_androidWindows(androidWindows), m_appTiles(appTiles),
+      m_cloudDisk(cloudDisk)
+{
+}
+
+void DesktopItemClick::showToast(const QRect &area, const char *text)
+{
+    if (m_toast)
+        m_toast->showMessage(area, QString::fromUtf8(text), 0);
+}
 
 bool DesktopItemClick::onDesktopItemClicked(DesktopItemInfo *info)
 {
@@ -98,42 +110,39 @@ void DesktopItemClick::onDefaultAppClick(int type)
     const int row = siblingRow(type);
     if (row < 0)
         return;
-    if (!PublicUtils::launchSiblingApp(w, row))
-        w->showToast(primaryScreenArea(), QString::fromUtf8(kAppNotInstalled));
+    if (!PublicUtils::launchSiblingApp(m_host, row))
+        showToast(primaryScreenArea(), kAppNotInstalled);
 }
 
 void DesktopItemClick::run(const Outcome &o, int type, const QString &path, const QRect &area)
 {
     switch (o.action) {
     case Action::OpenAndroidFile:
-        w->openAndroidItem(area, path, QStringLiteral("file"));
+        m_androidWindows->openAndroidItem(area, path, QStringLiteral("file"));
         break;
     case Action::OpenAndroidFolder:
-        w->openAndroidItem(area, path, QStringLiteral("dir"));
+        m_androidWindows->openAndroidItem(area, path, QStringLiteral("dir"));
         break;
     case Action::CloudDisk:
-        w->onCloudDiskClick();
+        m_cloudDisk->onCloudDiskClick();
         break;
     case Action::AndroidFileManager:
-        if (w->fileManager) {
-            w->fileManager->show();
-            w->fileManager->showWindow();
-        }
+        m_androidWindows->showFileManager();
         break;
     case Action::AndroidSettings:
-        PublicUtils::startAndroidApp(area, w->toast, w->androidSettingsPackage);
+        PublicUtils::startAndroidApp(area, m_toast, m_appTiles->androidSettingsPackage());
         break;
     case Action::FileFastPass:
-        w->openFileFastPass();
+        m_androidWindows->openFileFastPass();
         break;
     case Action::SiblingApp:
-        w->onDefaultAppClick(LumoraEnum::DesktopItemType(type));
+        onDefaultAppClick(type);
         break;
     case Action::OpenResource:
-        PublicUtils::openResource(area, w->toast, type);
+        PublicUtils::openResource(area, m_toast, type);
         break;
     case Action::Toast:
-        w->showToast(area, QString::fromUtf8(o.text));
+        showToast(area, o.text);
         break;
     case Action::None:
         break;

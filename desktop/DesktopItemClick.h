@@ -4,8 +4,12 @@
 #include <QRect>
 #include <QString>
 
+class AndroidAppTiles;
+class AndroidWindows;
 class DesktopItemInfo;
-class DesktopWindow;
+class DesktopCloudDisk;
+class QWidget;
+class Toast;
 
 // What a click on a tile the tile does not open itself does, and the "open:n" command of the
 // instance channel, which opens the same kinds with the same answers.
@@ -41,7 +45,9 @@ public:
     // The row of the sibling-program launcher table for kinds 19 to 21; -1 for others.
     static int siblingRow(int type);
 
-    explicit DesktopItemClick(DesktopWindow *window);
+    // host is the window the sibling programs are started over.
+    DesktopItemClick(Toast *toast, QWidget *host, AndroidWindows *androidWindows, AndroidAppTiles *appTiles,
+                     DesktopCloudDisk *cloudDisk, QObject *parent);
 
     bool onDesktopItemClicked(DesktopItemInfo *info);
     void openByKind(int kind, const QRect &area);
@@ -50,5 +56,11 @@ public:
 private:
     void run(const Outcome &outcome, int type, const QString &path, const QRect &area);
 
-    DesktopWindow *w;
+    void showToast(const QRect &area, const char *text);
+
+    Toast *m_toast;
+    QWidget *m_host;
+    AndroidWindows *m_androidWindows;
+    AndroidAppTiles *m_appTiles;
+    DesktopCloudDisk *m_cloudDisk;
 };

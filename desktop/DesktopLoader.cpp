@@ -1,7 +1,5 @@
 #include "desktop/DesktopLoader.h"
 
-#include "tiles/WelcomeFontTables.h"
-
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/ui/CloudDiskWindow.h"
@@ -10,23 +8,18 @@
 #include "core/PublicUtils.h"
 #include "core/SettingInfo.h"
 #include "core/TaskInfo.h"
+#include "desktop/DesktopCloudDisk.h"
 #include "desktop/DesktopGrid.h"
-#include "desktop/DesktopSession.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/DesktopSync.h"
-#include "desktop/DesktopWindow.h"
-#include "desktop/SmoothStackedWidget.h"
-#include "login/MqttLogin.h"
-#include "login/ui/LoginView.h"
-#include "login/ui/OrganizationLoginDialog.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
+#include "tiles/WelcomeFontTables.h"
 
-#include <QDateTime>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableWidget>
-
-DesktopLoader::DesktopLoader(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopLoader::DesktopLoader(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk, QObject *parent)
+    : QObject(parent), m_pages(pages), m_sync(sync), m_cloudDisk(cloudDisk)
+{
+}
 
 bool DesktopLoader::isLoadableRow(const DesktopItemInfo *row)
 {
@@ -50,46 +43,21 @@ QString DesktopLoader::customBackgroundPath()
 void DesktopLoader::onSyncSuccess()
 {
     PublicUtils *utils = PublicUtils::getInstance();
-    if (!utils->isLogin() || w->sync->isDesktopLoaded())
+    if (!utils->isLogin() || m_sync->isDesktopLoaded())
         return;
     DataBase *db = DataBase::getInstance();
-    w->sync->setDatabaseFingerprint(db->databaseFileMd5());
+    m_sync->setDatabaseFingerprint(db->databaseFileMd5());
     db->ensureOpen();
 
-    delete w->organDialog;
-    w->organDialog = nullptr;
-
     applyUserSettings();
-    loadPages();
-
-    if (w->loginView) {
-        w->loginView->setParent(nullptr);
-        w->loginView->hide();
-    }
-    w->btnLogout->show();
-    w->btnApps->show();
-    w->btnPageManager->show();
-    PublicUtils::setElidedText(utils->getUserInfo()->getName(), w->userNameLabel, int(24 * w->xScale));
-    w->userNameLabel->show();
+    m_pages->loadPages();
+    Q_EMIT signalSigningIn();
 
     const QString uuid = utils->getUserInfo()->getUuid();
     if (db->selectEditInfo(uuid) == 0)
         storeStartingDesktop(uuid);
 
-    for (int i = w->loggedOutTiles.size() - 1; i >= 0; --i) {
-        w->loggedOutTiles.at(i)->hide();
-        w->loggedOutTiles.at(i)->setParent(nullptr);
-    }
-    for (int i = w->pages.size() - 1; i >= 0; --i) {
-        QTableWidget *page = w->pages.at(i);
-        w->pageStack->removePage(page);
-        delete page;
-    }
-    w->pages.clear();
-    w->pageRects.clear();
-    w->userTiles.clear();
-    w->welcomeView = nullptr;
-
+    m_pages->takeDownSignedOut();
     QList<DesktopItemInfo *> rows;
     db->selectDesktopItems(uuid, &rows, nullptr);
     bool cloudDiskTile = false;
@@ -98,29 +66,17 @@ void DesktopLoader::onSyncSuccess()
             delete row;
             continue;
         }
-        while (row->getPage() >= w->pages.size())
-            w->addDesktopPage();
         if (row->getType() == LumoraEnum::CloudDisk && !cloudDiskTile) {
             cloudDiskTile = true;
-            w->sync->refreshShareBadge();
+            m_sync->refreshShareBadge();
         }
-        row->setIcon(w->iconFor(row->getType(), row->getPath(), row));
-        w->userTiles.append(w->createTile(row));
+        m_pages->addLoadedTile(row);
     }
-    if (w->pages.isEmpty())
-        w->addDesktopPage();
-    w->pageStack->updateDotOrigin();
+    m_pages->finishLoading();
 
-    createCloudDiskWindow();
+    m_cloudDisk->createCloudDiskWindow();
     restoreTransfers(uuid);
-
-    if (!w->mqttLogin) {
-        w->mqttLogin = new MqttLogin(utils->getUserInfo()->getUsername(), QDateTime::currentDateTime(), w);
-        connect(w->mqttLogin, &MqttLogin::signalOtherDeviceLogin, w, &DesktopWindow::onOtherDeviceLogin);
-        if (utils->isScanLogin())
-            connect(w->mqttLogin, &MqttLogin::signalScancodePassword, w, &DesktopWindow::onScancodePassword);
-    }
-    w->sync->desktopReady();
+    m_sync->desktopReady();
     Q_EMIT signalDesktopLoaded();
 }
 
@@ -129,7 +85,7 @@ void DesktopLoader::storeStartingDesktop(const QString &uuid)
     DataBase *db = DataBase::getInstance();
     db->beginTransaction();
     db->insertEditInfo(uuid);
-    for (const BaseItemView *tile : qAsConst(w->loggedOutTiles)) {
+    for (const BaseItemView *tile : m_pages->loggedOutTiles()) {
         DesktopItemInfo *info = tile->getDesktopItemInfo();
         if (info && info->getType() != LumoraEnum::AndroidApp)
             db->insertDesktopItem(uuid, info);
@@ -141,7 +97,7 @@ void DesktopLoader::storeStartingDesktop(const QString &uuid)
     schedule.setWidth(2400);
     schedule.setHeight(1530);
     schedule.setPage(0);
-    schedule.setId(w->newId());
+    schedule.setId(m_pages->newId());
     schedule.setIcon(QPixmap(QStringLiteral(":/res/image/btn_my_computer.png")));
     schedule.setName(QStringLiteral("课表"));
     schedule.setPath(QStringLiteral("课表"));
@@ -151,6 +107,7 @@ void DesktopLoader::storeStartingDesktop(const QString &uuid)
 
 void DesktopLoader::restoreTransfers(const QString &uuid)
 {
+    CloudDiskWindow *cloudDiskWindow = m_cloudDisk->cloudDiskWindow();
     DataBase *db = DataBase::getInstance();
     for (int type : {2, 1}) {
         QList<TaskInfo *> tasks;
@@ -159,30 +116,22 @@ void DesktopLoader::restoreTransfers(const QString &uuid)
             if (t->getStatus() == QLatin1String("success"))
                 continue;
             if (type == 2)
-                DownloaderHelper::getInstance()->addPausedTask(w->cloudDiskWindow, t->getFileUrl(), t->getFileSize(),
+                DownloaderHelper::getInstance()->addPausedTask(cloudDiskWindow, t->getFileUrl(), t->getFileSize(),
                                                                t->getFileName(), t->getProcessSize());
             else
-                UploaderHelper::getInstance()->addPausedTask(w->cloudDiskWindow, t->getFileUrl(), t->getFolderId(),
+                UploaderHelper::getInstance()->addPausedTask(cloudDiskWindow, t->getFileUrl(), t->getFolderId(),
                                                              t->getProcessSize(), t->getLoginFlag(), t->getUploadId());
         }
         qDeleteAll(tasks);
     }
-    w->cloudDiskWindow->runGetInitTaskList();
-}
-
-void DesktopLoader::createCloudDiskWindow()
-{
-    if (w->cloudDiskWindow)
-        return;
-    w->cloudDiskWindow = new CloudDiskWindow;
-    connect(w->cloudDiskWindow, &CloudDiskWindow::signalCloudClose, w, &DesktopWindow::onCloudWindowClose);
+    cloudDiskWindow->runGetInitTaskList();
 }
 
 void DesktopLoader::applyUserSettings()
 {
     const QString uuid = PublicUtils::getInstance()->getUserInfo()->getUuid();
     delete userSetting;
-    userSetting = new SettingInfo(w);
+    userSetting = new SettingInfo(this);
     DataBase::getInstance()->selectSetting(uuid, userSetting);
     if (!userSetting->getBackground().isEmpty()) {
         const int bgType = userSetting->getBgType();
@@ -194,9 +143,7 @@ void DesktopLoader::applyUserSettings()
             }
             userSetting->getImage().save(file, "JPG");
         }
-        w->backgroundType = bgType;
-        w->background = userSetting->getBackground();
-        w->applyBackground();
+        Q_EMIT signalBackgroundChange(bgType, userSetting->getBackground());
     }
     welcomeText = userSetting->getContent();
     welcomeSizeIndex = qBound(0, userSetting->getFontSize(), WelcomeFontTables::kSizeCount - 1);
@@ -205,13 +152,6 @@ void DesktopLoader::applyUserSettings()
     welcomeBold = userSetting->isBold();
     welcomeItalic = userSetting->isItalic();
     welcomeUnderline = userSetting->isUnderline();
-}
-
-void DesktopLoader::loadPages()
-{
-    w->pageIds.clear();
-    w->pageNames.clear();
-    DataBase::getInstance()->selectPages(&w->pageIds, &w->pageNames);
 }
 
 void DesktopLoader::onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo)

@@ -3,13 +3,16 @@
 #include <QObject>
 #include <QString>
 
+class DesktopCloudDisk;
 class DesktopItemInfo;
-class DesktopWindow;
+class DesktopPages;
+class DesktopSync;
 class SettingInfo;
 
 // Turns the signed-out desktop into the signed-in teacher's: appearance, pages and tiles from
-// the local store (a starting desktop for a teacher new to this PC), restored transfers, the
-// cloud-disk window and the presence link. Lives inside DesktopWindow, on the GUI thread.
+// the local store (a starting desktop for a teacher new to this PC), restored transfers and the
+// cloud-disk window. What the window and the session do around it hangs on its signals. On the
+// GUI thread.
 class DesktopLoader final : public QObject
 {
     Q_OBJECT
@@ -18,13 +21,11 @@ public:
     // Stored rows beyond this page are not trusted: they come from an archive of the cloud.
     static constexpr int kMaxPages = 50;
 
-    explicit DesktopLoader(DesktopWindow *window);
+    DesktopLoader(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk, QObject *parent);
 
     void onSyncSuccess();
     void applyUserSettings();
-    void loadPages();
     void onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
-    void createCloudDiskWindow();
 
     // A stored row the desktop can show: a known kind, a page within bounds, inside the grid.
     static bool isLoadableRow(const DesktopItemInfo *row);
@@ -42,12 +43,17 @@ public:
     SettingInfo *settingInfo() const { return userSetting; }
 
 Q_SIGNALS:
+    // The teacher's settings and page rows are read; the signed-out desktop is about to go.
+    void signalSigningIn();
+    void signalBackgroundChange(int type, const QString &background);
     void signalDesktopLoaded();
 
 private:
     void storeStartingDesktop(const QString &uuid);
     void restoreTransfers(const QString &uuid);
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    DesktopSync *m_sync;
+    DesktopCloudDisk *m_cloudDisk;
     SettingInfo *userSetting = nullptr;
 };

@@ -2,27 +2,25 @@
 
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
-#include "cloud/ui/CloudDiskWindow.h"
 #include "core/DataBase.h"
-#include "core/DesktopItemInfo.h"
+#include "core/DesignCanvas.h"
 #include "core/PublicUtils.h"
 #include "core/TaskInfo.h"
-#include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "desktop/AndroidAppTiles.h"
+#include "desktop/DesktopCloudDisk.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/DesktopSync.h"
-#include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "login/MqttLogin.h"
+#include "login/ui/ForgetPasswordDialog.h"
+#include "login/ui/HintLoginCloudDialog.h"
 #include "login/ui/LoginView.h"
-#include "tiles/AppPanelDialog.h"
-#include "tiles/BaseItemView.h"
-#include "tiles/LumoraEnum.h"
+#include "login/ui/LogoutDialog.h"
+#include "login/ui/OrganizationLoginDialog.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QSystemTrayIcon>
+#include <QDateTime>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -42,13 +40,32 @@ int logoutCloseMs()
     return v >= 0 && v <= 60000 ? v : DesktopSession::kLogoutCloseMs;
 }
 
+// A dialog that signalled its close goes once that emission has returned.
+template <typename Dialog> void dropLater(Dialog *&field)
+{
+    Dialog *dialog = field;
+    field = nullptr;
+    if (dialog)
+        dialog->deleteLater();
+}
+
 } // namespace
 
-DesktopSession::DesktopSession(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopSession::DesktopSession(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk,
+                               AndroidAppTiles *appTiles, LoginView *loginView, QWidget *host, QObject *parent)
+    : QObject(parent), m_pages(pages), m_sync(sync), m_cloudDisk(cloudDisk), m_appTiles(appTiles),
+      m_loginView(loginView), m_host(host)
+{
+}
 
 DesktopSession::~DesktopSession()
 {
     delete otherDeviceDialog;
+    delete m_logoutConfirmDialog;
+    delete m_mqttLogin;
+    delete m_forgetDialog;
+    delete m_logoutDialog;
+    delete m_organDialog;
 }
 
 void DesktopSession::setQuitHandler(const QuitHandler &handler)
@@ -80,31 +97,56 @@ void DesktopSession::onLoginSuccess()
     if (!closingUsername.isEmpty() && closingUsername != username)
         DataBase::getInstance()->closeDatabases(); // the store still open is another teacher's
     closingUsername.clear();
-    w->sync->reportLoginUsage();
-    w->sync->beginSignIn();
+    m_sync->reportLoginUsage();
+    m_sync->beginSignIn();
     if (PublicUtils::getInstance()->isLogin())
-        w->sync->createCloudSyncFolder();
+        m_sync->createCloudSyncFolder();
+}
+
+void DesktopSession::onSigningIn()
+{
+    delete m_organDialog;
+    m_organDialog = nullptr;
+    if (m_loginView) {
+        m_loginView->setParent(nullptr);
+        m_loginView->hide();
+    }
+}
+
+void DesktopSession::onDesktopLoaded()
+{
+    if (m_mqttLogin)
+        return;
+    PublicUtils *utils = PublicUtils::getInstance();
+    m_mqttLogin = new MqttLogin(utils->getUserInfo()->getUsername(), QDateTime::currentDateTime(), m_host);
+    connect(m_mqttLogin, &MqttLogin::signalOtherDeviceLogin, this, &DesktopSession::onOtherDeviceLogin);
+    if (utils->isScanLogin())
+        connect(m_mqttLogin, &MqttLogin::signalScancodePassword, this, &DesktopSession::onScancodePassword);
+}
+
+void DesktopSession::dropLogoutConfirm()
+{
+    delete m_logoutConfirmDialog;
+    m_logoutConfirmDialog = nullptr;
 }
 
 void DesktopSession::onBtnLogoutClicked()
 {
-    delete w->logoutConfirmDialog;
-    w->logoutConfirmDialog = new PublicDialog(w);
-    PublicDialog *dialog = w->logoutConfirmDialog;
+    dropLogoutConfirm();
+    m_logoutConfirmDialog = new PublicDialog(m_host);
+    PublicDialog *dialog = m_logoutConfirmDialog;
     dialog->setStayOnTopFlags();
     connect(dialog, &PublicDialog::signalDialogConfirm, this, &DesktopSession::logoutWithSync);
     connect(dialog, &PublicDialog::signalDialogCancel, this, [this, dialog] {
-        QTimer::singleShot(0, w, [this, dialog] {
-            if (w->logoutConfirmDialog == dialog) {
-                delete w->logoutConfirmDialog;
-                w->logoutConfirmDialog = nullptr;
-            }
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (m_logoutConfirmDialog == dialog)
+                dropLogoutConfirm();
         });
     });
     if (hasUnfinishedTransfer()) {
         dialog->showWithShadow(QStringLiteral("确认退出？"));
         dialog->setContent(QStringLiteral("退出后正在进行的任务将会暂停"));
-    } else if (PublicUtils::getDataSame() && w->sync->databaseChanged()) {
+    } else if (PublicUtils::getDataSame() && m_sync->databaseChanged()) {
         dialog->showWithShadow(QStringLiteral("有内容未完成同步，确认退出？"));
     } else {
         dialog->showWithShadow(QStringLiteral("确认退出登录？"));
@@ -113,23 +155,21 @@ void DesktopSession::onBtnLogoutClicked()
 
 void DesktopSession::logoutWithSync()
 {
-    w->selectedTile = nullptr;
-    PublicDialog *dialog = w->logoutConfirmDialog;
-    QTimer::singleShot(0, w, [this, dialog] {
-        if (dialog && w->logoutConfirmDialog == dialog) {
-            delete w->logoutConfirmDialog;
-            w->logoutConfirmDialog = nullptr;
-        }
+    m_pages->setSelectedTile(nullptr);
+    PublicDialog *dialog = m_logoutConfirmDialog;
+    QTimer::singleShot(0, this, [this, dialog] {
+        if (dialog && m_logoutConfirmDialog == dialog)
+            dropLogoutConfirm();
     });
-    w->quitAfterSync = false;
-    if (w->sync->uploadBeforeExit())
+    quitAfterSync = false;
+    if (m_sync->uploadBeforeExit())
         return; // afterExitSync goes on
     performLogout();
 }
 
 void DesktopSession::afterExitSync()
 {
-    if (w->quitAfterSync) {
+    if (quitAfterSync) {
         quitNow();
         return;
     }
@@ -142,90 +182,40 @@ void DesktopSession::performLogout()
         return;
     DownloaderHelper::getInstance()->stopAll();
 
-    MqttLogin *presence = w->mqttLogin;
-    CloudDiskWindow *cloudWindow = w->cloudDiskWindow;
-    QWidget *panel = w->appPanel;
-    w->mqttLogin = nullptr;
-    w->cloudDiskWindow = nullptr;
-    w->appPanel = nullptr;
-    QTimer::singleShot(0, w, [this, presence, cloudWindow, panel] {
+    MqttLogin *presence = m_mqttLogin;
+    m_mqttLogin = nullptr;
+    QTimer::singleShot(0, this, [this, presence] {
         if (presence) {
-            disconnect(presence, &MqttLogin::signalOtherDeviceLogin, w, &DesktopWindow::onOtherDeviceLogin);
+            presence->disconnect(this);
             presence->disconnectFromHost();
             delete presence;
         }
-        if (cloudWindow) {
-            cloudWindow->disconnect(w);
-            cloudWindow->on_btnClose_clicked();
-            QTimer::singleShot(0, w, [cloudWindow] { delete cloudWindow; });
-        }
-        delete panel;
     });
+    m_cloudDisk->signedOut();
 
-    w->sync->signedOut();
+    m_sync->signedOut(quitAfterSync);
     closingUsername = PublicUtils::getInstance()->getUserInfo()->getUsername();
     PublicUtils::getInstance()->clearUserInfo();
-    if (w->loginView)
-        w->loginView->ssoLogout();
+    if (m_loginView)
+        m_loginView->ssoLogout();
 
-    for (int i = w->userTiles.size() - 1; i >= 0; --i) {
-        BaseItemView *tile = w->userTiles.takeAt(i);
-        tile->hide();
-        tile->setParent(nullptr);
-        delete tile; // its record is its child
-    }
-    w->welcomeView = nullptr;
-    w->selectedTile = nullptr;
+    m_pages->restoreSignedOut(PublicUtils::getInstance()->isAndroidConnected());
+    m_appTiles->onSignedOut();
 
-    // Pages go, but their rows stay: they are the teacher's.
-    for (int i = w->pages.size() - 1; i >= 0; --i) {
-        QTableWidget *page = w->pages.at(i);
-        w->pageStack->removePage(page);
-        delete page;
+    if (m_loginView) {
+        m_loginView->setParent(m_pages->pages().at(0)->viewport());
+        m_loginView->setGeometry(
+            DesignCanvas::scaledRect(kLoginViewRect, DesignCanvas::Ratios{m_pages->xScale(), m_pages->yScale()}));
     }
-    w->pages.clear();
-    w->pageRects.clear();
-    w->pageIds.clear();
-    w->pageNames.clear();
-
-    const bool connected = PublicUtils::getInstance()->isAndroidConnected();
-    for (int i = w->loggedOutTiles.size() - 1; i >= 0; --i) {
-        BaseItemView *tile = w->loggedOutTiles.at(i);
-        if (tile->getDesktopItemInfo()->getType() == LumoraEnum::AndroidApp && !connected) {
-            w->loggedOutTiles.removeAt(i);
-            delete tile;
-        }
+    Q_EMIT signalSignedOut();
+    if (m_loginView) {
+        m_loginView->clearLoginInputs();
+        m_loginView->show();
     }
-    for (BaseItemView *tile : qAsConst(w->loggedOutTiles)) {
-        const int page = qMax(0, tile->getDesktopItemInfo()->getPage());
-        while (page >= w->pages.size())
-            w->addDesktopPage();
-        w->applyTileGeometry(tile);
-    }
-    if (w->pages.isEmpty())
-        w->addDesktopPage();
-    w->appTiles->onSignedOut();
-
-    if (w->loginView) {
-        w->loginView->setParent(w->pages.at(0)->viewport());
-        w->loginView->setGeometry(w->loginViewGeometry());
-    }
-    w->btnLogout->hide();
-    w->userNameLabel->hide();
-    w->btnApps->hide();
-    w->btnPageManager->hide();
-    if (w->loginView) {
-        w->loginView->clearLoginInputs();
-        w->loginView->show();
-    }
-    w->pageStack->updateDotOrigin();
-
-    w->backgroundType = 0;
-    w->background = QStringLiteral("0");
-    w->applyBackground();
+    m_pages->pageStack()->updateDotOrigin();
 
     const int signedOutGeneration = generation;
-    QTimer::singleShot(logoutCloseMs(), w, [this, signedOutGeneration] {
+    QTimer::singleShot(logoutCloseMs(), this, [this, signedOutGeneration] {
         if (generation != signedOutGeneration) {
             Q_EMIT signalLogoutSettled(false);
             return;
@@ -240,14 +230,13 @@ void DesktopSession::performLogout()
 
 void DesktopSession::onOtherDeviceLogin()
 {
-    delete w->logoutConfirmDialog;
-    w->logoutConfirmDialog = nullptr;
+    dropLogoutConfirm();
     if (hasUnfinishedTransfer()) {
         DownloaderHelper::getInstance()->clearTasks();
         UploaderHelper::getInstance()->clearTasks();
     }
     DataBase::getInstance()->closeDatabases();
-    w->selectedTile = nullptr;
+    m_pages->setSelectedTile(nullptr);
     performLogout();
 
     delete otherDeviceDialog;
@@ -273,20 +262,79 @@ void DesktopSession::onScancodePassword(const QString &password)
 
 void DesktopSession::onMenuCloseAction()
 {
-    w->quitAfterSync = true;
-    if (PublicUtils::getInstance()->isLogin() && w->sync->uploadBeforeExit())
+    quitAfterSync = true;
+    if (PublicUtils::getInstance()->isLogin() && m_sync->uploadBeforeExit())
         return; // afterExitSync ends the program
     quitNow();
 }
 
 void DesktopSession::quitNow()
 {
-    delete w->trayIcon;
-    w->trayIcon = nullptr;
-    w->trayCreated = false;
+    Q_EMIT signalQuitting();
     if (quitHandler()) {
         quitHandler()();
         return;
     }
     PublicUtils::killProcess(QString::number(QCoreApplication::applicationPid()));
+}
+
+// ---- the dialogs of signing in and out ----
+
+void DesktopSession::onForgetPassword()
+{
+    delete m_forgetDialog;
+    m_forgetDialog = new ForgetPasswordDialog(m_host);
+    connect(m_forgetDialog, &ForgetPasswordDialog::signalOnClose, this, &DesktopSession::onForgetDialogClose);
+    m_forgetDialog->show();
+}
+
+void DesktopSession::onForgetDialogClose()
+{
+    dropLater(m_forgetDialog);
+}
+
+void DesktopSession::onOrganizationLogin()
+{
+    delete m_organDialog;
+    m_organDialog = new OrganizationLoginDialog;
+    connect(m_organDialog, &OrganizationLoginDialog::signalOrganLogin, this, &DesktopSession::onValidateTgt);
+    connect(m_organDialog, &OrganizationLoginDialog::signalClose, this, &DesktopSession::onOrganDialogClose);
+    m_organDialog->show();
+}
+
+void DesktopSession::onValidateTgt(const QString &loginName, const QString &tgt)
+{
+    Q_UNUSED(loginName)
+    if (m_loginView)
+        m_loginView->validateTgt(tgt);
+    onOrganDialogClose();
+}
+
+void DesktopSession::onOrganDialogClose()
+{
+    // Reached from the dialog's own signal: it goes once that has returned.
+    dropLater(m_organDialog);
+}
+
+void DesktopSession::onOrganLoginFailed()
+{
+    onOrganDialogClose();
+    auto *hint = new HintLoginCloudDialog(m_host);
+    hint->show();
+}
+
+void DesktopSession::onBtnShowLogout()
+{
+    if (!m_logoutDialog) {
+        m_logoutDialog = new LogoutDialog(m_host);
+        connect(m_logoutDialog, &LogoutDialog::signalOnLogout, this, &DesktopSession::onBtnLogoutClicked);
+        connect(m_logoutDialog, &LogoutDialog::signalOnLogoutClose, this, &DesktopSession::onLogoutDialogClose);
+    }
+    m_logoutDialog->setScaledPosition(m_host->x(), m_host->y(), m_pages->xScale(), m_pages->yScale());
+    m_logoutDialog->show();
+}
+
+void DesktopSession::onLogoutDialogClose()
+{
+    dropLater(m_logoutDialog);
 }

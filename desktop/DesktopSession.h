@@ -1,16 +1,27 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 
-class DesktopWindow;
+class AndroidAppTiles;
+class DesktopCloudDisk;
+class DesktopPages;
+class DesktopSync;
+class ForgetPasswordDialog;
+class LoginView;
+class LogoutDialog;
+class MqttLogin;
+class OrganizationLoginDialog;
 class PublicDialog;
+class QWidget;
 
-// The teacher's session on the desktop: sign-in, the sign-out question and its upload, tearing
-// the signed-in desktop down, a sign-in of the same account elsewhere, and the tray quit.
-// Lives inside DesktopWindow, on the GUI thread.
+// The teacher's session on the desktop: sign-in with its dialogs (forgotten password, the
+// organisation's sign-on), the presence link, the sign-out question and its upload, tearing the
+// signed-in desktop down, a sign-in of the same account elsewhere, and the tray quit. Owns those
+// dialogs and the presence link; the dialogs sit over host. On the GUI thread.
 class DesktopSession final : public QObject
 {
     Q_OBJECT
@@ -18,8 +29,11 @@ class DesktopSession final : public QObject
 public:
     // "Desktop"/"logoutCloseMs": the transfer engines and the store close this long after sign-out.
     static constexpr int kLogoutCloseMs = 1000;
+    // Where the login view sits on the first page of the signed-out desktop, in design pixels.
+    static constexpr QRect kLoginViewRect{1200, 255, 2400, 1530};
 
-    explicit DesktopSession(DesktopWindow *window);
+    DesktopSession(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk, AndroidAppTiles *appTiles,
+                   LoginView *loginView, QWidget *host, QObject *parent);
     ~DesktopSession() override;
 
     void onLoginSuccess();
@@ -32,10 +46,27 @@ public:
     // The settings upload before sign-out or quit has ended (or was given up).
     void afterExitSync();
 
+    // The dialogs of signing in and out.
+    void onForgetPassword();
+    void onForgetDialogClose();
+    void onOrganizationLogin();
+    void onValidateTgt(const QString &loginName, const QString &tgt);
+    void onOrganDialogClose();
+    void onOrganLoginFailed();
+    void onBtnShowLogout();
+    void onLogoutDialogClose();
+    // The teacher's desktop replaces the signed-out one: the login view leaves the pages.
+    void onSigningIn();
+    // The teacher's desktop is loaded: the presence link starts.
+    void onDesktopLoaded();
+
     // Any upload or download of the signed-in teacher that has not succeeded.
     static bool hasUnfinishedTransfer();
     PublicDialog *otherDeviceNotice() const { return otherDeviceDialog; }
     int signInGeneration() const { return generation; }
+    MqttLogin *mqttLogin() const { return m_mqttLogin; }
+    PublicDialog *logoutConfirmDialog() const { return m_logoutConfirmDialog; }
+    LogoutDialog *logoutDialog() const { return m_logoutDialog; }
 
     // How the program ends itself; tests put their own in place.
     using QuitHandler = std::function<void()>;
@@ -44,12 +75,29 @@ public:
 Q_SIGNALS:
     // The step a second after sign-out ran: closed the store, or skipped for a newer sign-in.
     void signalLogoutSettled(bool closed);
+    // The signed-out desktop is back on the pages.
+    void signalSignedOut();
+    // The program ends now.
+    void signalQuitting();
 
 private:
     void quitNow();
+    void dropLogoutConfirm();
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    DesktopSync *m_sync;
+    DesktopCloudDisk *m_cloudDisk;
+    AndroidAppTiles *m_appTiles;
+    LoginView *m_loginView;
+    QWidget *m_host;
     int generation = 0;
     QString closingUsername; // whose store the delayed close is for
+    // End the process when the settings upload before it has finished.
+    bool quitAfterSync = false;
+    MqttLogin *m_mqttLogin = nullptr;
+    PublicDialog *m_logoutConfirmDialog = nullptr;
     PublicDialog *otherDeviceDialog = nullptr;
+    ForgetPasswordDialog *m_forgetDialog = nullptr;
+    OrganizationLoginDialog *m_organDialog = nullptr;
+    LogoutDialog *m_logoutDialog = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
-#include "cloud/ui/CloudDiskWindow.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
@@ -12,9 +11,7 @@
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopGrid.h"
-#include "desktop/DesktopLoader.h"
-#include "desktop/DesktopSession.h"
-#include "desktop/DesktopWindow.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/SyncDataProcThread.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/DesktopItemView.h"
@@ -27,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <QScreen>
 #include <QUrl>
 
 #include <cstdio>
@@ -47,7 +43,6 @@ const char *const kChainFailed = "云端同步失败，已打开本机保存的�
 const char *const kExitSyncTimedOut = "同步超时，内容已保存在本机，下次登录后再同步";
 const char *const kRestoreTimedOut = "同步超时，已打开本机保存的桌面";
 const char *const kArchiveRefused = "云端数据异常，已跳过";
-const char *const kPleaseSignIn = "请先登录禾朗学堂";
 
 int desktopSetting(const char *key, int fallback, int max)
 {
@@ -82,7 +77,8 @@ QFileInfoList entriesOf(const QString &folder)
 
 } // namespace
 
-DesktopSync::DesktopSync(DesktopWindow *window) : QObject(window), w(window)
+DesktopSync::DesktopSync(DesktopPages *pages, SyncDataProcThread *worker, Toast *toast, QWidget *host, QObject *parent)
+    : QObject(parent), m_pages(pages), m_worker(worker), m_toast(toast), m_host(host)
 {
     usageRetry.setSingleShot(true);
     connect(&usageRetry, &QTimer::timeout, this, &DesktopSync::reportStartUsage);
@@ -98,6 +94,17 @@ DesktopSync::~DesktopSync()
     qDeleteAll(syncList);
     delete restoreDialog;
     delete askDialog;
+    delete m_syncLoadingDialog;
+    delete m_exitSyncLoadingDialog;
+}
+
+LoadingDialog *DesktopSync::makeOverlay()
+{
+    auto *overlay = new LoadingDialog(m_host);
+    overlay->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    overlay->setWindowModality(Qt::ApplicationModal);
+    overlay->setCloseOnOutsidePress(false);
+    return overlay;
 }
 
 QString DesktopSync::settingsKey()
@@ -108,19 +115,19 @@ QString DesktopSync::settingsKey()
 
 QString DesktopSync::url(const char *path) const
 {
-    return w->cloudClient.gatewayBase() + QLatin1String(path);
+    return m_cloudClient.gatewayBase() + QLatin1String(path);
 }
 
 void DesktopSync::post(const char *path, const QJsonObject &body, bool withToken)
 {
-    w->cloudClient.postApi(QLatin1String(path), body,
-                           withToken ? PublicUtils::getInstance()->getUserInfo()->getToken() : QString());
+    m_cloudClient.postApi(QLatin1String(path), body,
+                          withToken ? PublicUtils::getInstance()->getUserInfo()->getToken() : QString());
 }
 
 void DesktopSync::showToast(const QString &text)
 {
-    if (w->toast)
-        w->toast->showMessage(w->geometry(), text, 0);
+    if (m_toast)
+        m_toast->showMessage(m_host->geometry(), text, 0);
 }
 
 // ---- usage reports and the reply slot ----
@@ -189,7 +196,7 @@ void DesktopSync::handleDesktopReply(const QByteArray &body, const QString &repl
         if (code == 200) {
             cloudSyncFolderId = idText(data.toObject().value(QStringLiteral("folderId")));
             chainRunning = false;
-            w->onSyncSuccess();
+            Q_EMIT signalSyncSuccess();
         } else if (code == 2004) {
             post(kIsExitPath, {{"folderId", 0}, {"loginFlag", kSyncLoginFlag}});
         } else {
@@ -232,7 +239,7 @@ void DesktopSync::handleDesktopReply(const QByteArray &body, const QString &repl
         if (++shareReplyCount < 3)
             return;
         if (shareTotal > 0)
-            for (BaseItemView *tile : qAsConst(w->userTiles))
+            for (BaseItemView *tile : m_pages->userTiles())
                 if (tile->getDesktopItemInfo()->getType() == LumoraEnum::CloudDisk)
                     if (auto *view = qobject_cast<DesktopItemView *>(tile))
                         view->setRedDotVisible(true);
@@ -282,7 +289,7 @@ void DesktopSync::chainFailed()
         return;
     chainRunning = false;
     showToast(QString::fromUtf8(kChainFailed));
-    w->onSyncSuccess();
+    Q_EMIT signalSyncSuccess();
 }
 
 void DesktopSync::listingDecision(const QJsonObject &data)
@@ -305,7 +312,7 @@ void DesktopSync::listingDecision(const QJsonObject &data)
         QString accLocation = o.value(QStringLiteral("accLocation")).toString();
         const QString scheme = QUrl(accLocation).scheme();
         if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-            accLocation = w->cloudClient.gatewayBase() + QStringLiteral("/resDir") + accLocation;
+            accLocation = m_cloudClient.gatewayBase() + QStringLiteral("/resDir") + accLocation;
         const bool isSettings = fileName.compare(QLatin1String(kSettingsArchive), Qt::CaseInsensitive) == 0;
         if (isSettings)
             settingsArchiveFileId = fileId;
@@ -333,7 +340,7 @@ void DesktopSync::listingDecision(const QJsonObject &data)
     if (settingsArchive)
         syncList.append(settingsArchive);
     if (syncList.isEmpty()) {
-        w->onSyncSuccess();
+        Q_EMIT signalSyncSuccess();
         return;
     }
     showRestoreQuestion(settingsArchive);
@@ -352,7 +359,7 @@ void DesktopSync::showRestoreQuestion(SyncDateInfo *settingsArchive)
                 restoreDialog = nullptr;
             }
             if (load)
-                w->onSyncSuccess();
+                Q_EMIT signalSyncSuccess();
         });
     };
     connect(dialog, &PublicDialog::signalDialogCancel, this, [dropLater] { dropLater(true); });
@@ -378,16 +385,12 @@ QString DesktopSync::stagingFolder()
 void DesktopSync::startSyncDownloads(SyncDateInfo *settingsArchive)
 {
     if (settingsArchive) {
-        if (!w->syncLoadingDialog) {
-            w->syncLoadingDialog = new LoadingDialog(w);
-            w->syncLoadingDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-            w->syncLoadingDialog->setWindowModality(Qt::ApplicationModal);
-            w->syncLoadingDialog->setCloseOnOutsidePress(false);
-        }
-        w->syncLoadingDialog->showInRect(w->geometry());
+        if (!m_syncLoadingDialog)
+            m_syncLoadingDialog = makeOverlay();
+        m_syncLoadingDialog->showInRect(m_host->geometry());
         restoreTimer.start(desktopSetting("exitSyncTimeoutMs", kExitSyncTimeoutMs, 3600000));
     } else {
-        w->onSyncSuccess();
+        Q_EMIT signalSyncSuccess();
     }
     for (int i = syncList.size() - 1; i >= 0; --i) {
         SyncDateInfo *info = syncList.at(i);
@@ -403,10 +406,10 @@ void DesktopSync::startSyncDownloads(SyncDateInfo *settingsArchive)
 // A settings archive that never arrives must not keep the teacher from the desktop.
 void DesktopSync::restoreTimedOut()
 {
-    delete w->syncLoadingDialog;
-    w->syncLoadingDialog = nullptr;
+    delete m_syncLoadingDialog;
+    m_syncLoadingDialog = nullptr;
     showToast(QString::fromUtf8(kRestoreTimedOut));
-    w->onSyncSuccess();
+    Q_EMIT signalSyncSuccess();
 }
 
 void DesktopSync::onDownloadFinish(const QString &fileUrl, const QString &path, const QString &fileId,
@@ -414,7 +417,7 @@ void DesktopSync::onDownloadFinish(const QString &fileUrl, const QString &path, 
 {
     if (!isSyncTask || !staged.contains(QFileInfo(path).absolutePath()))
         return;
-    w->syncDataProcThread->addDecompressJob(fileUrl, path, fileId);
+    m_worker->addDecompressJob(fileUrl, path, fileId);
 }
 
 void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString &fileUrl, const QString &fullpath,
@@ -444,9 +447,9 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
         // A copy that could not be put in place stays where it is; the local store is untouched.
         if (result != Restore::CopyFailed)
             QDir(folder).removeRecursively();
-        delete w->syncLoadingDialog;
-        w->syncLoadingDialog = nullptr;
-        w->onSyncSuccess();
+        delete m_syncLoadingDialog;
+        m_syncLoadingDialog = nullptr;
+        Q_EMIT signalSyncSuccess();
         return;
     }
     if (unpacked && PublicUtils::getInstance()->isLogin())
@@ -494,7 +497,7 @@ void DesktopSync::placeReceivedItem(const QString &stagingDir, const QString &fi
         return;
     const QString entry = inside.first().absoluteFilePath();
     const auto place = [this, entry, fileUrl, fileId] {
-        for (const BaseItemView *tile : qAsConst(w->userTiles)) {
+        for (const BaseItemView *tile : m_pages->userTiles()) {
             const DesktopItemInfo *info = tile->getDesktopItemInfo();
             if (info->getType() == LumoraEnum::DesktopFile &&
                 info->getPath().compare(entry, Qt::CaseInsensitive) == 0)
@@ -508,7 +511,7 @@ void DesktopSync::placeReceivedItem(const QString &stagingDir, const QString &fi
         record.setHeight(DesktopGrid::CellHeight);
         record.setUrl(fileUrl);
         record.setFileId(fileId);
-        w->onAppPanelItemAdded(&record);
+        m_pages->appendItem(&record);
     };
     if (desktopLoaded)
         place();
@@ -557,14 +560,11 @@ bool DesktopSync::uploadBeforeExit()
         return false;
     if (!uploadInFlight && !databaseChanged())
         return false;
-    if (!w->exitSyncLoadingDialog) {
-        w->exitSyncLoadingDialog = new LoadingDialog(w);
-        w->exitSyncLoadingDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-        w->exitSyncLoadingDialog->setWindowModality(Qt::ApplicationModal);
-        w->exitSyncLoadingDialog->setCloseOnOutsidePress(false);
-        w->exitSyncLoadingDialog->setLoadingText(QStringLiteral("正在同步信息请稍等"));
+    if (!m_exitSyncLoadingDialog) {
+        m_exitSyncLoadingDialog = makeOverlay();
+        m_exitSyncLoadingDialog->setLoadingText(QStringLiteral("正在同步信息请稍等"));
     }
-    w->exitSyncLoadingDialog->showInRect(w->geometry());
+    m_exitSyncLoadingDialog->showInRect(m_host->geometry());
     exiting = true;
     exitTimer.start(desktopSetting("exitSyncTimeoutMs", kExitSyncTimeoutMs, 3600000));
     if (!uploadInFlight)
@@ -602,18 +602,18 @@ void DesktopSync::finishExit(bool uploaded)
         return;
     exiting = false;
     exitTimer.stop();
-    delete w->exitSyncLoadingDialog;
-    w->exitSyncLoadingDialog = nullptr;
+    delete m_exitSyncLoadingDialog;
+    m_exitSyncLoadingDialog = nullptr;
     if (!uploaded) {
         // The database stays here; the next sign-in's first idle minute uploads it.
         uploadInFlight = false;
         if (!uploadTaskId.isEmpty())
             UploaderHelper::getInstance()->cancelTask(uploadTaskId);
         pendingSyncArchive.clear();
-        if (w->toast)
-            w->toast->showMessage(w->geometry(), QString::fromUtf8(kExitSyncTimedOut), Toast::LongKind);
+        if (m_toast)
+            m_toast->showMessage(m_host->geometry(), QString::fromUtf8(kExitSyncTimedOut), Toast::LongKind);
     }
-    w->session->afterExitSync();
+    Q_EMIT signalExitSyncFinished();
 }
 
 void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, const QString &fileId, bool isSyncTask)
@@ -627,8 +627,8 @@ void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, co
         uploadInFlight = false;
         settingsArchiveFileId = fileId;
         PublicUtils::writeIniValue(QStringLiteral("sync"), settingsKey(), fileId);
-        delete w->syncLoadingDialog;
-        w->syncLoadingDialog = nullptr;
+        delete m_syncLoadingDialog;
+        m_syncLoadingDialog = nullptr;
         if (exiting) {
             finishExit(true);
             return;
@@ -638,7 +638,7 @@ void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, co
         return;
     }
     QFile::remove(path);
-    for (BaseItemView *tile : qAsConst(w->userTiles)) {
+    for (BaseItemView *tile : m_pages->userTiles()) {
         DesktopItemInfo *info = tile->getDesktopItemInfo();
         if (info->getType() != LumoraEnum::DesktopFile)
             continue;
@@ -654,7 +654,7 @@ void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, co
 void DesktopSync::askSyncToCloud(const QString &path, bool noQuestion)
 {
     if (PublicUtils::getDataSame()) {
-        w->syncDataProcThread->addCompressJob(path);
+        m_worker->addCompressJob(path);
         return;
     }
     if (noQuestion)
@@ -672,7 +672,7 @@ void DesktopSync::askSyncToCloud(const QString &path, bool noQuestion)
         });
     };
     connect(dialog, &PublicDialog::signalDialogConfirm, this, [this, path, dropLater] {
-        w->syncDataProcThread->addCompressJob(path);
+        m_worker->addCompressJob(path);
         dropLater();
     });
     connect(dialog, &PublicDialog::signalDialogCancel, this, dropLater);
@@ -699,40 +699,15 @@ void DesktopSync::refreshShareBadge()
         requestShareList(flag);
 }
 
-void DesktopSync::onCloudDiskClick()
-{
-    if (!PublicUtils::getInstance()->isLogin()) {
-        if (w->toast) {
-            const QScreen *screen = QGuiApplication::primaryScreen();
-            w->toast->showMessage(screen ? screen->geometry() : w->geometry(), QString::fromUtf8(kPleaseSignIn), 0);
-        }
-        return;
-    }
-    for (BaseItemView *tile : qAsConst(w->userTiles))
-        if (tile->getDesktopItemInfo()->getType() == LumoraEnum::CloudDisk)
-            if (auto *view = qobject_cast<DesktopItemView *>(tile))
-                view->setRedDotVisible(false);
-    w->loader->createCloudDiskWindow();
-    w->cloudDiskWindow->showCloudDisk();
-}
-
-void DesktopSync::onCloudWindowClose()
-{
-    QTimer::singleShot(0, w, [this] {
-        delete w->cloudDiskWindow;
-        w->cloudDiskWindow = nullptr;
-    });
-}
-
-void DesktopSync::signedOut()
+void DesktopSync::signedOut(bool quitting)
 {
     restoreTimer.stop();
     // Signed out from elsewhere while a sign-out waited for its upload: nothing is left to wait for.
-    if (exiting && !w->quitAfterSync) {
+    if (exiting && !quitting) {
         exiting = false;
         exitTimer.stop();
-        delete w->exitSyncLoadingDialog;
-        w->exitSyncLoadingDialog = nullptr;
+        delete m_exitSyncLoadingDialog;
+        m_exitSyncLoadingDialog = nullptr;
     }
     desktopLoaded = false;
     chainRunning = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HttpHelper.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -10,16 +12,21 @@
 
 #include <functional>
 
-class DesktopWindow;
+class DesktopPages;
+class LoadingDialog;
 class PublicDialog;
 class QJsonObject;
 class QNetworkReply;
+class QWidget;
+class SyncDataProcThread;
 class SyncDateInfo;
+class Toast;
 
 // The teacher's desktop in step with the cloud sync folder: the folder chain after sign-in, the
 // restore question, downloads and unpacking, the settings archive upload on idle, sign-out and
 // quit, received items as archives, the share badge, and the window's usage reports and reply
-// router. Lives inside DesktopWindow, on the GUI thread.
+// router. Owns the window's cloud client and the two overlays it shows over host (the restore's
+// and the one before sign-out or quit); the archive worker packs and unpacks. On the GUI thread.
 class DesktopSync final : public QObject
 {
     Q_OBJECT
@@ -36,8 +43,13 @@ public:
     static constexpr int kStartUsageType = 200200004;
     static constexpr int kLoginUsageType = 200200005;
 
-    explicit DesktopSync(DesktopWindow *window);
+    DesktopSync(DesktopPages *pages, SyncDataProcThread *worker, Toast *toast, QWidget *host, QObject *parent);
     ~DesktopSync() override;
+
+    // All cloud requests of the desktop window.
+    HttpHelper &cloudClient() { return m_cloudClient; }
+    LoadingDialog *syncLoadingDialog() const { return m_syncLoadingDialog; }
+    LoadingDialog *exitSyncLoadingDialog() const { return m_exitSyncLoadingDialog; }
 
     // Usage reports.
     void reportStartUsage();
@@ -70,8 +82,6 @@ public:
 
     void requestShareList(int loginFlag);
     void refreshShareBadge();
-    void onCloudDiskClick();
-    void onCloudWindowClose();
 
     // The desktop of the signed-in teacher is on screen (set by loading, cleared at sign-out).
     void setDesktopLoaded(bool on) { desktopLoaded = on; }
@@ -79,7 +89,8 @@ public:
     void desktopReady();
     bool isDesktopLoaded() const { return desktopLoaded; }
     void setDatabaseFingerprint(const QString &md5) { databaseFingerprint = md5; }
-    void signedOut();
+    // quitting: the sign-out is the program's quit, whose overlay stays until the program ends.
+    void signedOut(bool quitting);
 
     QString syncFolderId() const { return cloudSyncFolderId; }
     QString settingsFileId() const { return settingsArchiveFileId; }
@@ -101,6 +112,10 @@ public:
 Q_SIGNALS:
     // A restored or received archive was refused; nothing of it was kept.
     void signalArchiveRefused(const QString &fileName);
+    // The chain after sign-in is through (or gave up): the teacher's desktop may be loaded.
+    void signalSyncSuccess();
+    // The settings upload before sign-out or quit has ended (or was given up).
+    void signalExitSyncFinished();
 
 private:
     struct Staged {
@@ -122,8 +137,15 @@ private:
     void placeReceivedItem(const QString &stagingDir, const QString &fileUrl, const QString &fileId);
     QString stagingFolder();
     void showToast(const QString &text);
+    LoadingDialog *makeOverlay();
 
-    DesktopWindow *w;
+    DesktopPages *m_pages;
+    SyncDataProcThread *m_worker;
+    Toast *m_toast;
+    QWidget *m_host;
+    HttpHelper m_cloudClient;
+    LoadingDialog *m_syncLoadingDialog = nullptr;
+    LoadingDialog *m_exitSyncLoadingDialog = nullptr;
     QString cloudSyncFolderId;
     QString settingsArchiveFileId;
     QString pendingSyncArchive;

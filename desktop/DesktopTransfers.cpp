@@ -1,10 +1,11 @@
 #include "desktop/DesktopTransfers.h"
 
 #include "core/FileUtils.h"
-
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
-#include "desktop/DesktopWindow.h"
+#include "core/ui/Toast.h"
+#include "desktop/DesktopPages.h"
+#include "desktop/DesktopSync.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "filemanager/TransferProgressWindow.h"
 #include "messaging/MqttBusiness.h"
@@ -82,9 +83,24 @@ QString DesktopTransfers::installRefusal(const QString &path)
     return QString();
 }
 
-DesktopTransfers::DesktopTransfers(DesktopWindow *window) : QObject(window), w(window) {}
+DesktopTransfers::DesktopTransfers(DesktopPages *pages, DesktopSync *sync, MqttBusiness *link, Toast *toast,
+                                   QWidget *host, QObject *parent)
+    : QObject(parent), m_pages(pages), m_sync(sync), m_link(link), m_toast(toast), m_host(host)
+{
+}
 
-DesktopTransfers::~DesktopTransfers() = default;
+DesktopTransfers::~DesktopTransfers()
+{
+    for (TcpServerHelper *helper : qAsConst(m_tcpHelpers))
+        helper->disconnect(this);
+    qDeleteAll(m_tcpHelpers);
+}
+
+void DesktopTransfers::showToast(const QString &text)
+{
+    if (m_toast)
+        m_toast->showMessage(primaryScreenArea(), text, 0);
+}
 
 qint64 DesktopTransfers::newTaskId()
 {
@@ -96,10 +112,10 @@ qint64 DesktopTransfers::newTaskId()
 void DesktopTransfers::startTcpTransfer(qlonglong taskId, int type, const QStringList &paths)
 {
     auto *helper = new TcpServerHelper(taskId, type, paths, QString(), QString(), QString(), nullptr);
-    connect(helper, &TcpServerHelper::signalRecvFileSuccess, w, &DesktopWindow::onReceiveFileSucces);
-    connect(helper, &TcpServerHelper::signalClintConnect, w, &DesktopWindow::onTcpClintConnect);
-    connect(helper, &TcpServerHelper::signalDisconnect, w, &DesktopWindow::onTcpDisconnect);
-    w->tcpHelpers.append(helper);
+    connect(helper, &TcpServerHelper::signalRecvFileSuccess, this, &DesktopTransfers::onReceiveFileSucces);
+    connect(helper, &TcpServerHelper::signalClintConnect, this, &DesktopTransfers::onTcpClintConnect);
+    connect(helper, &TcpServerHelper::signalDisconnect, this, &DesktopTransfers::onTcpDisconnect);
+    m_tcpHelpers.append(helper);
     Task task;
     task.type = type;
     task.helper = helper;
@@ -140,12 +156,12 @@ void DesktopTransfers::placeReceived(qlonglong taskId, const QString &path)
         return;
     it->placed.insert(path);
     const QFileInfo item(path);
-    const QPoint point = w->dropPoints.value(taskId, QPoint(0, 0));
-    w->dropPoints.remove(taskId);
+    const QPoint point = m_dropPoints.value(taskId, QPoint(0, 0));
+    m_dropPoints.remove(taskId);
     // The name came from the peer (the receiver let only plain names through).
-    w->addDesktopItemAt(point.x(), point.y(), safeName(item.fileName()), path, LumoraEnum::DesktopFile, -1);
-    w->pageStack->updateDotOrigin();
-    w->askSyncToCloud(item.path(), false);
+    m_pages->addDesktopItemAt(point.x(), point.y(), safeName(item.fileName()), path, LumoraEnum::DesktopFile, -1);
+    m_pages->pageStack()->updateDotOrigin();
+    m_sync->askSyncToCloud(item.path(), false);
 }
 
 void DesktopTransfers::onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHelper)
@@ -163,7 +179,7 @@ void DesktopTransfers::onTcpDisconnect(qlonglong taskId, TcpServerHelper *tcpHel
 
 void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
 {
-    if (!tcpHelper || !w->tcpHelpers.removeOne(tcpHelper))
+    if (!tcpHelper || !m_tcpHelpers.removeOne(tcpHelper))
         return;
     const auto it = tasks.find(taskId);
     Task gone;
@@ -180,7 +196,7 @@ void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
 TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
 {
     const auto it = tasks.constFind(taskId);
-    return it != tasks.constEnd() && w->tcpHelpers.contains(it->helper) ? it->helper : nullptr;
+    return it != tasks.constEnd() && m_tcpHelpers.contains(it->helper) ? it->helper : nullptr;
 }
 
 bool DesktopTransfers::isUnfinished(qlonglong taskId) const
@@ -200,8 +216,8 @@ void DesktopTransfers::onFileProgress(const QString &taskId, int progress)
 
 void DesktopTransfers::onTransferProgressWindowClose(const QString &taskId)
 {
-    if (TransferProgressWindow *window = w->transferWindows.value(taskId)) {
-        w->transferWindows.remove(taskId);
+    if (TransferProgressWindow *window = m_transferWindows.value(taskId)) {
+        m_transferWindows.remove(taskId);
         // It is still inside the call that signalled, and hides itself after it.
         window->deleteLater();
     }
@@ -214,7 +230,7 @@ void DesktopTransfers::onTransferProgressWindowClose(const QString &taskId)
     // The teacher does not want the item any more: whatever still comes makes no tile. A stream
     // under way ends when the Android side stops it; one that has not begun is not waited for.
     tasks[id].cancelled = true;
-    w->dropPoints.remove(id);
+    m_dropPoints.remove(id);
     TcpServerHelper *helper = helperOf(id);
     if (!helper->isConnected())
         destroyTcp(id, helper);
@@ -224,11 +240,11 @@ void DesktopTransfers::startAndroidTransfer(const QString &androidPath, const QP
 {
     // Without the Android side nobody would ever send: no listener, no window waiting forever.
     if (!PublicUtils::getInstance()->isAndroidConnected()) {
-        w->showToast(primaryScreenArea(), QString::fromUtf8(kAndroidNotConnected));
+        showToast(QString::fromUtf8(kAndroidNotConnected));
         return;
     }
     const qint64 taskId = newTaskId();
-    w->dropPoints.insert(taskId, point);
+    m_dropPoints.insert(taskId, point);
     // Listening before asking: the Android side may connect as soon as it has the request.
     startTcpTransfer(taskId, kReceiveItem, {PublicUtils::getReceiveDir()});
     MqttBusiness *link = PublicUtils::getInstance()->getMqttBusiness();
@@ -236,29 +252,30 @@ void DesktopTransfers::startAndroidTransfer(const QString &androidPath, const QP
         link->sendDataTransferA2w(taskId, androidPath);
 
     const QString id = QString::number(taskId);
-    auto *window = new TransferProgressWindow(w, id, QString::fromUtf8(kFromAndroid), QString::fromUtf8(kToDesktop));
-    connect(window, &TransferProgressWindow::signalTransferWindowClose, w,
-            &DesktopWindow::onTransferProgressWindowClose);
+    auto *window =
+        new TransferProgressWindow(m_host, id, QString::fromUtf8(kFromAndroid), QString::fromUtf8(kToDesktop));
+    connect(window, &TransferProgressWindow::signalTransferWindowClose, this,
+            &DesktopTransfers::onTransferProgressWindowClose);
     // The window takes the reports of its task; a window that connects itself keeps one connection.
     if (link)
         connect(link, &MqttBusiness::signalFileProgress, window, &TransferProgressWindow::setTransferProgress,
                 Qt::UniqueConnection);
     window->show();
-    w->transferWindows.insert(id, window);
+    m_transferWindows.insert(id, window);
 }
 
 void DesktopTransfers::installApk(const QString &path)
 {
     const QString refusal = installRefusal(path);
     if (!refusal.isEmpty()) {
-        w->showToast(primaryScreenArea(), refusal);
+        showToast(refusal);
         return;
     }
-    if (!w->mqttBusiness)
+    if (!m_link)
         return;
     const qint64 taskId = newTaskId();
     startTcpTransfer(taskId, kSendApk, {path});
-    w->mqttBusiness->sendCmdInstall(taskId, path, QFileInfo(path).size());
+    m_link->sendCmdInstall(taskId, path, QFileInfo(path).size());
 }
 
 void DesktopTransfers::onAnnotatSavePath(qlonglong taskId, int type)

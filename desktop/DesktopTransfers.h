@@ -2,20 +2,26 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-class DesktopWindow;
+class DesktopPages;
+class DesktopSync;
+class MqttBusiness;
 class QRect;
+class QWidget;
 class TcpServerHelper;
+class Toast;
+class TransferProgressWindow;
 
 // The desktop's transfers with the Android side over the file stream: Android files and folders
 // dropped or pasted onto the desktop, pictures the Android side sends, APKs sent for installing.
-// The window's fields (tcpHelpers, dropPoints, transferWindows) hold the transfers; this class
-// keeps what it needs to know of each task beside them.
+// Owns the transfers (tcpHelpers), the drop point and the progress window of each Android drop
+// or paste; the progress windows sit over host. Received items become tiles on the pages.
 class DesktopTransfers final : public QObject
 {
     Q_OBJECT
@@ -37,7 +43,8 @@ public:
     // What an install is refused with ("" when the path may be sent).
     static QString installRefusal(const QString &path);
 
-    explicit DesktopTransfers(DesktopWindow *window);
+    DesktopTransfers(DesktopPages *pages, DesktopSync *sync, MqttBusiness *link, Toast *toast, QWidget *host,
+                     QObject *parent);
     ~DesktopTransfers() override;
 
     void startTcpTransfer(qlonglong taskId, int type, const QStringList &paths);
@@ -58,6 +65,11 @@ public:
     // A transfer of taskId whose stream has not ended and that the Android side has not reported whole.
     bool isUnfinished(qlonglong taskId) const;
 
+    // The transfers started and not yet dropped; drop points and progress windows by task.
+    const QList<TcpServerHelper *> &tcpHelpers() const { return m_tcpHelpers; }
+    const QHash<qint64, QPoint> &dropPoints() const { return m_dropPoints; }
+    const QHash<QString, TransferProgressWindow *> &transferWindows() const { return m_transferWindows; }
+
 private:
     struct Task {
         int type = 0;
@@ -73,7 +85,16 @@ private:
     TcpServerHelper *helperOf(qlonglong taskId) const;
     void placeReceived(qlonglong taskId, const QString &path);
 
-    DesktopWindow *w;
+    void showToast(const QString &text);
+
+    DesktopPages *m_pages;
+    DesktopSync *m_sync;
+    MqttBusiness *m_link;
+    Toast *m_toast;
+    QWidget *m_host;
+    QList<TcpServerHelper *> m_tcpHelpers;
+    QHash<qint64, QPoint> m_dropPoints;
+    QHash<QString, TransferProgressWindow *> m_transferWindows;
     QHash<qint64, Task> tasks;
     qint64 lastTaskId = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidAppLayout.h"
+#include "desktop/AndroidAppTiles.h"
 #include "desktop/DesktopContextMenu.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopWindow.h"
@@ -233,7 +234,7 @@ void TestAndroidApps::hiddenAndSettingsPackages()
                           {upper, QStringLiteral("com.android.settings"), lower}),
                 4);
     checkLaidOut({QStringLiteral("com.android.settings"), lower, package(0), package(1)});
-    QCOMPARE(window->androidSettingsPackageName(), QStringLiteral("com.android.settings"));
+    QCOMPARE(window->androidAppTiles()->androidSettingsPackage(), QStringLiteral("com.android.settings"));
 
     // Installed later, the hidden app never gets a tile, whatever its letter case.
     for (const QString &hidden : {lower, upper}) {

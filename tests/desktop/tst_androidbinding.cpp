@@ -1,7 +1,5 @@
 // The desktop binding the board's Android side end to end: a real mosquitto, a real lumora-board
 // answering the UDP binding, and the desktop's own widgets driven by clicks and key presses.
-#include "support/LinkFixture.h"
-#include "support/MosquittoFixture.h"
 #include "core/AppSettings.h"
 #include "core/DataBase.h"
 #include "core/PublicUtils.h"
@@ -9,12 +7,15 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidBinding.h"
+#include "desktop/AndroidWindows.h"
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopWindow.h"
 #include "filemanager/FileManageWindow.h"
 #include "messaging/IpMsgUdpHelper.h"
 #include "messaging/ui/BindAndroidDialog.h"
 #include "messaging/ui/ConfirmIpDialog.h"
+#include "support/LinkFixture.h"
+#include "support/MosquittoFixture.h"
 #include "tiles/SettingDialog.h"
 
 #include <QApplication>
@@ -179,7 +180,7 @@ void TestAndroidBinding::openBindDialogFromSettings()
     QTest::mouseClick(bind, Qt::LeftButton);
     QTRY_VERIFY(!gone);
     QVERIFY(waitDatagram(IpMsgUdpHelper::Search));
-    QTRY_VERIFY(window->bindAndroidDialog() && window->bindAndroidDialog()->isVisible());
+    QTRY_VERIFY(window->androidBinding()->bindDialog() && window->androidBinding()->bindDialog()->isVisible());
 }
 
 void TestAndroidBinding::announcedAddressBindsAndBringsUpAndroid_data()
@@ -198,28 +199,28 @@ void TestAndroidBinding::announcedAddressBindsAndBringsUpAndroid()
     QVERIFY(board->waitLine([](const QString &l) { return l == QStringLiteral("ANNOUNCED ") + W + ' ' + kBoardIp; },
                             10000));
     QVERIFY(waitDatagram(IpMsgUdpHelper::Bind));
-    QTRY_VERIFY_WITH_TIMEOUT(window->isAndroidBound(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->androidBinding()->androidBound(), 10000);
     QCOMPARE(iniValue("androidip"), kBoardIp);
     QCOMPARE(iniValue("androidMac"), mac);
     QVERIFY(PublicUtils::getInstance()->isBindSuccess());
-    QVERIFY(!window->udpBinder());
+    QVERIFY(!window->androidBinding()->udpHelper());
 
     // The link now follows the board's retained "on" and asks for its apps.
     QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isAndroidConnected(), 10000);
-    QTRY_VERIFY(window->androidFileManager());
+    QTRY_VERIFY(window->androidWindows()->fileManager());
     QVERIFY(board->waitLine([&mac](const QString &l) { return l.startsWith("RECV /edu/dsf/appinfo/" + mac); }));
-    QPointer<FileManageWindow> files = window->androidFileManager();
+    QPointer<FileManageWindow> files = window->androidWindows()->fileManager();
     files->showWindow();
     QVERIFY(files->isVisible());
 
     QVERIFY(board->send(QStringLiteral("status off")));
     QTRY_VERIFY(!files->isVisible());
     QVERIFY(!PublicUtils::getInstance()->isAndroidConnected());
-    QVERIFY(window->boundAndroidIp().isEmpty());
+    QVERIFY(window->androidBinding()->androidIp().isEmpty());
 
     QVERIFY(board->send(QStringLiteral("status on")));
     QTRY_VERIFY(PublicUtils::getInstance()->isAndroidConnected());
-    QCOMPARE(window->androidFileManager(), files.data());
+    QCOMPARE(window->androidWindows()->fileManager(), files.data());
 }
 
 void TestAndroidBinding::serialUnused_data()
@@ -239,13 +240,13 @@ void TestAndroidBinding::serialUnused()
     QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isSerialUnused(), 10000);
     if (storedMac.isEmpty()) {
         // The search sends at once when it starts: nothing was started.
-        QVERIFY(!window->udpBinder());
+        QVERIFY(!window->androidBinding()->udpHelper());
         QVERIFY(!waitDatagram(IpMsgUdpHelper::Search, 3 * kRepeatMs));
-        QVERIFY(!window->isAndroidBound());
+        QVERIFY(!window->androidBinding()->androidBound());
         return;
     }
     QVERIFY(waitDatagram(IpMsgUdpHelper::Reconnect));
-    QTRY_VERIFY(window->isAndroidBound());
+    QTRY_VERIFY(window->androidBinding()->androidBound());
     QCOMPARE(iniValue("androidip"), kBoardIp);
 }
 
@@ -282,7 +283,7 @@ void TestAndroidBinding::foreignAddressIgnored()
     QVERIFY(board->send(QStringLiteral("serial use ") + kBoardIp));
     // Messages arrive in order: the good one binds, none of the others started a binder first.
     QVERIFY(waitDatagram(IpMsgUdpHelper::Bind));
-    QTRY_VERIFY(window->isAndroidBound());
+    QTRY_VERIFY(window->androidBinding()->androidBound());
     QCOMPARE(iniValue("androidip"), kBoardIp);
     for (const QString &l : board->lines())
         if (l.startsWith(QLatin1String("UDP ")))
@@ -299,7 +300,7 @@ void TestAndroidBinding::typedAddressBinds()
     QTRY_VERIFY_WITH_TIMEOUT(PublicUtils::getInstance()->isSerialUnused(), 10000);
     openBindDialogFromSettings();
 
-    BindAndroidDialog *dialog = window->bindAndroidDialog();
+    BindAndroidDialog *dialog = window->androidBinding()->bindDialog();
     QTest::keyClicks(child<QLineEdit>(dialog, "edtIp"), QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>(dialog, "btnConfirmBind"), Qt::LeftButton);
     ConfirmIpDialog *confirm = dialog->confirmIpDialog();
@@ -307,17 +308,18 @@ void TestAndroidBinding::typedAddressBinds()
     QCOMPARE(confirm->ip(), kBoardIp);
     QVERIFY(control(QStringLiteral("udp answer 5")));
     QTest::mouseClick(child<QPushButton>(confirm, "btnConfirmIp"), Qt::LeftButton);
-    QVERIFY(window->bindOverlay() && window->bindOverlay()->isVisible());
-    QVERIFY(!window->syncOverlay());
+    QVERIFY(window->androidBinding()->bindLoadingDialog() &&
+            window->androidBinding()->bindLoadingDialog()->isVisible());
+    QVERIFY(!window->desktopSync()->syncLoadingDialog());
 
     QVERIFY(waitDatagram(IpMsgUdpHelper::Bind));
-    QTRY_VERIFY(window->isAndroidBound());
+    QTRY_VERIFY(window->androidBinding()->androidBound());
     QCOMPARE(iniValue("androidip"), kBoardIp);
     QCOMPARE(iniValue("androidMac"), A);
-    QVERIFY(!window->bindOverlay());
-    QVERIFY(!window->bindAndroidDialog());
-    QTRY_VERIFY(!window->udpBinder());
-    QTRY_VERIFY_WITH_TIMEOUT(window->androidFileManager(), 10000);
+    QVERIFY(!window->androidBinding()->bindLoadingDialog());
+    QVERIFY(!window->androidBinding()->bindDialog());
+    QTRY_VERIFY(!window->androidBinding()->udpHelper());
+    QTRY_VERIFY_WITH_TIMEOUT(window->androidWindows()->fileManager(), 10000);
     // The timeout that follows every typed binding has nothing to say once bound.
     QTimer witness;
     witness.setSingleShot(true);
@@ -341,30 +343,30 @@ void TestAndroidBinding::silentBoardTimesOutAndSyncOverlayStays()
     archive->setAccLocation(QStringLiteral("http://127.0.0.1:%1/settings.tar.gz").arg(freeTcpPort()));
     archive->setFileId(QStringLiteral("1"));
     window->desktopSync()->startSyncDownloads(archive);
-    QPointer<LoadingDialog> syncOverlay = window->syncOverlay();
+    QPointer<LoadingDialog> syncOverlay = window->desktopSync()->syncLoadingDialog();
     QVERIFY(syncOverlay);
 
-    BindAndroidDialog *dialog = window->bindAndroidDialog();
+    BindAndroidDialog *dialog = window->androidBinding()->bindDialog();
     QTest::keyClicks(child<QLineEdit>(dialog, "edtIp"), QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>(dialog, "btnConfirmBind"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(dialog->confirmIpDialog(), "btnConfirmIp"), Qt::LeftButton);
-    QPointer<LoadingDialog> bindOverlay = window->bindOverlay();
+    QPointer<LoadingDialog> bindOverlay = window->androidBinding()->bindLoadingDialog();
     QVERIFY(bindOverlay && bindOverlay != syncOverlay);
     QVERIFY(waitDatagram(IpMsgUdpHelper::Bind));
 
     QTRY_COMPARE_WITH_TIMEOUT(window->desktopToast()->text(), QString::fromUtf8(AndroidBinding::kBindTimeoutText),
                               5 * kTimeoutMs);
     QVERIFY(!bindOverlay);
-    QVERIFY(!window->bindOverlay());
+    QVERIFY(!window->androidBinding()->bindLoadingDialog());
     QVERIFY(syncOverlay);
-    QCOMPARE(window->syncOverlay(), syncOverlay.data());
+    QCOMPARE(window->desktopSync()->syncLoadingDialog(), syncOverlay.data());
     QVERIFY(syncOverlay->isVisible());
-    QVERIFY(!window->isAndroidBound());
+    QVERIFY(!window->androidBinding()->androidBound());
     // The binder goes on until the dialog is closed without a stored MAC.
-    QVERIFY(window->udpBinder());
+    QVERIFY(window->androidBinding()->udpHelper());
     QTest::mouseClick(child<QPushButton>(dialog, "btnCloseBind"), Qt::LeftButton);
-    QTRY_VERIFY(!window->bindAndroidDialog());
-    QVERIFY(!window->udpBinder());
+    QTRY_VERIFY(!window->androidBinding()->bindDialog());
+    QVERIFY(!window->androidBinding()->udpHelper());
 }
 
 void TestAndroidBinding::closedDialogKeepsSearchWhenBoundBefore()
@@ -374,7 +376,7 @@ void TestAndroidBinding::closedDialogKeepsSearchWhenBoundBefore()
     QVERIFY(board->waitConnected());
     QVERIFY(board->send(QStringLiteral("serial unuse")));
     QVERIFY(waitDatagram(IpMsgUdpHelper::Reconnect));
-    IpMsgUdpHelper *binder = window->udpBinder();
+    IpMsgUdpHelper *binder = window->androidBinding()->udpHelper();
     QVERIFY(binder);
 
     QTest::mouseClick(child<QPushButton>(window, "btnSetting"), Qt::LeftButton);
@@ -384,22 +386,22 @@ void TestAndroidBinding::closedDialogKeepsSearchWhenBoundBefore()
             settings = s;
     QVERIFY(settings);
     QTest::mouseClick(child<QPushButton>(settings, "btnBind"), Qt::LeftButton);
-    QTRY_VERIFY(window->bindAndroidDialog() && window->bindAndroidDialog()->isVisible());
+    QTRY_VERIFY(window->androidBinding()->bindDialog() && window->androidBinding()->bindDialog()->isVisible());
     // The running reconnect search is the one binder: no second one was started.
-    QCOMPARE(window->udpBinder(), binder);
+    QCOMPARE(window->androidBinding()->udpHelper(), binder);
 
-    BindAndroidDialog *dialog = window->bindAndroidDialog();
+    BindAndroidDialog *dialog = window->androidBinding()->bindDialog();
     QTest::mouseClick(child<QPushButton>(dialog, "btnCloseBind"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     const int mark = board->lines().size();
     // Kept for next time, and the reconnect requests go on.
     QVERIFY(waitDatagram(IpMsgUdpHelper::Reconnect, 10 * kRepeatMs, mark));
-    QCOMPARE(window->bindAndroidDialog(), dialog);
-    QCOMPARE(window->udpBinder(), binder);
+    QCOMPARE(window->androidBinding()->bindDialog(), dialog);
+    QCOMPARE(window->androidBinding()->udpHelper(), binder);
 
     QVERIFY(control(QStringLiteral("udp answer 5")));
-    QTRY_VERIFY(window->isAndroidBound());
-    QVERIFY(!window->bindAndroidDialog());
+    QTRY_VERIFY(window->androidBinding()->androidBound());
+    QVERIFY(!window->androidBinding()->bindDialog());
 }
 
 QTEST_MAIN(TestAndroidBinding)

@@ -5,6 +5,7 @@
 #include "core/AndroidAppInfo.h"
 #include "core/AndroidClipboardRecord.h"
 #include "core/ui/Toast.h"
+#include "desktop/AndroidWindows.h"
 #include "desktop/DesktopContextMenu.h"
 #include "desktop/DesktopTransfers.h"
 #include "filemanager/FileManageWindow.h"
@@ -188,11 +189,11 @@ void TestAndroidTransfers::dropFileAndFolderFromBoard()
     watch->clear();
     // A file whose Android path holds a blank, then a folder tree, each dropped on its own cell.
     QVERIFY(!dropText(kRoot + QStringLiteral("教案 一.docx"), 15, 2));
-    QCOMPARE(window->androidTransferWindows().size(), 1);
-    QVERIFY(window->androidTransferWindows().constBegin().value()->isVisible());
+    QCOMPARE(window->desktopTransfers()->transferWindows().size(), 1);
+    QVERIFY(window->desktopTransfers()->transferWindows().constBegin().value()->isVisible());
     QVERIFY(!dropText(kRoot + QStringLiteral("课件/"), 15, 3));
-    QCOMPARE(window->androidTransferWindows().size(), 2);
-    QCOMPARE(window->androidDropPoints().size(), 2);
+    QCOMPARE(window->desktopTransfers()->transferWindows().size(), 2);
+    QCOMPARE(window->desktopTransfers()->dropPoints().size(), 2);
 
     BaseItemView *file = nullptr;
     BaseItemView *folder = nullptr;
@@ -212,9 +213,9 @@ void TestAndroidTransfers::dropFileAndFolderFromBoard()
     QVERIFY(QFileInfo(d->getPath()).path() != fileFolder.filePath());
 
     // The board reports both whole; the windows close and nothing is interrupted.
-    QTRY_VERIFY_WITH_TIMEOUT(window->androidTransferWindows().isEmpty(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->transfersRunning().isEmpty(), 15000);
-    QVERIFY(window->androidDropPoints().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->transferWindows().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 15000);
+    QVERIFY(window->desktopTransfers()->dropPoints().isEmpty());
     barrier(*watch);
     QVERIFY(withAction(*watch, kCmdTopic, QStringLiteral("interrupt")).isEmpty());
     // The end of each stream repeats the item: still one tile each, where it was dropped.
@@ -260,24 +261,24 @@ void TestAndroidTransfers::twoItemsOfOneTask()
     QVERIFY(env.board->waitLine(
         [](const QString &l) { return l.startsWith(QLatin1String("TASK a2w ")) && l.contains(QLatin1String(" failed")); },
         15000));
-    QCOMPARE(window->transfersRunning().size(), 1);
+    QCOMPARE(window->desktopTransfers()->tcpHelpers().size(), 1);
     QVERIFY(boardLine(QStringLiteral("tcp send 两个/乙.txt 两个/甲.txt")));
     BaseItemView *first = nullptr;
     BaseItemView *second = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((first = tileAt(3600, 1275)) && (second = tileAt(0, 0)), 20000);
     QCOMPARE(first->getDesktopItemInfo()->getName(), QStringLiteral("乙.txt"));
     QCOMPARE(second->getDesktopItemInfo()->getName(), QStringLiteral("甲.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->transfersRunning().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 15000);
     QCOMPARE(tilesNamed(QStringLiteral("甲.txt")), 2); // the pasted one and this one
     // Its window stays until the teacher closes it; the stream has ended, so nothing to stop.
-    QCOMPARE(window->androidTransferWindows().size(), 1);
+    QCOMPARE(window->desktopTransfers()->transferWindows().size(), 1);
     watch->clear();
-    TransferProgressWindow *progress = window->androidTransferWindows().constBegin().value();
+    TransferProgressWindow *progress = window->desktopTransfers()->transferWindows().constBegin().value();
     if (auto *close = progress->findChild<QPushButton *>(QStringLiteral("btnClose")))
         QTest::mouseClick(close, Qt::LeftButton);
     else
         progress->on_btnClose_clicked(); // the window's form is not built yet
-    QVERIFY(window->androidTransferWindows().isEmpty());
+    QVERIFY(window->desktopTransfers()->transferWindows().isEmpty());
     barrier(*watch);
     QVERIFY(withAction(*watch, kCmdTopic, QStringLiteral("interrupt")).isEmpty());
 }
@@ -302,7 +303,7 @@ void TestAndroidTransfers::receivedPaths()
     QFETCH(QString, tileName);
     const qint64 taskId = 1700000000000LL + QTest::currentDataTag()[0];
     const QString folder = PublicUtils::getReceiveDir();
-    window->startTcpTransfer(taskId, kind, {folder});
+    window->desktopTransfers()->startTcpTransfer(taskId, kind, {folder});
     QString path = relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
     if (backslashes)
         path.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -316,9 +317,9 @@ void TestAndroidTransfers::receivedPaths()
         QCOMPARE(info->getName(), tileName);
         QCOMPARE(info->getPath(), folder + QLatin1Char('/') + relative);
     }
-    TcpServerHelper *helper = window->transfersRunning().constLast();
+    TcpServerHelper *helper = window->desktopTransfers()->tcpHelpers().constLast();
     window->destroyTcp(taskId, helper);
-    QVERIFY(window->transfersRunning().isEmpty());
+    QVERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
 }
 
 void TestAndroidTransfers::dropWithoutAndroidSide()
@@ -327,8 +328,8 @@ void TestAndroidTransfers::dropWithoutAndroidSide()
     watch->clear();
     QVERIFY(!dropText(kRoot + QStringLiteral("教案 一.docx"), 15, 6));
     QCOMPARE(toastText(), QStringLiteral("Android未连通"));
-    QVERIFY(window->transfersRunning().isEmpty());
-    QVERIFY(window->androidTransferWindows().isEmpty());
+    QVERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
+    QVERIFY(window->desktopTransfers()->transferWindows().isEmpty());
     barrier(*watch);
     QVERIFY(watch->on(QStringLiteral("/edu/dsf/datatransfer/") + A).isEmpty());
 }
@@ -372,7 +373,7 @@ void TestAndroidTransfers::pictures()
     QCOMPARE(readAll(folder + QStringLiteral("/黑板.png")), readAll(storage + QStringLiteral("/pics/黑板.png")));
     QCOMPARE(readAll(folder + QStringLiteral("/b.png")), readAll(storage + QStringLiteral("/pics/b.png")));
     QCOMPARE(window->signedInTiles().size(), tiles);
-    QTRY_VERIFY(window->transfersRunning().isEmpty());
+    QTRY_VERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
 }
 
 void TestAndroidTransfers::twoPictureRequestsAtOnce()
@@ -408,7 +409,7 @@ void TestAndroidTransfers::apkInstalledThroughStream()
     QCOMPARE(data.value(QStringLiteral("apksize")).toVariant().toLongLong(), 900000LL);
     QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);
     QCOMPARE(installed.at(0).at(0).toLongLong(), data.value(QStringLiteral("taskId")).toVariant().toLongLong());
-    QTRY_VERIFY(window->transfersRunning().isEmpty());
+    QTRY_VERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
     QVERIFY(toastText().isEmpty() || !window->desktopToast()->isVisible());
 }
 
@@ -432,7 +433,7 @@ void TestAndroidTransfers::apkRefused()
         writeFile(path, "text");
     window->onCopyData(DesktopWindow::kCopyDataId, (QStringLiteral("install:") + path).toUtf8());
     QCOMPARE(toastText(), toast);
-    QVERIFY(window->transfersRunning().isEmpty());
+    QVERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
     barrier(*watch);
     QVERIFY(withAction(*watch, kCmdTopic, QStringLiteral("install")).isEmpty());
 }
@@ -444,24 +445,24 @@ void TestAndroidTransfers::cancelInterruptsBoard()
     watch->clear();
     QSignalSpy progress(link, &MqttBusiness::signalFileProgress);
     QVERIFY(!dropText(kRoot + QStringLiteral("大文件.bin"), 15, 6));
-    QCOMPARE(window->androidTransferWindows().size(), 1);
-    const QString taskId = window->androidTransferWindows().constBegin().key();
+    QCOMPARE(window->desktopTransfers()->transferWindows().size(), 1);
+    const QString taskId = window->desktopTransfers()->transferWindows().constBegin().key();
     QTRY_VERIFY_WITH_TIMEOUT(
         std::any_of(progress.cbegin(), progress.cend(),
                     [&](const QList<QVariant> &r) { return r.at(0).toString() == taskId && r.at(2).toInt() > 0; }),
         15000);
 
-    TransferProgressWindow *win = window->androidTransferWindows().value(taskId);
+    TransferProgressWindow *win = window->desktopTransfers()->transferWindows().value(taskId);
     if (auto *close = win->findChild<QPushButton *>(QStringLiteral("btnClose")))
         QTest::mouseClick(close, Qt::LeftButton);
     else
         win->on_btnClose_clicked(); // the window's form is not built yet
-    QVERIFY(window->androidTransferWindows().isEmpty());
-    QVERIFY(window->androidDropPoints().isEmpty());
+    QVERIFY(window->desktopTransfers()->transferWindows().isEmpty());
+    QVERIFY(window->desktopTransfers()->dropPoints().isEmpty());
 
     QVERIFY(waitBoard(QStringLiteral("INTERRUPT ") + taskId + QStringLiteral(" stopped")));
     QVERIFY(waitBoard(QStringLiteral("TASK a2w ") + taskId + QStringLiteral(" interrupted")));
-    QTRY_VERIFY_WITH_TIMEOUT(window->transfersRunning().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 10000);
     barrier(*watch);
     const QList<QJsonObject> stops = withAction(*watch, kCmdTopic, QStringLiteral("interrupt"));
     QCOMPARE(stops.size(), 1);
@@ -488,15 +489,15 @@ void TestAndroidTransfers::cancelBeforeStreamStarts()
     QVERIFY(env.board->waitLine(
         [](const QString &l) { return l.startsWith(QLatin1String("TASK a2w ")) && l.contains(QLatin1String(" failed")); },
         15000));
-    QCOMPARE(window->transfersRunning().size(), 1);
-    const QString taskId = window->androidTransferWindows().constBegin().key();
+    QCOMPARE(window->desktopTransfers()->tcpHelpers().size(), 1);
+    const QString taskId = window->desktopTransfers()->transferWindows().constBegin().key();
     const QStringList before = QDir(userDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    TransferProgressWindow *win = window->androidTransferWindows().value(taskId);
+    TransferProgressWindow *win = window->desktopTransfers()->transferWindows().value(taskId);
     if (auto *close = win->findChild<QPushButton *>(QStringLiteral("btnClose")))
         QTest::mouseClick(close, Qt::LeftButton);
     else
         win->on_btnClose_clicked(); // the window's form is not built yet
-    QVERIFY(window->transfersRunning().isEmpty());
+    QVERIFY(window->desktopTransfers()->tcpHelpers().isEmpty());
     QCOMPARE(QDir(userDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), before.size() - 1);
     QVERIFY(waitBoard(QStringLiteral("INTERRUPT ") + taskId + QStringLiteral(" none")));
     barrier(*watch);
@@ -547,7 +548,7 @@ void TestAndroidTransfers::commandsWhileConnected()
     const QList<QJsonObject> opens = withAction(*watch, kCmdTopic, QStringLiteral("open"));
     // The file manager made when the board came up takes both: the folder is listed, the file
     // opened on the board.
-    FileManageWindow *files = window->androidFileManager();
+    FileManageWindow *files = window->androidWindows()->fileManager();
     QVERIFY(files);
     QCOMPARE(opens.size(), 1);
     QCOMPARE(opens.first().value(QStringLiteral("data")).toObject().value(QStringLiteral("path")).toString(),
@@ -570,7 +571,7 @@ void TestAndroidTransfers::fileManagerSendsToDesktop()
 {
     // An entry sent from the file manager's menu becomes a tile of the signed-in desktop, once.
     QVERIFY(QDir().mkpath(storage + QStringLiteral("/送到桌面")));
-    FileManageWindow *files = window->androidFileManager();
+    FileManageWindow *files = window->androidWindows()->fileManager();
     QVERIFY(files);
     files->openAndroidPath(kRoot, QStringLiteral("dir"));
     QTRY_VERIFY_WITH_TIMEOUT(files->isVisible() && entryNamed(files, QStringLiteral("送到桌面")), 10000);

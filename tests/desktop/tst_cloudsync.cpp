@@ -9,6 +9,7 @@
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "desktop/DesktopCloudDisk.h"
 #include "desktop/DesktopLoader.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopSync.h"
@@ -261,12 +262,12 @@ PublicDialog *TestCloudSync::openSignOutQuestion()
     if (!btnLogout || !btnLogout->isVisible())
         return nullptr;
     QTest::mouseClick(btnLogout, Qt::LeftButton);
-    LogoutDialog *popup = m_window->logoutPopup();
+    LogoutDialog *popup = m_window->desktopSession()->logoutDialog();
     if (!popup || !popup->isVisible())
         return nullptr;
     auto *confirm = popup->findChild<QPushButton *>(QStringLiteral("btnLogout"));
     QTest::mouseClick(confirm, Qt::LeftButton);
-    return m_window->logoutConfirm();
+    return m_window->desktopSession()->logoutConfirmDialog();
 }
 
 void TestCloudSync::changeDatabase()
@@ -318,9 +319,9 @@ void TestCloudSync::firstSignInMakesFolderAndDesktop()
     std::sort(types.begin(), types.end());
     QCOMPARE(types, (QList<int>{5, 6, 9, 10, 11, 12, 13, 15, 19, 20, 21}));
     QCOMPARE(m_window->desktopPages().size(), 2);
-    QVERIFY(m_window->cloudDisk());
-    QVERIFY(m_window->presenceLink());
-    QCOMPARE(m_window->presenceLink()->account(), kPhone);
+    QVERIFY(m_window->desktopCloudDisk()->cloudDiskWindow());
+    QVERIFY(m_window->desktopSession()->mqttLogin());
+    QCOMPARE(m_window->desktopSession()->mqttLogin()->account(), kPhone);
 
     // The sign-in's usage report carries the teacher.
     QList<QJsonObject> usage;
@@ -333,7 +334,7 @@ void TestCloudSync::firstSignInMakesFolderAndDesktop()
 
     // A second sign-in of the same teacher on this PC finds the folder (2004) and stores nothing again.
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QTRY_VERIFY(!PublicUtils::getInstance()->isLogin());
     QVERIFY(signInAndLoad(m_window));
     QCOMPARE(m_cloud->requests(kIsExit).size(), 1);
@@ -388,9 +389,10 @@ void TestCloudSync::secondPcRestoresTileForTile()
     QCOMPARE(question->findChild<QLabel *>(QStringLiteral("textTittle"))->text(), QStringLiteral("是否进行数据同步？"));
     QVERIFY(!m_window->desktopSync()->isDesktopLoaded());
     clickButton(question, "btnConfirm");
-    QTRY_VERIFY(m_window->syncOverlay() && m_window->syncOverlay()->isVisible());
+    QTRY_VERIFY(m_window->desktopSync()->syncLoadingDialog() &&
+                m_window->desktopSync()->syncLoadingDialog()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
-    QVERIFY(!m_window->syncOverlay());
+    QVERIFY(!m_window->desktopSync()->syncLoadingDialog());
 
     QCOMPARE(tileRows(m_window), onA);
     QCOMPARE(m_window->desktopPageIds(), pagesA);
@@ -402,7 +404,7 @@ void TestCloudSync::secondPcRestoresTileForTile()
 
     // Signed in again on B, the archive B restored is not offered a second time.
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QTRY_VERIFY(!PublicUtils::getInstance()->isLogin());
     QVERIFY(signInAndLoad(m_window));
     QVERIFY(!m_window->desktopSync()->restoreQuestion());
@@ -434,7 +436,7 @@ void TestCloudSync::idleSendsNothingWithoutCause()
     QVERIFY(m_window->desktopSync()->databaseChanged());
     // Sign-out with sync off goes at once and packs nothing either.
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QVERIFY(!PublicUtils::getInstance()->isLogin());
     QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
     QVERIFY(m_cloud->requests(kInit).isEmpty());
@@ -483,7 +485,7 @@ void TestCloudSync::signOutQuestionTexts()
     if (!content.isEmpty())
         QCOMPARE(contentLabel->text(), content);
     clickButton(question, "btnCancel");
-    QTRY_VERIFY(!m_window->logoutConfirm());
+    QTRY_VERIFY(!m_window->desktopSession()->logoutConfirmDialog());
     QVERIFY(PublicUtils::getInstance()->isLogin());
 }
 
@@ -493,13 +495,14 @@ void TestCloudSync::signOutUploadsChangedDatabase()
     QVERIFY(signInAndLoad(m_window));
     changeDatabase();
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     // Waiting under the overlay, still signed in until the upload is done.
-    QVERIFY(m_window->exitSyncOverlay() && m_window->exitSyncOverlay()->isVisible());
+    QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog() &&
+            m_window->desktopSync()->exitSyncLoadingDialog()->isVisible());
     QVERIFY(PublicUtils::getInstance()->isLogin());
     QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 20000);
     QCOMPARE(m_cloud->requests(kMerge).size(), 1);
-    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
     // The signed-out desktop: the login card on the first page, buttons hidden, built-in wallpaper.
     QCOMPARE(m_window->loginViewWidget()->parentWidget(), m_window->desktopPages().at(0)->viewport());
     QVERIFY(m_window->loginViewWidget()->isVisible());
@@ -519,10 +522,10 @@ void TestCloudSync::signOutGivesUpOnSilentCloud()
     changeDatabase();
     QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
-    QVERIFY(m_window->exitSyncOverlay());
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
+    QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog());
     QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 6000);
-    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，内容已保存在本机，下次登录后再同步"));
     QVERIFY(m_cloud->requests(kMerge).isEmpty());
     QVERIFY(storedKey().isEmpty());
@@ -536,7 +539,7 @@ void TestCloudSync::signOutDeleteErrorIsQuiet()
     changeDatabase();
     QVERIFY(m_cloud->setFault(kDeleteFile, {{"status", 500}, {"times", 1}}));
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     // The old copy could not be deleted: the upload goes all the same, and no error is shown.
     QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 20000);
     QCOMPARE(m_cloud->requests(kMerge).size(), 1);
@@ -549,7 +552,7 @@ void TestCloudSync::otherDeviceSignsOutWithoutUpload()
     QVERIFY(signInAndLoad(m_window));
     changeDatabase();
     m_cloud->clearRequests();
-    Q_EMIT m_window->presenceLink()->signalOtherDeviceLogin();
+    Q_EMIT m_window->desktopSession()->mqttLogin()->signalOtherDeviceLogin();
     QVERIFY(!PublicUtils::getInstance()->isLogin());
     PublicDialog *notice = m_window->desktopSession()->otherDeviceNotice();
     QVERIFY(notice && notice->isVisible());
@@ -566,11 +569,11 @@ void TestCloudSync::otherDeviceSignsOutWithoutUpload()
     changeDatabase();
     QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
-    QVERIFY(m_window->exitSyncOverlay());
-    Q_EMIT m_window->presenceLink()->signalOtherDeviceLogin();
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
+    QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog());
+    Q_EMIT m_window->desktopSession()->mqttLogin()->signalOtherDeviceLogin();
     QVERIFY(!PublicUtils::getInstance()->isLogin());
-    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
     QVERIFY(m_window->desktopSession()->otherDeviceNotice()->isVisible());
 }
 
@@ -581,7 +584,7 @@ void TestCloudSync::quickSignInKeepsStore()
     QVERIFY(signInAndLoad(m_window));
     settle();
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QVERIFY(!PublicUtils::getInstance()->isLogin());
     QSignalSpy settled(m_window->desktopSession(), &DesktopSession::signalLogoutSettled);
     QVERIFY(signInAndLoad(m_window));
@@ -618,7 +621,7 @@ void TestCloudSync::trayQuitUploadsFirst()
     m_window->onMenuCloseAction();
     if (changed && dataSame) {
         QCOMPARE(m_quits, 0);
-        QVERIFY(m_window->exitSyncOverlay()->isVisible());
+        QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 20000);
         QCOMPARE(m_cloud->requests(kMerge).size(), merges + 1);
         QCOMPARE(storedKey(), m_window->desktopSync()->settingsFileId());
@@ -626,7 +629,7 @@ void TestCloudSync::trayQuitUploadsFirst()
         QCOMPARE(m_quits, 1);
         QCOMPARE(m_cloud->requests(kMerge).size(), merges);
     }
-    QVERIFY(!m_window->exitSyncOverlay());
+    QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
 }
 
 void TestCloudSync::hostileArchivesRefused_data()
@@ -726,7 +729,7 @@ void TestCloudSync::shareBadge()
     // Opening the cloud disk clears the dot.
     m_window->onCloudDiskClick();
     QVERIFY(!cloudTile->isRedDotVisible());
-    QVERIFY(m_window->cloudDisk()->isVisible());
+    QVERIFY(m_window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
 }
 
 void TestCloudSync::receivedFileTravelsAsArchive()
@@ -798,7 +801,7 @@ void TestCloudSync::brokenChainLoadsLocalDesktop()
     changeDatabase();
     m_window->onAppFree();
     QVERIFY(openSignOutQuestion());
-    clickButton(m_window->logoutConfirm(), "btnConfirm");
+    clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QVERIFY(!PublicUtils::getInstance()->isLogin());
     QVERIFY(m_cloud->requests(kDeleteFile).isEmpty());
 }
@@ -813,9 +816,9 @@ void TestCloudSync::lostRestoreDownloadLoadsLocalDesktop()
     typeSignIn(m_window, kPhone, kPassword);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
     clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
-    QTRY_VERIFY(m_window->syncOverlay());
+    QTRY_VERIFY(m_window->desktopSync()->syncLoadingDialog());
     QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 6000);
-    QVERIFY(!m_window->syncOverlay());
+    QVERIFY(!m_window->desktopSync()->syncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，已打开本机保存的桌面"));
     QCOMPARE(m_window->signedInTiles().size(), 11);
     QVERIFY(storedKey().isEmpty());

@@ -1,13 +1,14 @@
 #include "core/AppSettings.h"
-#include "support/LinkFixture.h"
-#include "support/MosquittoFixture.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
+#include "desktop/DesktopTransfers.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
+#include "support/LinkFixture.h"
+#include "support/MosquittoFixture.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -194,7 +195,7 @@ void TestCommands::installAndroidComesUp()
     QVERIFY(fired.wait(5000));
     QVERIFY(toastText().isEmpty());
     // The retry installs: the file waits to be served to the Android side.
-    QCOMPARE(window->transfersRunning().size(), 1);
+    QCOMPARE(window->desktopTransfers()->tcpHelpers().size(), 1);
 }
 
 void TestCommands::malformedSwallowed()

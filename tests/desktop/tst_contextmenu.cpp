@@ -2,6 +2,7 @@
 #include "core/AndroidClipboardRecord.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopContextMenu.h"
+#include "desktop/DesktopPages.h"
 #include "messaging/MqttBusiness.h"
 #include "platform/ProgramRunner.h"
 #include "support/CloudFixture.h"
@@ -297,7 +298,7 @@ void TestContextMenu::rightClickShowsMenu()
     QCOMPARE(menu()->actions().size(), 7);
     QCOMPARE(menu()->actions().at(4)->text(), QStringLiteral("   发送到Windows桌面"));
     QCOMPARE(enabledNow(), QStringLiteral("1100110"));
-    QCOMPARE(desk.window->selectedItem(), desk.tileOf(file));
+    QCOMPARE(desk.window->pageSet()->selectedTile(), desk.tileOf(file));
     menu()->hide();
 
     // On the weather tile: only delete.
@@ -312,7 +313,7 @@ void TestContextMenu::rightClickShowsMenu()
     const QPoint corner(int(3830 * xs), int(1700 * ys));
     rightClick(corner);
     QTRY_VERIFY(menu()->isVisible());
-    QCOMPARE(desk.window->selectedItem(), nullptr);
+    QCOMPARE(desk.window->pageSet()->selectedTile(), nullptr);
     QCOMPARE(enabledNow(), QStringLiteral("0011000"));
     // A text wider than the design width at this small scale shifts the menu, never off the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -460,7 +461,7 @@ void TestContextMenu::sendToMakesShortcuts()
     // A widget tile has no send-to.
     rightClick(desk.cellPoint(8, 3));
     QTRY_VERIFY(menu()->isVisible());
-    QCOMPARE(desk.window->selectedItem(), desk.tileOf(QStringLiteral("日历")));
+    QCOMPARE(desk.window->pageSet()->selectedTile(), desk.tileOf(QStringLiteral("日历")));
     QVERIFY(!desk.window->desktopContextMenu()->action(Menu::SendTo)->isEnabled());
     menu()->hide();
     QCOMPARE(QDir(desktopFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 4);

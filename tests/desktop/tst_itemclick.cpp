@@ -1,7 +1,9 @@
 #include "SignedInDesktop.h"
 #include "cloud/ui/CloudDiskWindow.h"
-#include "core/ui/Toast.h"
 #include "core/SystemUtils.h"
+#include "core/ui/Toast.h"
+#include "desktop/AndroidWindows.h"
+#include "desktop/DesktopCloudDisk.h"
 #include "desktop/DesktopItemClick.h"
 #include "filemanager/FileFastPassWindow.h"
 #include "platform/Registry.h"
@@ -194,15 +196,16 @@ void TestItemClick::windowAnswers()
     QCOMPARE(desk.window->onDesktopItemClicked(&info), handled);
     QCOMPARE(toastText(), toast);
     if (type == LumoraEnum::CloudDisk && signedIn)
-        QTRY_VERIFY(desk.window->cloudDisk() && desk.window->cloudDisk()->isVisible());
+        QTRY_VERIFY(desk.window->desktopCloudDisk()->cloudDiskWindow() &&
+                    desk.window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
     // The same kind by command answers alike where a click is the window's.
     if (handled && type != 3 && type != 4 && type != 5) {
         desk.window->desktopToast()->hide();
         desk.window->onCopyData(DesktopWindow::kCopyDataId, QStringLiteral("open:%1").arg(type).toUtf8());
         QCOMPARE(toastText(), toast);
     }
-    if (desk.window->cloudDisk())
-        desk.window->cloudDisk()->hide();
+    if (desk.window->desktopCloudDisk()->cloudDiskWindow())
+        desk.window->desktopCloudDisk()->cloudDiskWindow()->hide();
 }
 
 void TestItemClick::signedOutTilesClicked()
@@ -249,21 +252,23 @@ void TestItemClick::fastPassTileOpensItsWindow()
             tile = t;
     QVERIFY(tile);
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-    QTRY_VERIFY(desk.window->fileFastPassWindow() && desk.window->fileFastPassWindow()->isVisible());
-    QPointer<FileFastPassWindow> first = desk.window->fileFastPassWindow();
+    QTRY_VERIFY(desk.window->androidWindows()->fastPassWindow() &&
+                desk.window->androidWindows()->fastPassWindow()->isVisible());
+    QPointer<FileFastPassWindow> first = desk.window->androidWindows()->fastPassWindow();
     QCOMPARE(first->qrRefreshCount(), 1);
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
     QTRY_COMPARE(first->qrRefreshCount(), 2);
-    QCOMPARE(desk.window->fileFastPassWindow(), first.data());
+    QCOMPARE(desk.window->androidWindows()->fastPassWindow(), first.data());
     QFile written(log);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("open\nopen\n"));
 
     first->close();
-    QVERIFY(!desk.window->fileFastPassWindow());
+    QVERIFY(!desk.window->androidWindows()->fastPassWindow());
     QTRY_VERIFY(first.isNull());
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-    QTRY_VERIFY(desk.window->fileFastPassWindow() && desk.window->fileFastPassWindow()->isVisible());
+    QTRY_VERIFY(desk.window->androidWindows()->fastPassWindow() &&
+                desk.window->androidWindows()->fastPassWindow()->isVisible());
     SystemUtils::setHotspotProgram(QString());
 }
 

@@ -1,5 +1,4 @@
 #include "core/AppSettings.h"
-#include "support/LinkFixture.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PageItemInfo.h"
@@ -7,9 +6,11 @@
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopGrid.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "login/ui/LoginView.h"
+#include "support/LinkFixture.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -171,7 +172,7 @@ void TestPages::comparePagesStore() const
     QStringList names;
     QVERIFY(DataBase::getInstance()->selectPages(&ids, &names));
     QCOMPARE(ids, window->desktopPageIds());
-    QCOMPARE(names, window->desktopPageNames());
+    QCOMPARE(names, window->pageSet()->pageNames());
     QCOMPARE(ids.size(), window->desktopPages().size());
 }
 
@@ -258,8 +259,8 @@ void TestPages::iconSwapsAcrossPages()
 
     QSignalSpy added(window, &DesktopWindow::signalDesktopItemAdded);
     const QPoint p = cellPoint(2, 2);
-    QVERIFY(window->placeDesktopItem(p.x(), p.y(), QStringLiteral("b"), QStringLiteral("/b"), LumoraEnum::DesktopFile,
-                                     -1, nullptr));
+    QVERIFY(window->pageSet()->placeDesktopItem(p.x(), p.y(), QStringLiteral("b"), QStringLiteral("/b"),
+                                                LumoraEnum::DesktopFile, -1, nullptr));
     QCOMPARE(added.count(), 0);
     const DesktopItemInfo *a = tileOf(QStringLiteral("/a"))->getDesktopItemInfo();
     const DesktopItemInfo *b = tileOf(QStringLiteral("/b"))->getDesktopItemInfo();
@@ -304,12 +305,12 @@ void TestPages::unknownKindsRefused()
 void TestPages::deleteRefusesLastPage()
 {
     QVERIFY(addIcon(0, 0, QStringLiteral("/only")));
-    QVERIFY(!window->deletePage(0));
-    QVERIFY(!window->deletePage(-1));
-    QVERIFY(!window->deletePage(1));
+    QVERIFY(!window->pageSet()->deletePage(0));
+    QVERIFY(!window->pageSet()->deletePage(-1));
+    QVERIFY(!window->pageSet()->deletePage(1));
     window->addDesktopPage();
-    QVERIFY(!window->swapPages(1, 1));
-    QVERIFY(!window->swapPages(0, 2));
+    QVERIFY(!window->pageSet()->swapPages(1, 1));
+    QVERIFY(!window->pageSet()->swapPages(0, 2));
     QCOMPARE(window->desktopPages().size(), 2);
     QCOMPARE(window->signedInTiles().size(), 1);
     compareStore();
@@ -335,7 +336,7 @@ void TestPages::deletePageReportsEachTile()
     const qint64 page2Id = window->desktopPageIds().at(2);
 
     QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
-    QVERIFY(window->deletePage(1));
+    QVERIFY(window->pageSet()->deletePage(1));
     QCOMPARE(deleted.count(), 2);
     QCOMPARE(deleted.at(1).at(0).value<QList<BaseItemView *>>().size(), 2);
     QCOMPARE(deleted.at(1).at(1).toInt(), -1);
@@ -354,7 +355,7 @@ void TestPages::deleteConfirmDialog()
     window->pageStackWidget()->jumpToPage(1);
     QVERIFY(addIcon(0, 0, QStringLiteral("/p1")));
     window->onPageItemDelete(1);
-    PublicDialog *dialog = window->pageDeleteConfirmDialog();
+    PublicDialog *dialog = window->pageSet()->pageDeleteDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     const QStringList texts = [dialog] {
@@ -368,12 +369,12 @@ void TestPages::deleteConfirmDialog()
 
     // Cancel keeps the page and drops the dialog.
     Q_EMIT dialog->signalDialogCancel();
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog());
     QCOMPARE(window->desktopPages().size(), 2);
 
     window->onPageItemDelete(1);
-    Q_EMIT window->pageDeleteConfirmDialog()->signalDialogConfirm();
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    Q_EMIT window->pageSet()->pageDeleteDialog()->signalDialogConfirm();
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog());
     QCOMPARE(window->desktopPages().size(), 1);
     QVERIFY(window->signedInTiles().isEmpty());
     compareStore();
@@ -400,18 +401,18 @@ void TestPages::dismissedDialogForgetsItsPage()
 
     // Asked about page 2, then dismissed without an answer.
     window->onPageItemDelete(2);
-    PublicDialog *first = window->pageDeleteConfirmDialog();
+    PublicDialog *first = window->pageSet()->pageDeleteDialog();
     QVERIFY(first && first->isVisible());
     if (escape)
         QTest::keyClick(first, Qt::Key_Escape);
     else
         first->close();
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog() || !window->pageDeleteConfirmDialog()->isVisible());
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog() || !window->pageSet()->pageDeleteDialog()->isVisible());
     QCOMPARE(window->desktopPages().size(), 3);
 
     // Asked about page 1 and confirmed: page 1 goes, page 2 keeps its tile.
     window->onPageItemDelete(1);
-    PublicDialog *second = window->pageDeleteConfirmDialog();
+    PublicDialog *second = window->pageSet()->pageDeleteDialog();
     QVERIFY(second && second->isVisible());
     auto *confirm = second->findChild<QPushButton *>(QStringLiteral("btnConfirm"));
     QVERIFY(confirm);
@@ -422,7 +423,7 @@ void TestPages::dismissedDialogForgetsItsPage()
     QVERIFY(tileOf(QStringLiteral("/p0")));
     QCOMPARE(window->desktopPages().size(), 2);
     QCOMPARE(tileOf(QStringLiteral("/p2"))->getDesktopItemInfo()->getPage(), 1);
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog());
     compareStore();
     comparePagesStore();
 }
@@ -464,13 +465,15 @@ void TestPages::failedStoreWriteKeepsPages()
     }
     auto run = [this, operation] {
         switch (operation) {
-        case 0: return window->deletePage(1);
+        case 0:
+            return window->pageSet()->deletePage(1);
         case 1: {
             const int before = window->desktopPages().size();
             window->removeEmptyPages();
             return window->desktopPages().size() < before;
         }
-        default: return window->swapPages(0, 2);
+        default:
+            return window->pageSet()->swapPages(0, 2);
         }
     };
     QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
@@ -512,9 +515,9 @@ void TestPages::swapKeepsIdsWithNames()
     QVERIFY(addIcon(4, 4, QStringLiteral("/third")));
 
     window->onChangePage(0, 2);
-    QCOMPARE(window->desktopPageNames(), (QStringList{names.at(2), names.at(1), names.at(0)}));
+    QCOMPARE(window->pageSet()->pageNames(), (QStringList{names.at(2), names.at(1), names.at(0)}));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(byId.value(window->desktopPageIds().at(i)), window->desktopPageNames().at(i));
+        QCOMPARE(byId.value(window->desktopPageIds().at(i)), window->pageSet()->pageNames().at(i));
     QCOMPARE(tileOf(QStringLiteral("/first"))->getDesktopItemInfo()->getPage(), 2);
     QCOMPARE(tileOf(QStringLiteral("/third"))->getDesktopItemInfo()->getPage(), 0);
     compareStore();
@@ -535,8 +538,8 @@ void TestPages::emptiedPageRemoved()
     // The only tile of page 1 is dragged onto page 0; the drop prunes the pages.
     window->pageStackWidget()->jumpToPage(0);
     const QPoint p = cellPoint(7, 1);
-    QVERIFY(window->placeDesktopItem(p.x(), p.y(), QStringLiteral("mover"), QStringLiteral("/mover"),
-                                     LumoraEnum::AppLink, -1, nullptr));
+    QVERIFY(window->pageSet()->placeDesktopItem(p.x(), p.y(), QStringLiteral("mover"), QStringLiteral("/mover"),
+                                                LumoraEnum::AppLink, -1, nullptr));
     window->removeEmptyPages();
     QCOMPARE(window->desktopPages().size(), 2);
     QCOMPARE(window->pageStackWidget()->count(), 2);
@@ -600,7 +603,7 @@ void TestPages::thumbnails()
     window->onPageEditName(1, QStringLiteral("复习"));
     QVERIFY(addIcon(0, 0, QStringLiteral("/a")));
     QObject owner;
-    const QList<PageItemInfo *> items = window->pageThumbnails(&owner);
+    const QList<PageItemInfo *> items = window->pageSet()->pageThumbnails(&owner);
     QCOMPARE(items.size(), 2);
     const QSize box(int(window->xRatio() * 488), int(window->yRatio() * 266));
     for (int i = 0; i < 2; ++i) {

@@ -2,6 +2,8 @@
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
 #include "core/ui/PublicDialog.h"
+#include "desktop/DesktopPages.h"
+#include "desktop/DesktopPanels.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "login/ui/LoginView.h"
@@ -106,7 +108,7 @@ void TestPanelButtons::cleanup()
 AppPanelDialog *TestPanelButtons::openPanel()
 {
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnApps")), Qt::LeftButton);
-    AppPanelDialog *panel = window->appPanelDialog();
+    AppPanelDialog *panel = window->desktopPanels()->appPanel();
     if (!panel)
         return nullptr;
     QSignalSpy shown(panel, &AppPanelDialog::signalProgramsShown);
@@ -228,7 +230,7 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     QCOMPARE(window->desktopPages().size(), 3);
     auto *button = window->findChild<QPushButton *>(QStringLiteral("btnPageManager"));
     QTest::mouseClick(button, Qt::LeftButton);
-    PageManagerDialog *manager = window->pageManagerDialog();
+    PageManagerDialog *manager = window->desktopPanels()->pageManager();
     QVERIFY(manager);
     QVERIFY(manager->isVisible());
     QCOMPARE(manager->list()->count(), 3);
@@ -242,7 +244,7 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     QTest::keyClicks(first->nameEdit(), QStringLiteral("  Art  "));
     QTest::mouseClick(first->completeButton(), Qt::LeftButton);
     QCOMPARE(first->caption(), QStringLiteral("1.Art"));
-    QCOMPARE(window->desktopPageNames().at(0), QStringLiteral("Art"));
+    QCOMPARE(window->pageSet()->pageNames().at(0), QStringLiteral("Art"));
     QList<qint64> ids;
     QStringList names;
     QVERIFY(DataBase::getInstance()->selectPages(&ids, &names));
@@ -252,16 +254,16 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     manager->list()->swapRows(2, 0);
     QCOMPARE(manager->row(0)->caption(), QStringLiteral("1."));
     QCOMPARE(manager->row(2)->caption(), QStringLiteral("3.Art"));
-    QCOMPARE(window->desktopPageNames().at(2), QStringLiteral("Art"));
+    QCOMPARE(window->pageSet()->pageNames().at(2), QStringLiteral("Art"));
     QCOMPARE(tileOf(QStringLiteral("/p0"))->getDesktopItemInfo()->getPage(), 2);
     QCOMPARE(tileOf(QStringLiteral("/p2"))->getDesktopItemInfo()->getPage(), 0);
 
     // Delete asks first; a cancel keeps the page, its tiles and every row.
     QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
-    QPointer<PublicDialog> confirm = window->pageDeleteConfirmDialog();
+    QPointer<PublicDialog> confirm = window->pageSet()->pageDeleteDialog();
     QVERIFY(confirm);
     Q_EMIT confirm->signalDialogCancel();
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog());
     // The modal question is gone for good before the next click.
     QTRY_VERIFY(!confirm);
     QCOMPARE(window->desktopPages().size(), 3);
@@ -275,9 +277,9 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(manager->isVisible());
     QTest::mouseClick(manager->row(1)->deleteButton(), Qt::LeftButton);
-    QVERIFY(window->pageDeleteConfirmDialog());
-    Q_EMIT window->pageDeleteConfirmDialog()->signalDialogConfirm();
-    QTRY_VERIFY(!window->pageDeleteConfirmDialog());
+    QVERIFY(window->pageSet()->pageDeleteDialog());
+    Q_EMIT window->pageSet()->pageDeleteDialog()->signalDialogConfirm();
+    QTRY_VERIFY(!window->pageSet()->pageDeleteDialog());
     QCOMPARE(window->desktopPages().size(), 2);
     QVERIFY(!tileOf(QStringLiteral("/p1")));
     QTRY_COMPARE(manager->list()->count(), 2);
@@ -285,7 +287,7 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
 
     // One manager for the window's life.
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(window->pageManagerDialog(), manager);
+    QCOMPARE(window->desktopPanels()->pageManager(), manager);
 }
 
 QTEST_MAIN(TestPanelButtons)

@@ -3,6 +3,7 @@
 #include "core/PublicUtils.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopContextMenu.h"
+#include "desktop/DesktopPages.h"
 #include "desktop/DesktopWindow.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
@@ -134,7 +135,7 @@ void TestDesktopInput::rightClickShowsMenu()
     xdotool(args);
     DesktopContextMenu *menu = window->desktopContextMenu();
     QTRY_VERIFY_WITH_TIMEOUT(menu->menu() && menu->menu()->isVisible(), 10000);
-    QCOMPARE(window->selectedItem(), tile);
+    QCOMPARE(window->pageSet()->selectedTile(), tile);
     QVERIFY(menu->action(DesktopContextMenu::Open)->isEnabled());
     QVERIFY(menu->action(DesktopContextMenu::SendTo)->isEnabled());
     QVERIFY(!menu->action(DesktopContextMenu::Copy)->isEnabled());

@@ -1,6 +1,8 @@
 #include "core/AndroidAppInfo.h"
 #include "core/DataBase.h"
+#include "core/PageItemInfo.h"
 #include "core/PublicUtils.h"
+#include "desktop/DesktopPanels.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
 #include "login/ui/LoginView.h"
@@ -8,10 +10,9 @@
 #include "tiles/AppPanelDialog.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
-#include "core/PageItemInfo.h"
+#include "tiles/PageListWidget.h"
 #include "tiles/PageManagerDialog.h"
 #include "tiles/PageManagerItemView.h"
-#include "tiles/PageListWidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,7 @@ void TestPanelScreens::screenshot()
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(file)));
     };
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnApps")), Qt::LeftButton);
-    AppPanelDialog *panel = window->appPanelDialog();
+    AppPanelDialog *panel = window->desktopPanels()->appPanel();
     QVERIFY(panel);
     QSignalSpy filled(panel, &AppPanelDialog::signalProgramsShown);
     if (panel->isLoading())
@@ -124,8 +125,8 @@ void TestPanelScreens::screenshot()
     panel->closeButton()->click();
 
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnPageManager")), Qt::LeftButton);
-    QVERIFY(window->pageManagerDialog());
-    QVERIFY(QTest::qWaitForWindowExposed(window->pageManagerDialog()));
+    QVERIFY(window->desktopPanels()->pageManager());
+    QVERIFY(QTest::qWaitForWindowExposed(window->desktopPanels()->pageManager()));
     grab(QStringLiteral("pagemanager.png"));
 
     delete window;

@@ -1,4 +1,5 @@
 #include "BoardDesktop.h"
+#include "desktop/DesktopTransfers.h"
 #include "filemanager/TransferProgressWindow.h"
 #include "tiles/LumoraEnum.h"
 
@@ -24,8 +25,8 @@ private Q_SLOTS:
     {
         QVERIFY(env.board->send(QStringLiteral("transfer rate 1000000")));
         QVERIFY(!env.dropText(BoardDesktop::kRoot + QStringLiteral("期中复习 课件.pptx"), 15, 1));
-        QCOMPARE(env.window->androidTransferWindows().size(), 1);
-        TransferProgressWindow *progress = env.window->androidTransferWindows().constBegin().value();
+        QCOMPARE(env.window->desktopTransfers()->transferWindows().size(), 1);
+        TransferProgressWindow *progress = env.window->desktopTransfers()->transferWindows().constBegin().value();
         QVERIFY(progress->isVisible());
         QVERIFY(env.window->rect().intersects(progress->geometry()));
         shot(QStringLiteral("android-copy-progress.png"));
@@ -37,7 +38,7 @@ private Q_SLOTS:
         // The tile sits in the cell it was dropped on.
         const QPoint centre = tile->mapTo(env.window, tile->rect().center());
         QVERIFY(QRect(env.cellPoint(15, 1) - QPoint(60, 60), QSize(120, 120)).contains(centre));
-        QTRY_VERIFY_WITH_TIMEOUT(env.window->androidTransferWindows().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(env.window->desktopTransfers()->transferWindows().isEmpty(), 15000);
         shot(QStringLiteral("android-copy-tile.png"));
     }
 

@@ -1,14 +1,15 @@
+#include "PixelColour.h"
 #include "core/AppSettings.h"
 #include "core/DataBase.h"
 #include "core/PublicUtils.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "desktop/DesktopLoader.h"
+#include "desktop/DesktopSession.h"
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopWindow.h"
 #include "login/ui/LoginView.h"
 #include "login/ui/LogoutDialog.h"
-#include "PixelColour.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "tiles/ListItemBackground.h"
@@ -120,10 +121,11 @@ bool TestSettingSession::signIn()
 void TestSettingSession::signOut()
 {
     click(window->findChild<QPushButton *>(QStringLiteral("btnLogout")));
-    QVERIFY(window->logoutPopup());
-    click(window->logoutPopup()->findChild<QPushButton *>(QStringLiteral("btnLogout")));
-    QTRY_VERIFY(window->logoutConfirm() && window->logoutConfirm()->isVisible());
-    click(window->logoutConfirm()->findChild<QPushButton *>(QStringLiteral("btnConfirm")));
+    QVERIFY(window->desktopSession()->logoutDialog());
+    click(window->desktopSession()->logoutDialog()->findChild<QPushButton *>(QStringLiteral("btnLogout")));
+    QTRY_VERIFY(window->desktopSession()->logoutConfirmDialog() &&
+                window->desktopSession()->logoutConfirmDialog()->isVisible());
+    click(window->desktopSession()->logoutConfirmDialog()->findChild<QPushButton *>(QStringLiteral("btnConfirm")));
     QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 30000);
 }
 
