@@ -14,6 +14,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerSsoRoutes,
         registerCloudDiskRoutes, // after the sync folder: it makes the disk's tables
         registerDiskWindowRoutes, // after transfers and folders: it lists and counts their files
+        registerCourseRoutes, // after transfers: a course's courseware is their upload
     };
     return registrars;
 }

@@ -19,5 +19,6 @@ void registerUsageRoutes(CloudServer &server);      // SyncFolderRoutes.cpp: "/b
 void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oauth/client/...", organ/login
 void registerCloudDiskRoutes(CloudServer &server);  // CloudDiskRoutes.cpp: the cloud-disk page's calls, preview
 void registerDiskWindowRoutes(CloudServer &server); // DiskWindowRoutes.cpp: byfolderId, quota, installers
+void registerCourseRoutes(CloudServer &server);     // CourseRoutes.cpp: classes, regular and interactive courses
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

@@ -178,7 +178,10 @@ bool CloudServer::start(QString *error)
                             {"nickname", QStringLiteral("演示老师")},
                             {"hasLiveMenu", true},
                             {"openId", QStringLiteral("demo-openid")}};
-        const QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
+        QString e = seed(QJsonObject{{"users", QJsonArray{teacher}}});
+        for (const QJsonObject &doc : m_demoSeeds)
+            if (e.isEmpty())
+                e = seed(doc);
         if (!e.isEmpty()) {
             *error = e;
             return false;

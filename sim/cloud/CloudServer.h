@@ -123,6 +123,8 @@ public:
     void registerSeeder(const QString &key, Seeder seeder);
     // Applies a seed document: every key goes to the seeder registered for it.
     QString seed(const QJsonObject &doc);
+    // A seed document an area applies with --demo, after the demo teacher exists.
+    void addDemoSeed(const QJsonObject &doc) { m_demoSeeds.push_back(doc); }
 
     // State: one SQLite connection per thread on the same file; hold the lock for read-modify-write.
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock<std::recursive_mutex>(m_stateMutex); }
@@ -176,6 +178,7 @@ private:
     QString m_dbPath;
     mutable std::recursive_mutex m_stateMutex;
     std::map<QString, Seeder> m_seeders;
+    std::vector<QJsonObject> m_demoSeeds;
     std::vector<std::regex> m_secretPatterns;
     std::vector<std::regex> m_formPatterns;
 

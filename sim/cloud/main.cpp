@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
         "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
         "sms?phone=, qr/confirm {\"qrCodeId\", \"username\", \"password\"}, tokens/invalidate, sso/ticket,\n"
-        "sso/tickets, ping). The request log masks password members of bodies. A body member of another\n"
+        "sso/tickets, courses, ping). The request log masks password members of bodies. A body member of another\n"
         "JSON type than the gateway takes is refused with code 400 naming it. Seed keys of the\n"
         "weather: \"places\" [{\"ip\", \"province\", \"city\", \"district\"}], \"forecasts\" [{\"cityCode\",\n"
         "\"1d\", \"7d\"}] (days without \"date\" get today's onwards) and \"ipPage\" {\"address\"}; the\n"
@@ -43,7 +43,13 @@ int main(int argc, char **argv)
         "with the seed keys \"quotas\" [{\"username\", \"maxSize\"}] (10 GiB unless seeded) and\n"
         "\"folderFiles\" [{\"username\", \"loginFlag\", \"folderId\", \"folderName\", \"files\": [{\"name\",\n"
         "\"base64\" or \"size\"}]}]. Update installers: seed key \"installers\" [{\"name\", \"base64\",\n"
-        "\"signature\" (base64; none, no .sig)}], served at /gateway/resDir/updates/<name> and <name>.sig."));
+        "\"signature\" (base64; none, no .sig)}], served at /gateway/resDir/updates/<name> and <name>.sig.\n"
+        "Seed keys of the courses: \"classes\" [{\"username\", \"className\", \"classId\"}],\n"
+        "\"regularCourses\" [{\"username\", \"id\", \"courseName\", \"startTime\", \"autoOnTime\", \"classIds\",\n"
+        "\"file\": {\"name\", \"base64\"}}], \"interactiveCourses\" [{\"username\", \"deliverId\", \"courseName\",\n"
+        "\"teachStime\", \"teachEtime\", flags, \"coursePassword\", \"courseType\", \"creator\"}] (times as\n"
+        "yyyy-MM-dd hh:mm:ss); /__standin/courses lists the stored courses. --demo gives the demo\n"
+        "teacher four classes."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));

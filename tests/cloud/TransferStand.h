@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/CloudFixture.h"
+#include "support/SignedInCloud.h"
 
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
@@ -17,35 +17,20 @@
 
 // A real lumora-cloud with the demo teacher signed in, the settings file, data root and task table
 // in a temporary folder.
-class TransferStand
+class TransferStand : public SignedInCloud
 {
 public:
     bool start()
     {
-        if (!m_cloud.start({QStringLiteral("--demo")}))
+        if (!SignedInCloud::start())
             return false;
-        const QString ini = m_dir.filePath(QStringLiteral("Lumora2.ini"));
-        m_cloud.writeSettings(ini);
-        AppSettings::setSettingsFilePath(ini);
-        AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"), m_dir.filePath(QStringLiteral("root")));
-        const QJsonObject login = m_cloud.api("POST", QStringLiteral("/gateway/user/user/login"),
-                                              {{"username", CloudFixture::kDemoPhone},
-                                               {"password", CloudFixture::kDemoPassword},
-                                               {"platformCode", 201}});
-        const QJsonObject data = login.value(QStringLiteral("data")).toObject();
-        token = data.value(QStringLiteral("app_token")).toString();
-        uuid = data.value(QStringLiteral("user")).toObject().value(QStringLiteral("uuid")).toString();
-        PublicUtils::getInstance()->setUserInfo(token, uuid, QStringLiteral("demo"), CloudFixture::kDemoPhone, QString(),
-                                                QString(), QString(), QString(), QString(), false);
         DataBase::getInstance()->setFolder(m_dir.path());
         if (!DataBase::getInstance()->openDatabases())
             return false;
         DataBase::getInstance()->createTables();
-        return !token.isEmpty();
+        return true;
     }
 
-    CloudFixture &cloud() { return m_cloud; }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
     // Where the stand-in serves "<gateway>/resDir/<name>" from.
     QString served(const QString &name) const { return m_cloud.dataDir() + QStringLiteral("/resDir/") + name; }
     QString fileUrl(const QString &name) const { return m_cloud.gatewayBase() + QStringLiteral("/resDir/") + name; }
@@ -80,13 +65,6 @@ public:
         h.addData(&f);
         return h.result().toHex().toUpper();
     }
-
-    QString token;
-    QString uuid;
-
-private:
-    QTemporaryDir m_dir;
-    CloudFixture m_cloud;
 };
 
 // Stands in for the cloud-disk window: the tasks wire themselves to an object of this name, and it

@@ -164,6 +164,14 @@ QJsonObject CloudFixture::api(const QByteArray &verb, const QString &pathAndQuer
     return send(verb, pathAndQuery, payload, headers).envelope();
 }
 
+QJsonObject CloudFixture::signIn(const QString &phone, const QString &password) const
+{
+    return api("POST", QStringLiteral("/gateway/user/user/login"),
+               {{"username", phone}, {"password", password}, {"platformCode", 201}})
+        .value(QStringLiteral("data"))
+        .toObject();
+}
+
 bool CloudFixture::control(const QByteArray &verb, const QString &path, const QJsonObject &body, QJsonValue *data) const
 {
     const Reply reply = send(verb, path, verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),

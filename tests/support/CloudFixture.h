@@ -76,6 +76,11 @@ public:
     QJsonObject api(const QByteArray &verb, const QString &pathAndQuery, const QJsonObject &body = {},
                     const QString &token = {}) const;
 
+    // An account sign-in as the program makes it; the reply's "data" ({"app_token", "user": {"uuid", ...}}),
+    // empty when refused.
+    QJsonObject signIn(const QString &phone = QLatin1String(kDemoPhone),
+                       const QString &password = QLatin1String(kDemoPassword)) const;
+
     // Test hooks of the server.
     bool seed(const QJsonObject &doc) const;
     // fault: {"delayMs", "status", "code" + "msg", "body", "drop", "times"}, see lumora-cloud --help.

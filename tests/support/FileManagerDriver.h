@@ -5,6 +5,7 @@
 #include "filemanager/FileManageWindow.h"
 #include "filemanager/ItemDirFileIcon.h"
 #include "filemanager/QMyListWidget.h"
+#include "support/KeyInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,12 +117,3 @@ inline void chooseFromMenu(FileManageWindow *w, const QPoint &pos, const QString
     QTRY_VERIFY(*done);
 }
 
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
