@@ -379,7 +379,7 @@ CloudReply acceptShare(CloudCall &call, CloudDiskStore &store, const QString &uu
         return CloudReply::fail(404, QStringLiteral("分享的文件已不存在"));
     if (isFolder)
         size = folderBytes(store, s.fromUuid, s.folderId);
-    if (store.usedBytes(uuid) + size > store.quotaBytes(uuid))
+    if (store.usedBytes(uuid) + size > store.quota(uuid))
         return CloudReply::fail(400, QStringLiteral("接收失败，剩余空间不足"));
     const bool copied =
         isFolder ? copyFolder(store, s.fromUuid, s.folderId, uuid, s.loginFlag, root,

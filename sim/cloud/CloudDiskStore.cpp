@@ -305,7 +305,7 @@ qint64 CloudDiskStore::usedBytes(const QString &uuid) const
     return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
 }
 
-qint64 CloudDiskStore::quotaBytes(const QString &uuid) const
+qint64 CloudDiskStore::quota(const QString &uuid) const
 {
     return firstValue(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"), {uuid}).toLongLong();
 }

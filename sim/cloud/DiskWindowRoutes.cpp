@@ -14,7 +14,8 @@
 // and the teacher's quota (before an upload), plus the update installers with their detached
 // signatures. The disk itself is CloudDiskStore's: uploads, seeded files and the page's changes
 // all count.
-namespace {
+namespace
+{
 
 // A file name that stays one name inside its folder of the stand-in's data.
 bool plainName(const QString &name)
@@ -64,12 +65,13 @@ QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
         if (uuid.isEmpty() || folderId.isEmpty())
             return QStringLiteral("folder files need a known username and a folderId");
         QString error;
-        if (!server.exec(QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
-                                        " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {folderId, uuid, loginFlag,
-                          o.value(QStringLiteral("parentId")).toString(QLatin1String(CloudDiskStore::kRoot)),
-                          o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
-                         &error))
+        if (!server.exec(
+                QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
+                               " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                {folderId, uuid, loginFlag,
+                 o.value(QStringLiteral("parentId")).toString(QLatin1String(CloudDiskStore::kRoot)),
+                 o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
+                &error))
             return error;
         for (const QJsonValue &fv : o.value(QStringLiteral("files")).toArray()) {
             const QJsonObject f = fv.toObject();
@@ -154,6 +156,6 @@ void registerDiskWindowRoutes(CloudServer &server)
         } else {
             usedSize = store.usedBytes(uuid);
         }
-        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(store.quotaBytes(uuid))}});
+        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(store.quota(uuid))}});
     });
 }
