@@ -150,6 +150,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
         dialog.reset();
+        // The page names its icon inline, so the browser fetches nothing of its own either.
         QStringList sent;
         for (const QJsonValue &r : m_cloud.requests())
             sent << r.toObject().value(QStringLiteral("target")).toString();
