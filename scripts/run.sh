@@ -134,6 +134,38 @@ started $!
 for _ in $(seq 100); do grep -q '^LISTENING' "$LOG_DIR/cloud.log" && break; sleep 0.1; done
 grep -q '^LISTENING' "$LOG_DIR/cloud.log" || fail "the stand-in cloud did not start; see $LOG_DIR/cloud.log"
 TEACHER="$("$BIN/lumora-cloud" --help | tr -s " \n" "  " | grep -o 'phone [0-9]*, password [^ .]*' | head -n1 || true)"
+CLOUD_PORT="$(grep -o '^LISTENING 127.0.0.1:[0-9]*' "$LOG_DIR/cloud.log" | head -n1 | cut -d: -f2)"
+
+# An update offer for the about page: a harmless demo installer, signed with a key of this demo's
+# own. The program ships no update key (nothing would verify); the demo pins its key in the
+# settings file, unless the file already names another one.
+UPDATE_DIR="$RUN_DIR/update"
+mkdir -p -m 0700 "$UPDATE_DIR"
+[ -s "$UPDATE_DIR/demo-key.pem" ] ||
+  openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$UPDATE_DIR/demo-key.pem" 2>/dev/null
+DEMO_PUB="$(openssl pkey -in "$UPDATE_DIR/demo-key.pem" -pubout -outform DER 2>/dev/null | base64 -w0)"
+PINNED="$(ini_get Update publicKey)"
+if [ -z "$PINNED" ] || [ "$PINNED" = "$(cat "$UPDATE_DIR/demo-key.b64" 2>/dev/null)" ]; then
+  if grep -q '^\[Update\]' "$INI" 2>/dev/null; then
+    awk -v key="$DEMO_PUB" '/^\[/ { in_group = ($0 == "[Update]") } in_group && /^publicKey=/ { next }
+      { print } $0 == "[Update]" { print "publicKey=" key }' "$INI" >"$INI.new" && mv "$INI.new" "$INI"
+  else
+    printf '\n[Update]\npublicKey=%s\n' "$DEMO_PUB" >>"$INI"
+  fi
+  printf '%s' "$DEMO_PUB" >"$UPDATE_DIR/demo-key.b64"
+fi
+INSTALLER="$UPDATE_DIR/Lumora-2.0.3.run"
+printf '#!/bin/sh\necho "demo installer of Lumora 2.0.3 ran: nothing was changed" >>"%s"\n' "$LOG_DIR/update.log" >"$INSTALLER"
+openssl dgst -sha256 -sign "$UPDATE_DIR/demo-key.pem" -out "$INSTALLER.sig" "$INSTALLER"
+if [ -n "$CLOUD_PORT" ]; then
+  printf '{"installers": [{"name": "Lumora-2.0.3.run", "base64": "%s", "signature": "%s"}],
+    "updates": [{"appid": "4C7E21B0-6F58-4D13-A2E9-3B76D05C1F84", "version": "V2.0.3", "desc": "演示更新：安装程序只写一行日志。",
+    "url": "https://127.0.0.1:%s/gateway/resDir/updates/Lumora-2.0.3.run", "size": %s, "force": 0}]}' \
+    "$(base64 -w0 "$INSTALLER")" "$(base64 -w0 "$INSTALLER.sig")" "$CLOUD_PORT" "$(stat -c %s "$INSTALLER")" |
+    curl -sf --cacert "$RUN_DIR/cloud/ca.pem" -H 'Content-Type: application/json' --data-binary @- \
+      "https://127.0.0.1:$CLOUD_PORT/__standin/seed" >/dev/null ||
+    printf 'lumora: the demo update offer could not be seeded; the update check finds nothing\n' >&2
+fi
 
 # The board reads its control lines from a named pipe; holding it open here keeps it from seeing
 # an end of input each time a writer closes it.

@@ -143,10 +143,12 @@ class TestCloudDisk : public QObject
     }
     bool waitPage()
     {
-        return QTest::qWaitFor([this] {
-            return m_window->webView() && m_window->isPageReady() &&
-                   run(page(), QStringLiteral("window.bridgeReady === true")).toBool();
-        }, WebPageDriver::kLoadTimeoutMs);
+        return QTest::qWaitFor(
+            [this] {
+                return m_window->webView() && m_window->isPageReady() &&
+                       run(page(), QStringLiteral("window.bridgeReady === true")).toBool();
+            },
+            WebPageDriver::kLoadTimeoutMs);
     }
     static QByteArray readAll(const QString &path)
     {
@@ -410,9 +412,9 @@ private Q_SLOTS:
         const QByteArray one = QByteArray("first file ").repeated(1000);
         const QByteArray two = QByteArray("second ").repeated(2000);
         const QString prefix = accepted ? QStringLiteral("fits-") : QStringLiteral("short-");
-        QVERIFY(m_stand.cloud().seedFolderFiles(CloudFixture::kDemoPhone, 6, folderId,
-                                                {{prefix + QStringLiteral("one.txt"), one},
-                                                 {prefix + QStringLiteral("two.txt"), two}}));
+        QVERIFY(m_stand.cloud().seedFolderFiles(
+            CloudFixture::kDemoPhone, 6, folderId,
+            {{prefix + QStringLiteral("one.txt"), one}, {prefix + QStringLiteral("two.txt"), two}}));
         m_free = one.size() + two.size() + spare;
         const int added = callsOf(QStringLiteral("addDownloadTask")).size();
         m_stand.cloud().clearRequests();
@@ -562,6 +564,18 @@ private Q_SLOTS:
         QVERIFY(shoot("/clouddisk-video.png"));
         m_window->videoWindow()->close();
         QTRY_VERIFY(!m_window->videoWindow());
+
+        // The program's own page in the same window, against the same stand-in.
+        CloudDiskWindow::setTestPageUrl(QUrl());
+        m_window->on_btnClose_clicked();
+        m_window->showCloudDisk();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isPageReady(), WebPageDriver::kLoadTimeoutMs);
+        QTest::qWait(2500); // the page lists the folder after its own start-up delay
+        QVERIFY(shoot("/clouddisk-program-page.png"));
+        CloudDiskWindow::setTestPageUrl(QUrl(kTestPage));
+        m_window->on_btnClose_clicked();
+        m_window->showCloudDisk();
+        QVERIFY(waitPage());
     }
 
     // Signed in elsewhere: the cloud answers 403 to the window's calls.
