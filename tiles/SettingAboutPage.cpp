@@ -7,6 +7,7 @@
 #include "core/UpdateInfo.h"
 #include "core/ui/Toast.h"
 #include "login/LoginSettings.h"
+#include "tiles/SettingStyles.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -63,17 +64,11 @@ QList<QWidget *> SettingAboutPage::scaledWidgets() const
 
 void SettingAboutPage::updateStyles(float xRatio, float yRatio)
 {
-    const QString style = QStringLiteral("font-size:%1px;color:#333333;background:#00000000;border:none;"
-                                         "border-radius:0px;");
-    lbName->setStyleSheet(style.arg(DesignCanvas::scaled(34, xRatio)));
+    lbName->setStyleSheet(SettingStyles::label(DesignCanvas::scaled(34, xRatio), "#333333"));
     for (QLabel *l : {lbVersion, lbBuildTime, textContent})
-        l->setStyleSheet(style.arg(DesignCanvas::scaled(28, xRatio)));
-    btnUpdate->setStyleSheet(QStringLiteral("#btnUpdate{font-size:%1px;font-weight:400;color:#FFFFFF;background:#DE6F6F;"
-                                            "border:none;border-radius:%2px;}"
-                                            "#btnUpdate:pressed,#btnUpdate:hover{background:#BA5757;}"
-                                            "#btnUpdate:disabled{background:rgba(204, 204, 204, 0.97);}")
-                                 .arg(DesignCanvas::scaled(28, yRatio))
-                                 .arg(DesignCanvas::scaled(10, yRatio)));
+        l->setStyleSheet(SettingStyles::label(DesignCanvas::scaled(28, xRatio), "#333333"));
+    btnUpdate->setStyleSheet(SettingStyles::redButton(btnUpdate->objectName(), DesignCanvas::scaled(28, yRatio),
+                                                      DesignCanvas::scaled(10, yRatio)));
 }
 
 void SettingAboutPage::on_btnUpdate_clicked()

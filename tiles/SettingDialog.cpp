@@ -10,6 +10,7 @@
 #include "tiles/ListItemBackground.h"
 #include "tiles/SetColorDialog.h"
 #include "tiles/SettingAboutPage.h"
+#include "tiles/SettingStyles.h"
 #include "tiles/SwitchButton.h"
 #include "tiles/TouchList.h"
 #include "tiles/WelcomeWordsPage.h"
@@ -38,8 +39,6 @@ SettingDialog::FilePicker &filePicker()
 
 const QString kGroupStyle = QStringLiteral("background: %1;                border-radius: %2px;");
 const QString kTextStyle = QStringLiteral("font-size: %1px;                color:%2;");
-const QString kLabelStyle =
-    QStringLiteral("font-size:%1px;color:%2;background:#00000000;border:none;border-radius:0px;");
 
 } // namespace
 
@@ -453,22 +452,14 @@ void SettingDialog::resolutionRatioChanged()
 
 void SettingDialog::updateStyles()
 {
-    const QString label = kLabelStyle;
-    for (QLabel *l : {lbDataTittle, lbStartup})
-        l->setStyleSheet(label.arg(canvas.sx(34)).arg(QStringLiteral("#333333")));
-    lbDataSameDetail->setStyleSheet(label.arg(canvas.sx(28)).arg(QStringLiteral("#666666")));
+    for (QLabel *l : {lbSetting, lbDataTittle, lbStartup, lbBind})
+        l->setStyleSheet(SettingStyles::label(canvas.sx(34), "#333333"));
+    lbDataSameDetail->setStyleSheet(SettingStyles::label(canvas.sx(28), "#666666"));
     welcomePage->updateStyles();
     m_aboutPage->updateStyles(canvas.xRatio(), canvas.yRatio());
     gbGroup->setStyleSheet(
         QStringLiteral("#gbGroup{background:#FFFFFF;border:none;border-radius:%1px;}").arg(canvas.sy(16)));
-    lbSetting->setStyleSheet(kLabelStyle.arg(canvas.sx(34)).arg(QStringLiteral("#333333")));
-    lbBind->setStyleSheet(kLabelStyle.arg(canvas.sx(34)).arg(QStringLiteral("#333333")));
-    btnBind->setStyleSheet(QStringLiteral("#btnBind{font-size:%1px;font-weight:400;color:#FFFFFF;background:#DE6F6F;"
-                                          "border:none;border-radius:%2px;}"
-                                          "#btnBind:pressed,#btnBind:hover{background:#BA5757;}"
-                                          "#btnBind:disabled{background:rgba(204, 204, 204, 0.97);}")
-                               .arg(canvas.sy(28))
-                               .arg(canvas.sy(10)));
+    btnBind->setStyleSheet(SettingStyles::redButton(btnBind->objectName(), canvas.sy(28), canvas.sy(10)));
 }
 
 void SettingDialog::onSettingBgItemClick(int position)

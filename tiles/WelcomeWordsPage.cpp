@@ -5,6 +5,7 @@
 #include "core/ui/CanvasScaler.h"
 #include "tiles/ListItemColor.h"
 #include "tiles/ListItemFont.h"
+#include "tiles/SettingStyles.h"
 #include "tiles/TouchList.h"
 #include "tiles/WelcomeFontTables.h"
 
@@ -211,10 +212,8 @@ void WelcomeWordsPage::updateEditStyle()
 
 void WelcomeWordsPage::updateStyles()
 {
-    const QString label = QStringLiteral("font-size:%1px;color:#333333;background:#00000000;border:none;"
-                                         "border-radius:0px;");
-    lbTypeface->setStyleSheet(label.arg(m_canvas->sx(24)));
-    lbTextSize->setStyleSheet(label.arg(m_canvas->sx(24)));
+    lbTypeface->setStyleSheet(SettingStyles::label(m_canvas->sx(24), "#333333"));
+    lbTextSize->setStyleSheet(SettingStyles::label(m_canvas->sx(24), "#333333"));
     gbWelcome->setStyleSheet(QStringLiteral("#gbWelcome{background:#FFFFFF;border-radius:%1px;border:1px solid "
                                             "#999999;}")
                                  .arg(m_canvas->sx(10)));
