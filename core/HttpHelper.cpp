@@ -65,25 +65,39 @@ QByteArray HttpHelper::headerValue(const QByteArray &value)
 void HttpHelper::getApi(const QString &path, const QString &query)
 {
     prepareManager();
-    manager.get(apiRequest(base() + path + query, QString()));
+    watch(manager.get(apiRequest(base() + path + query, QString())));
 }
 
 void HttpHelper::postApi(const QString &path, const QJsonObject &body, const QString &token)
 {
     prepareManager();
-    manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    watch(manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact)));
 }
 
 void HttpHelper::deleteApi(const QString &path, const QString &token)
 {
     prepareManager();
-    manager.deleteResource(apiRequest(base() + path, token));
+    watch(manager.deleteResource(apiRequest(base() + path, token)));
 }
 
 void HttpHelper::getUrl(const QString &url)
 {
     prepareManager();
-    manager.get(plainRequest(url));
+    watch(manager.get(plainRequest(url)));
+}
+
+void HttpHelper::watch(QNetworkReply *reply) const
+{
+    if (m_replyLimit <= 0)
+        return;
+    // The network thread holds back what does not fit, so that a long reply stops after one
+    // byte more than the limit instead of being read whole; that byte ends it.
+    const qint64 limit = m_replyLimit;
+    reply->setReadBufferSize(limit + 1);
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, limit] {
+        if (reply->bytesAvailable() > limit)
+            reply->abort();
+    });
 }
 
 void HttpHelper::networkReplyResponse(QNetworkReply *reply)

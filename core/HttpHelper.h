@@ -26,6 +26,9 @@ public:
     void getUrl(const QString &url);
     void setNoGateway(bool on) { noGateway = on; }
     bool isNoGateway() const { return noGateway; }
+    // Replies past this many bytes are aborted and arrive as failed (OperationCanceledError);
+    // 0, the default, leaves them unbounded.
+    void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
 
     // The addresses this client sends to; owners compare reply URLs against them.
     QString gatewayBase() const { return m_gatewayBase; }
@@ -45,6 +48,8 @@ private:
     QNetworkRequest apiRequest(const QString &url, const QString &token) const;
     QNetworkRequest plainRequest(const QString &url) const;
     void prepareManager();
+    // Sent replies go through here, so that the reply limit holds for them.
+    void watch(QNetworkReply *reply) const;
 
     QNetworkAccessManager manager;
     bool noGateway = false;
@@ -52,4 +57,5 @@ private:
     QString m_serviceRoot;
     QSslConfiguration m_ssl;
     int m_timeoutMs = 0;
+    qint64 m_replyLimit = 0;
 };

@@ -20,6 +20,7 @@ SettingAboutPage::SettingAboutPage(QWidget *page, QWidget *window, Toast *toast,
     : QObject(parent), m_window(window), m_toast(toast)
 {
     buildForm(page);
+    httpHelper.setReplyLimit(kMaxReplyBytes);
     connect(&httpHelper, &HttpHelper::signalNetworkReply, this, &SettingAboutPage::networkReplyResponse);
 }
 

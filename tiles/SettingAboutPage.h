@@ -25,6 +25,8 @@ public:
     static constexpr const char *kNetworkError = "网络异常，请检查网络状态";
     // A closed update dialog goes this long after its close signal.
     static constexpr int kUpdateCloseDelayMs = 500;
+    // An offer is a small JSON object; a longer reply is cut off as a failed check.
+    static constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
     // Builds the page's widgets on page; window parents the update dialog and places the toasts.
     SettingAboutPage(QWidget *page, QWidget *window, Toast *toast, QObject *parent);

@@ -272,6 +272,36 @@ private Q_SLOTS:
         reply->deleteLater();
     }
 
+    void replyLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("cut");
+        constexpr qint64 limit = 64 * 1024;
+        QTest::newRow("no limit") << qint64(0) << (1 << 20) << false;
+        QTest::newRow("at the limit") << limit << int(limit) << false;
+        QTest::newRow("past the limit") << limit << (1 << 20) << true;
+    }
+
+    void replyLimit()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, cut);
+        const QByteArray body(bodyBytes, 'x');
+        QVERIFY(m_cloud.setFault("/gateway/t/long", {{"body", QString::fromLatin1(body)}}));
+        HttpHelper http;
+        http.setReplyLimit(limit);
+        QSignalSpy spy(&http, &HttpHelper::signalNetworkReply);
+        http.getApi("/t/long", "");
+        QVERIFY(spy.wait(10000));
+        QNetworkReply *reply = replyAt(spy, 0);
+        QCOMPARE(reply->error(), cut ? QNetworkReply::OperationCanceledError : QNetworkReply::NoError);
+        if (!cut)
+            QCOMPARE(reply->readAll(), body);
+        reply->deleteLater();
+    }
+
     void replyAfterOwnerIsGone()
     {
         QVERIFY(m_cloud.setFault("/gateway/t/late", {{"delayMs", 500}}));

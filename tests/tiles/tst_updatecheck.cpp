@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
@@ -26,6 +27,20 @@ const QString kPath = QStringLiteral("/classroom/v1/appmanager/getupdate");
 void press(QWidget *w)
 {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// A well-formed reply offering a newer version, padded with blanks past the page's reply limit.
+QString oversizedOffer()
+{
+    const QJsonObject info{{"app_version", "V2.0.3"},
+                           {"app_update_desc", QStringLiteral("修复了一些问题")},
+                           {"app_url", "https://127.0.0.1:9/x.run"},
+                           {"app_size", 2048},
+                           {"app_force_update", 0}};
+    const QJsonObject data{{"has_update", true}, {"update_info", info}};
+    const QJsonObject reply{{"code", 200}, {"msg", "ok"}, {"data", data}};
+    const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json + QByteArray(int(SettingAboutPage::kMaxReplyBytes), ' '));
 }
 
 } // namespace
@@ -161,6 +176,8 @@ void TestUpdateCheck::replies_data()
                                             << "";
     QTest::newRow("HTTP error") << "V2.0.3" << QJsonObject{{"status", 503}} << false << network;
     QTest::newRow("connection dropped") << "V2.0.3" << QJsonObject{{"drop", true}} << false << network;
+    // A newer offer, but padded past what an offer can need: cut off unread.
+    QTest::newRow("oversized reply") << "" << QJsonObject{{"body", oversizedOffer()}} << false << network;
 }
 
 void TestUpdateCheck::replies()
