@@ -210,6 +210,84 @@ QString seedInteractiveCourses(CloudServer &server, const QJsonValue &value)
     return QString();
 }
 
+// {"liveCourses": [{"username", "liveId"?, "liveName", "startTime", "endTime" (yyyy-MM-dd hh:mm:ss),
+//   "gradeName", "subjectName"}]}: live courses are made in the portal, so only seeded here.
+QString seedLiveCourses(CloudServer &server, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"liveCourses\" must be an array");
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        const QString start = o.value(QStringLiteral("startTime")).toString();
+        const QString end = o.value(QStringLiteral("endTime")).toString();
+        if (uuid.isEmpty() || !QDateTime::fromString(start, QLatin1String(kTimeFormat)).isValid()
+            || !QDateTime::fromString(end, QLatin1String(kTimeFormat)).isValid())
+            return QStringLiteral("a live course needs a known username, a startTime and an endTime");
+        QString id = o.value(QStringLiteral("liveId")).toString();
+        if (id.isEmpty())
+            id = CloudServer::newId();
+        QString error;
+        if (!server.exec(QStringLiteral("INSERT OR REPLACE INTO live_courses (liveId, uuid, liveName, startTime, endTime,"
+                                        " gradeName, subjectName) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                         {id, uuid, o.value(QStringLiteral("liveName")).toString(), start, end,
+                          o.value(QStringLiteral("gradeName")).toString(),
+                          o.value(QStringLiteral("subjectName")).toString()},
+                         &error))
+            return error;
+    }
+    return QString();
+}
+
+// The demo teacher's day: four classes, a lesson with its slides later today and one tomorrow,
+// an interactive course going on now and one over, and a live course tonight.
+QJsonObject demoCourses()
+{
+    const QString demo = QLatin1String(CloudServer::kDemoPhone);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    const auto at = [](const QDateTime &t) { return t.toString(QLatin1String(kTimeFormat)); };
+    QJsonArray classes;
+    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
+        classes.append(QJsonObject{{"username", demo}, {"className", QString::fromUtf8(name)}});
+    // A one-page PDF, so the slides open in a viewer.
+    const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                           "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]>>endobj\n"
+                           "trailer<</Root 1 0 R>>\n%%EOF\n";
+    const QJsonObject slides{{"name", QStringLiteral("春晓.pdf")}, {"base64", QString::fromLatin1(pdf.toBase64())}};
+    return QJsonObject{
+        {"classes", classes},
+        {"regularCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("语文：春晓")},
+                                {"startTime", at(hour.addSecs(2 * 3600))},
+                                {"autoOnTime", 5},
+                                {"file", slides}},
+                    QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("数学：分数的意义")},
+                                {"startTime", at(hour.addSecs(26 * 3600))},
+                                {"autoOnTime", 3}}}},
+        {"interactiveCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("八年级物理：浮力")},
+                                {"teachStime", at(hour)},
+                                {"teachEtime", at(hour.addSecs(3600))},
+                                {"autoOnstageFlag", 1}},
+                    QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("英语：Unit 3 复习")},
+                                {"teachStime", at(hour.addSecs(-3 * 3600))},
+                                {"teachEtime", at(hour.addSecs(-2 * 3600))}}}},
+        {"liveCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"liveName", QStringLiteral("直播：二次函数")},
+                                {"startTime", at(hour.addSecs(3 * 3600))},
+                                {"endTime", at(hour.addSecs(4 * 3600))},
+                                {"gradeName", QStringLiteral("高一")},
+                                {"subjectName", QStringLiteral("数学")}}}},
+    };
+}
+
 QJsonArray tableRows(CloudServer &server, const QString &sql)
 {
     QSqlQuery q(server.db());
@@ -331,6 +409,8 @@ void registerCourseRoutes(CloudServer &server)
         " uuid TEXT NOT NULL, creator TEXT, courseName TEXT, teachStime INTEGER, teachEtime INTEGER,"
         " autoOnstageFlag INTEGER, autoSilentFlag INTEGER, passwordFlag INTEGER, coursePassword TEXT,"
         " courseType INTEGER, courseNumber TEXT UNIQUE, lecturerName TEXT)",
+        "CREATE TABLE IF NOT EXISTS live_courses (liveId TEXT PRIMARY KEY, uuid TEXT NOT NULL, liveName TEXT,"
+        " startTime TEXT, endTime TEXT, gradeName TEXT, subjectName TEXT)",
     };
     {
         auto guard = server.lock();
@@ -340,12 +420,14 @@ void registerCourseRoutes(CloudServer &server)
     server.registerSeeder(QStringLiteral("classes"), seedClasses);
     server.registerSeeder(QStringLiteral("regularCourses"), seedRegularCourses);
     server.registerSeeder(QStringLiteral("interactiveCourses"), seedInteractiveCourses);
+    server.registerSeeder(QStringLiteral("liveCourses"), seedLiveCourses);
 
-    // Every stored course, for tests: {"regular": [...], "interactive": [...]} with the tables' columns.
+    // Every stored course, for tests: {"regular", "interactive", "live"} with the tables' columns.
     server.api(Verb::Get, "/__standin/courses", [](CloudCall &call) {
         return CloudReply::ok(QJsonObject{
             {"regular", tableRows(call.server, QStringLiteral("SELECT * FROM regular_courses ORDER BY rowid"))},
             {"interactive", tableRows(call.server, QStringLiteral("SELECT * FROM interactive_courses ORDER BY rowid"))},
+            {"live", tableRows(call.server, QStringLiteral("SELECT * FROM live_courses ORDER BY rowid"))},
         });
     }, ApiFlag::AnyClient);
 
@@ -356,9 +438,5 @@ void registerCourseRoutes(CloudServer &server)
                [](CloudCall &call) { return saveRegular(call, true); });
     server.api(Verb::Post, "/gateway/basic/pairCourse/client/operate", operatePairCourse);
 
-    const QString demo = QLatin1String(CloudServer::kDemoPhone);
-    QJsonArray classes;
-    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
-        classes.append(QJsonObject{{"username", demo}, {"className", QString::fromUtf8(name)}});
-    server.addDemoSeed(QJsonObject{{"classes", classes}});
+    server.addDemoSeed(demoCourses());
 }

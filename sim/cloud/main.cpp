@@ -48,8 +48,10 @@ int main(int argc, char **argv)
         "\"regularCourses\" [{\"username\", \"id\", \"courseName\", \"startTime\", \"autoOnTime\", \"classIds\",\n"
         "\"file\": {\"name\", \"base64\"}}], \"interactiveCourses\" [{\"username\", \"deliverId\", \"courseName\",\n"
         "\"teachStime\", \"teachEtime\", flags, \"coursePassword\", \"courseType\", \"creator\"}] (times as\n"
-        "yyyy-MM-dd hh:mm:ss); /__standin/courses lists the stored courses. --demo gives the demo\n"
-        "teacher four classes."));
+        "yyyy-MM-dd hh:mm:ss), \"liveCourses\" [{\"username\", \"liveId\", \"liveName\", \"startTime\", \"endTime\",\n"
+        "\"gradeName\", \"subjectName\"}]; /__standin/courses lists the stored courses. Day and month starts\n"
+        "of the schedule's calls must be local midnights. --demo gives the demo teacher four classes\n"
+        "and a day of courses (a lesson with slides later today, interactive ones now and past, a live one)."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
