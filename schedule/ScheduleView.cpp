@@ -162,6 +162,8 @@ void ScheduleView::setupUi()
     btnNextMonth = button(gpFather, "btnNextMonth", QString(), QRect(710, 200, 54, 54));
     btnBackToday = button(gpFather, "btnBackToday", QStringLiteral("今天"), QRect(406, 1253, 200, 80));
     twCourse->setCurrentIndex(0);
+    // The button lies inside the tab widget's rectangle, right of its tabs: it must be the one on top.
+    btnCreateCourse->raise();
 
     connect(btnCreateCourse, &QPushButton::clicked, this, &ScheduleView::on_btnCreateCourse_clicked);
     connect(btnBackToday, &QPushButton::clicked, this, &ScheduleView::on_btnBackToday_clicked);

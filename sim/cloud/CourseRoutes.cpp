@@ -63,7 +63,7 @@ bool exists(CloudServer &server, const QString &sql, const QVariantList &binds)
 QString newCourseNumber(CloudServer &server)
 {
     for (;;) {
-        const QString n = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
+        const QString n = QString::number(10000 + QRandomGenerator::global()->bounded(90000));
         if (!exists(server, QStringLiteral("SELECT 1 FROM interactive_courses WHERE courseNumber = ?"), {n}))
             return n;
     }
@@ -249,7 +249,9 @@ QJsonObject demoCourses()
     const auto at = [](const QDateTime &t) { return t.toString(QLatin1String(kTimeFormat)); };
     QJsonArray classes;
     for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
-        classes.append(QJsonObject{{"username", demo}, {"className", QString::fromUtf8(name)}});
+        classes.append(QJsonObject{{"username", demo},
+                                   {"classId", QStringLiteral("demo-class-%1").arg(classes.size() + 1)},
+                                   {"className", QString::fromUtf8(name)}});
     // A one-page PDF, so the slides open in a viewer.
     const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
@@ -263,6 +265,7 @@ QJsonObject demoCourses()
                                 {"courseName", QStringLiteral("语文：春晓")},
                                 {"startTime", at(hour.addSecs(2 * 3600))},
                                 {"autoOnTime", 5},
+                                {"classIds", QJsonArray{"demo-class-1", "demo-class-2"}},
                                 {"file", slides}},
                     QJsonObject{{"username", demo},
                                 {"courseName", QStringLiteral("数学：分数的意义")},

@@ -90,7 +90,12 @@ class TestScheduleView : public QObject
         return seen;
     }
     template <typename T> T *part(const char *name) const { return m_tile->findChild<T *>(QLatin1String(name)); }
-    void click(const char *name) const { QTest::mouseClick(part<QPushButton>(name), Qt::LeftButton); }
+    // A press and release where the button shows, through the window: whatever lies on top takes it.
+    void click(const char *name) const
+    {
+        QPushButton *b = part<QPushButton>(name);
+        PointerInput::click(b, b->rect().center());
+    }
     void chooseTab(int index) const
     {
         QTabBar *bar = part<QTabWidget>("twCourse")->tabBar();
@@ -114,10 +119,15 @@ class TestScheduleView : public QObject
     {
         return QTest::qWaitFor([&] { return m_tile->rows(kind).size() == count; }, kReplyMs);
     }
+    // Waits for the toast with the text, then taps beside it as a teacher would: a toast is a popup,
+    // so while it shows the next press only closes it.
     bool waitToast(const QString &text) const
     {
-        return QTest::qWaitFor(
-            [&] { return m_tile->toastWidget()->isVisible() && m_tile->toastWidget()->text() == text; }, kReplyMs);
+        Toast *toast = m_tile->toastWidget();
+        if (!QTest::qWaitFor([&] { return toast->isVisible() && toast->text() == text; }, kReplyMs))
+            return false;
+        PointerInput::click(m_page.get(), QPoint(2, 2));
+        return QTest::qWaitFor([&] { return !toast->isVisible(); }, kReplyMs);
     }
     QList<QJsonObject> bodies(const char *path) const
     {
