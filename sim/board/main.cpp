@@ -3,6 +3,7 @@
 #include "sim/board/BoardDeliveries.h"
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
+#include "sim/board/BoardSerial.h"
 #include "sim/board/BoardTransfers.h"
 
 #include <QCommandLineParser>
@@ -49,7 +50,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Stand-in for the board's Android side.\n") +
                                      QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
                                      QString::fromLatin1(BoardTransfers::commandHelp()) +
-                                     QString::fromLatin1(BoardDeliveries::commandHelp()));
+                                     QString::fromLatin1(BoardDeliveries::commandHelp()) +
+                                     QString::fromLatin1(BoardSerial::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -73,6 +75,7 @@ int main(int argc, char **argv)
     parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt, announceOpt});
     parser.addOptions(BoardLinks::options());
     parser.addOptions(BoardTransfers::options());
+    parser.addOptions(BoardSerial::options());
     parser.process(app);
 
     BoardMqtt::Options opt;
@@ -98,6 +101,8 @@ int main(int argc, char **argv)
     // ---- Other peers of the board (UDP binding, TCP stream, serial port) are constructed here.
     BoardLinks links(parser, opt.storage, opt.ownMac);
     QObject::connect(&links, &BoardLinks::line, &say);
+    BoardSerial serial(parser);
+    QObject::connect(&serial, &BoardSerial::line, &say);
     // ---- end of other peers
 
     // Copies (a2w, w2a, a2a) with their progress and interrupts; installs and pictures on the stream.
@@ -138,7 +143,7 @@ int main(int argc, char **argv)
                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 return;
             }
-            if (!links.command(line) && !copies.command(line) && !deliveries.command(line) && !mqtt.command(line))
+            if (!links.command(line) && !serial.command(line) && !copies.command(line) && !deliveries.command(line) && !mqtt.command(line))
                 say(QStringLiteral("ERR ") + line);
         }
     });

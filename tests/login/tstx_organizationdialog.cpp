@@ -150,7 +150,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
         dialog.reset();
-        QVERIFY(m_cloud.requests().isEmpty());
+        // The browser may still fetch the page's icon on its own; nothing else may arrive.
+        for (const QJsonValue &r : m_cloud.requests())
+            QCOMPARE(r.toObject().value("path").toString(), QStringLiteral("/favicon.ico"));
     }
 
     // A page of another origin in the same view gets no channel; a server whose certificate does
