@@ -19,6 +19,7 @@
 #include "schedule/CourseStyles.h"
 #include "schedule/CreateFarCourseDialog.h"
 #include "schedule/CreateNormalCourseDialog.h"
+#include "schedule/FormParts.h"
 #include "schedule/ItemCourse.h"
 
 #include <QDesktopServices>
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace
 {
 // Tags on a reply: which kind and which day or month it was asked for, and which course a
@@ -44,23 +47,8 @@ const char *const kDateTag = "courseDate";
 const char *const kIdTag = "courseId";
 const char *const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
+using FormParts::button;
+using FormParts::label;
 
 QListWidget *courseList(QWidget *page, const char *name)
 {
@@ -483,7 +471,11 @@ void ScheduleView::fillRegular(const QJsonArray &courses)
 {
     clearRows(0);
     clearAutoOpenTimers();
-    const QString courseDir = FileUtils::getCourseDir();
+    // The course folder is made only once a course brings courseware to keep in it.
+    const bool anyCourseware = std::any_of(courses.begin(), courses.end(), [](const QJsonValue &v) {
+        return !v.toObject().value(QStringLiteral("uploadFile")).toObject().isEmpty();
+    });
+    const QString courseDir = anyCourseware ? FileUtils::getCourseDir() : QString();
     for (int i = 0; i < courses.size() && i < CourseReplies::kMaxCoursesPerDay; ++i) {
         CourseNormalInfo *course =
             CourseReplies::regularCourse(courses.at(i).toObject(), restClient.gatewayBase(), courseDir);

@@ -98,12 +98,8 @@ QString seedClasses(CloudServer &server, const QJsonValue &value)
     return QString();
 }
 
-CloudReply allClasses(CloudCall &call)
+CloudReply allClasses(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     QSqlQuery q(call.db());
     q.prepare(QStringLiteral("SELECT classId, className FROM course_classes WHERE uuid = ? ORDER BY rowid"));
     q.addBindValue(uuid);
@@ -239,19 +235,26 @@ QString seedLiveCourses(CloudServer &server, const QJsonValue &value)
     return QString();
 }
 
-// The demo teacher's day: four classes, a lesson with its slides later today and one tomorrow,
-// an interactive course going on now and one over, and a live course tonight.
+// The demo teacher's four classes.
+QJsonObject demoClasses()
+{
+    const QString demo = QLatin1String(CloudServer::kDemoPhone);
+    QJsonArray classes;
+    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
+        classes.append(QJsonObject{{"username", demo},
+                                   {"classId", QStringLiteral("demo-class-%1").arg(classes.size() + 1)},
+                                   {"className", QString::fromUtf8(name)}});
+    return QJsonObject{{"classes", classes}};
+}
+
+// The demo teacher's day: a lesson of two of the demo classes with its slides later today and
+// one tomorrow, an interactive course going on now and one over, and a live course later.
 QJsonObject demoCourses()
 {
     const QString demo = QLatin1String(CloudServer::kDemoPhone);
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
     const auto at = [](const QDateTime &t) { return t.toString(QLatin1String(kTimeFormat)); };
-    QJsonArray classes;
-    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
-        classes.append(QJsonObject{{"username", demo},
-                                   {"classId", QStringLiteral("demo-class-%1").arg(classes.size() + 1)},
-                                   {"className", QString::fromUtf8(name)}});
     // A one-page PDF, so the slides open in a viewer.
     const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
@@ -259,7 +262,6 @@ QJsonObject demoCourses()
                            "trailer<</Root 1 0 R>>\n%%EOF\n";
     const QJsonObject slides{{"name", QStringLiteral("春晓.pdf")}, {"base64", QString::fromLatin1(pdf.toBase64())}};
     return QJsonObject{
-        {"classes", classes},
         {"regularCourses",
          QJsonArray{QJsonObject{{"username", demo},
                                 {"courseName", QStringLiteral("语文：春晓")},
@@ -309,12 +311,8 @@ QJsonArray tableRows(CloudServer &server, const QString &sql)
 // --- regular courses ----------------------------------------------------------------------------
 
 // The add and modify bodies; modify also names the course by "id".
-CloudReply saveRegular(CloudCall &call, bool modify)
+CloudReply saveRegular(CloudCall &call, const QString &uuid, bool modify)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString name = call.text("courseName", Need::Required);
     const QString start = call.text("startTime", Need::Required);
     const qint64 autoOnTime = choice(call, "autoOnTime", {0, 3, 5, 10});
@@ -346,12 +344,8 @@ CloudReply saveRegular(CloudCall &call, bool modify)
 
 // --- interactive courses ------------------------------------------------------------------------
 
-CloudReply operatePairCourse(CloudCall &call)
+CloudReply operatePairCourse(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString name = call.text("courseName", Need::Required);
     const qint64 start = call.integer("teachStime", Need::Required);
     const qint64 end = call.integer("teachEtime", Need::Required);
@@ -434,12 +428,14 @@ void registerCourseRoutes(CloudServer &server)
         });
     }, ApiFlag::AnyClient);
 
-    server.api(Verb::Post, "/gateway/basic/edu/cloud/v2/get/myself/allClass", allClasses);
+    server.api(Verb::Post, "/gateway/basic/edu/cloud/v2/get/myself/allClass", forTeacher(allClasses));
     server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/add/regularCourse",
-               [](CloudCall &call) { return saveRegular(call, false); });
+               forTeacher([](CloudCall &call, const QString &uuid) { return saveRegular(call, uuid, false); }));
     server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/modify/regularCourse",
-               [](CloudCall &call) { return saveRegular(call, true); });
-    server.api(Verb::Post, "/gateway/basic/pairCourse/client/operate", operatePairCourse);
+               forTeacher([](CloudCall &call, const QString &uuid) { return saveRegular(call, uuid, true); }));
+    server.api(Verb::Post, "/gateway/basic/pairCourse/client/operate", forTeacher(operatePairCourse));
 
-    server.addDemoSeed(demoCourses());
+    server.addDemoSeed(demoClasses());
+    if (server.hasDemoCourses())
+        server.addDemoSeed(demoCourses());
 }

@@ -61,40 +61,34 @@ QSqlQuery query(CloudCall &call, const QString &sql, const QVariantList &binds)
     return q;
 }
 
-// Counts of a month as [{dateKey, countKey}] from the days the query gives, one row a course.
-QJsonArray countsOf(QSqlQuery q, const char *dateKey, const char *countKey, bool withTime)
+// Counts of a month as [{"date": "yyyy-MM-dd 00:00:00", countKey}] from the days the query gives,
+// one row a course.
+QJsonArray countsOf(QSqlQuery q, const char *countKey)
 {
     QMap<QDate, int> days;
     while (q.next())
         ++days[q.value(0).toDate()];
     QJsonArray out;
     for (auto it = days.constBegin(); it != days.constEnd(); ++it)
-        out.append(QJsonObject{{dateKey, dateText(it.key()) + (withTime ? QStringLiteral(" 00:00:00") : QString())},
-                               {countKey, it.value()}});
+        out.append(QJsonObject{{"date", dateText(it.key()) + QStringLiteral(" 00:00:00")}, {countKey, it.value()}});
     return out;
 }
 
 // --- month counts -------------------------------------------------------------------------------
 
-CloudReply regularCount(CloudCall &call)
+// The regular and live counts: both tables keep start times as text.
+CloudReply textDateCount(CloudCall &call, const QString &uuid, const char *table, const char *countKey)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QDate first = monthStart(call, "timeStamp");
-    QSqlQuery q = query(call, QStringLiteral("SELECT date(startTime) FROM regular_courses WHERE uuid = ?"
-                                             " AND startTime >= ? AND startTime < ?"),
+    QSqlQuery q = query(call, QStringLiteral("SELECT date(startTime) FROM %1 WHERE uuid = ?"
+                                             " AND startTime >= ? AND startTime < ?")
+                                  .arg(QLatin1String(table)),
                         {uuid, dateText(first), dateText(first.addMonths(1))});
-    return CloudReply::ok(countsOf(q, "date", "regularCourseCount", true));
+    return CloudReply::ok(countsOf(q, countKey));
 }
 
-CloudReply interactiveCount(CloudCall &call)
+CloudReply interactiveCount(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QDate first = monthStart(call, "date");
     QSqlQuery q = query(call, QStringLiteral("SELECT teachStime FROM interactive_courses WHERE uuid = ?"
                                              " AND teachStime >= ? AND teachStime < ?"),
@@ -106,19 +100,6 @@ CloudReply interactiveCount(CloudCall &call)
     for (auto it = days.constBegin(); it != days.constEnd(); ++it)
         out.append(QJsonObject{{"courseDate", dateText(it.key())}, {"courseNum", it.value()}});
     return CloudReply::ok(out);
-}
-
-CloudReply liveCount(CloudCall &call)
-{
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
-    const QDate first = monthStart(call, "timeStamp");
-    QSqlQuery q = query(call, QStringLiteral("SELECT date(startTime) FROM live_courses WHERE uuid = ?"
-                                             " AND startTime >= ? AND startTime < ?"),
-                        {uuid, dateText(first), dateText(first.addMonths(1))});
-    return CloudReply::ok(countsOf(q, "date", "liveCourseCount", true));
 }
 
 // --- day lists ----------------------------------------------------------------------------------
@@ -150,12 +131,8 @@ QJsonObject regularJson(CloudCall &call, const QSqlQuery &q)
                        {"regularCourseClassList", classes}};
 }
 
-CloudReply regularDay(CloudCall &call)
+CloudReply regularDay(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QDate day = midnightDate(call, "timeStamp");
     QSqlQuery q = query(call, QStringLiteral("SELECT id, courseName, startTime, autoOnTime, fileId, classIds"
                                              " FROM regular_courses WHERE uuid = ? AND date(startTime) = ?"
@@ -198,12 +175,8 @@ QJsonObject sectionJson(const QSqlQuery &q, const QString &uuid, bool details)
     return o;
 }
 
-CloudReply interactiveDay(CloudCall &call)
+CloudReply interactiveDay(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QDate day = midnightDate(call, "date");
     QSqlQuery q = query(call, QStringLiteral("SELECT %1 FROM interactive_courses WHERE uuid = ? AND teachStime >= ?"
                                              " AND teachStime < ? ORDER BY teachStime, rowid")
@@ -216,12 +189,8 @@ CloudReply interactiveDay(CloudCall &call)
     return CloudReply::ok(QJsonObject{{"endList", ended}, {"noEndList", open}});
 }
 
-CloudReply interactiveDetails(CloudCall &call)
+CloudReply interactiveDetails(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString deliverId = call.id("deliverId", Need::Required);
     QSqlQuery q = query(call,
                         QStringLiteral("SELECT %1 FROM interactive_courses WHERE deliverId = ? AND uuid = ?")
@@ -232,12 +201,8 @@ CloudReply interactiveDetails(CloudCall &call)
     return CloudReply::ok(sectionJson(q, uuid, true));
 }
 
-CloudReply liveDay(CloudCall &call)
+CloudReply liveDay(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString from = call.text("startTime", Need::Required);
     const QString to = call.text("endTime", Need::Required);
     const qint64 pageNum = call.integer("pageNum", Need::Required);
@@ -266,12 +231,8 @@ CloudReply liveDay(CloudCall &call)
 
 // --- deletes ------------------------------------------------------------------------------------
 
-CloudReply removeRegular(CloudCall &call)
+CloudReply removeRegular(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QStringList ids = call.ids("regularCourseIdList", Need::Required);
     if (ids.isEmpty())
         call.refuse("regularCourseIdList", "非空数组");
@@ -283,12 +244,8 @@ CloudReply removeRegular(CloudCall &call)
     return CloudReply::ok();
 }
 
-CloudReply deleteInteractive(CloudCall &call)
+CloudReply deleteInteractive(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString deliverId = call.param("deliverId");
     QSqlQuery q = query(call, QStringLiteral("SELECT creator FROM interactive_courses WHERE deliverId = ? AND uuid = ?"),
                         {deliverId, uuid});
@@ -300,12 +257,8 @@ CloudReply deleteInteractive(CloudCall &call)
     return CloudReply::ok();
 }
 
-CloudReply deleteLive(CloudCall &call)
+CloudReply deleteLive(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString liveId = call.param("liveId");
     if (liveId.isEmpty()
         || !query(call, QStringLiteral("SELECT 1 FROM live_courses WHERE liveId = ? AND uuid = ?"), {liveId, uuid})
@@ -319,14 +272,18 @@ CloudReply deleteLive(CloudCall &call)
 
 void registerScheduleRoutes(CloudServer &server)
 {
-    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/get/oneMonth/my/regularCourseCount", regularCount);
-    server.api(Verb::Post, "/gateway/basic/deliverClass/get/month/myCourse/sectionCount", interactiveCount);
-    server.api(Verb::Post, "/gateway/basic/tutorNestLiveCourse/get/oneMonth/my/liveCourseCount", liveCount);
-    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/get/oneDay/my/regularCourseList", regularDay);
-    server.api(Verb::Post, "/gateway/basic/deliverClass/get/day/myCourse/sectionList", interactiveDay);
-    server.api(Verb::Post, "/gateway/basic/tutorNestLiveCourse/v3/get/my/intersection/time/liveCourse", liveDay);
-    server.api(Verb::Post, "/gateway/basic/deliverClass/get/courseInfo", interactiveDetails);
-    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/remove/regularCourse", removeRegular);
-    server.api(Verb::Post, "/gateway/basic/pairCourse/deletePairCourse", deleteInteractive);
-    server.api(Verb::Delete, "/gateway/basic/tutorNestLiveCourse/deleteById", deleteLive);
+    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/get/oneMonth/my/regularCourseCount", forTeacher([](CloudCall &call, const QString &uuid) {
+                   return textDateCount(call, uuid, "regular_courses", "regularCourseCount");
+               }));
+    server.api(Verb::Post, "/gateway/basic/deliverClass/get/month/myCourse/sectionCount", forTeacher(interactiveCount));
+    server.api(Verb::Post, "/gateway/basic/tutorNestLiveCourse/get/oneMonth/my/liveCourseCount", forTeacher([](CloudCall &call, const QString &uuid) {
+                   return textDateCount(call, uuid, "live_courses", "liveCourseCount");
+               }));
+    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/get/oneDay/my/regularCourseList", forTeacher(regularDay));
+    server.api(Verb::Post, "/gateway/basic/deliverClass/get/day/myCourse/sectionList", forTeacher(interactiveDay));
+    server.api(Verb::Post, "/gateway/basic/tutorNestLiveCourse/v3/get/my/intersection/time/liveCourse", forTeacher(liveDay));
+    server.api(Verb::Post, "/gateway/basic/deliverClass/get/courseInfo", forTeacher(interactiveDetails));
+    server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/remove/regularCourse", forTeacher(removeRegular));
+    server.api(Verb::Post, "/gateway/basic/pairCourse/deletePairCourse", forTeacher(deleteInteractive));
+    server.api(Verb::Delete, "/gateway/basic/tutorNestLiveCourse/deleteById", forTeacher(deleteLive));
 }

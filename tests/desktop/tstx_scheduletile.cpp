@@ -18,8 +18,8 @@
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "support/PointerInput.h"
+#include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,18 +30,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace
 {
 constexpr int kReplyMs = 20000;
-
-class Opened : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
 
 QString at(const QDate &d, const QTime &t)
 {
@@ -60,7 +53,7 @@ class TestScheduleTile : public QObject
     QTemporaryDir dir;
     CloudFixture cloud;
     DesktopWindow *window = nullptr;
-    Opened opened;
+    std::unique_ptr<UrlCatcher> opened;
 
     ScheduleView *tile() const
     {
@@ -95,14 +88,14 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
-        QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
+        QVERIFY2(cloud.start({QStringLiteral("--demo"), QStringLiteral("--demo-courses")}), qPrintable(cloud.error()));
         writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
                            {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))},
                            {QStringLiteral("Setting/dataSame"), QStringLiteral("1")}});
         cloud.writeSettings(AppSettings::settingsFilePath());
         DataBase::getInstance()->setFolder(dir.path());
         Registry::setDirectory(dir.filePath(QStringLiteral("registry")));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        opened = std::make_unique<UrlCatcher>(QStringList{QStringLiteral("file")});
     }
 
     void cleanup()
@@ -116,7 +109,7 @@ private Q_SLOTS:
         CalendarUtils::setNowSource({});
     }
 
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void cleanupTestCase() { opened.reset(); }
 
     void teachersDay()
     {
@@ -181,7 +174,7 @@ private Q_SLOTS:
         QTest::mouseClick(cell(s, day.addDays(1))->dateButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s->rows(0).isEmpty(), kReplyMs);
         QTest::mouseClick(cell(s, day)->dateButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(opened.urls, QList<QUrl>{QUrl::fromLocalFile(slides)}, kReplyMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened->urls, QList<QUrl>{QUrl::fromLocalFile(slides)}, kReplyMs);
 
         // The interactive course starts the remote-classroom program with the teacher's account.
         QTabBar *tabs = s->findChild<QTabWidget *>("twCourse")->tabBar();

@@ -18,8 +18,8 @@
 #include "schedule/ItemDate.h"
 #include "schedule/ScheduleView.h"
 #include "support/PointerInput.h"
+#include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -38,16 +38,6 @@ namespace
 constexpr int kReplyMs = 10000;
 const QString kGateway = QStringLiteral("/gateway");
 
-// Takes the URLs the tile hands to the desktop's default programs.
-class Opened : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
-
 QString at(const QDate &d, const QTime &t)
 {
     return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -60,7 +50,7 @@ class TestScheduleView : public QObject
     Q_OBJECT
 
     CourseStand m_stand;
-    Opened m_opened;
+    std::unique_ptr<UrlCatcher> m_opened;
     std::unique_ptr<QWidget> m_page;
     ScheduleView *m_tile = nullptr;
     QString m_recorder;
@@ -163,8 +153,7 @@ private Q_SLOTS:
         qRegisterMetaType<QNetworkReply *>();
         QVERIFY2(m_stand.start(), qPrintable(m_stand.cloud().error()));
         Registry::setDirectory(m_stand.path(QStringLiteral("registry")));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_opened, "open");
+        m_opened = std::make_unique<UrlCatcher>(QStringList{QStringLiteral("file"), QStringLiteral("https")});
         // The remote-classroom program: a script that writes its arguments down.
         m_recorder = m_stand.path(QStringLiteral("far link.sh"));
         m_recorded = m_stand.path(QStringLiteral("far-link.log"));
@@ -177,15 +166,14 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_opened.reset();
         CourseStand::setClock({});
     }
     void init()
     {
         QVERIFY(m_stand.cloud().clearRequests());
         QVERIFY(m_stand.cloud().clearFaults());
-        m_opened.urls.clear();
+        m_opened->urls.clear();
     }
     void cleanup()
     {
@@ -449,19 +437,19 @@ private Q_SLOTS:
         click("btnCreateCourse");
         QTest::mouseClick(m_tile->rows(2).at(0)->findChild<QPushButton *>("btnEdit"), Qt::LeftButton);
         QTest::mouseClick(m_tile->rows(2).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        QCOMPARE(m_opened.urls.size(), 3);
-        QCOMPARE(m_opened.urls.at(0).toString(QUrl::FullyEncoded),
+        QCOMPARE(m_opened->urls.size(), 3);
+        QCOMPARE(m_opened->urls.at(0).toString(QUrl::FullyEncoded),
                  root + "/tutornest/#/group/add_curriculum?liveId=&term=0&key=" + key);
-        QCOMPARE(m_opened.urls.at(1).toString(QUrl::FullyEncoded),
+        QCOMPARE(m_opened->urls.at(1).toString(QUrl::FullyEncoded),
                  root + "/tutornest/#/group/add_curriculum?liveId=live%261&term=1&key=" + key);
-        QCOMPARE(m_opened.urls.at(2).toString(QUrl::FullyEncoded),
+        QCOMPARE(m_opened->urls.at(2).toString(QUrl::FullyEncoded),
                  root + "/tutornest/#front/liveDetail?liveId=live%261&key=" + key);
         // Over: no page, the message, and the row loses its start button.
         CourseStand::setClock(QDateTime(day, QTime(10, 1)));
         QTest::mouseClick(m_tile->rows(2).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
         QVERIFY(waitToast(QStringLiteral("课程已结束")));
         QTRY_VERIFY(!m_tile->rows(2).at(0)->findChild<QPushButton *>("btnClassOn")->isVisible());
-        QCOMPARE(m_opened.urls.size(), 3);
+        QCOMPARE(m_opened->urls.size(), 3);
     }
 
     void remoteClassroom()
@@ -527,7 +515,7 @@ private Q_SLOTS:
         CourseStand::setClock(QDateTime(day, QTime(9, 54, 59)));
         QTest::mouseClick(cell(day)->dateButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_tile->autoOpenIntervals().value("cw-today"), 1000, kReplyMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(today)}, kReplyMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened->urls, QList<QUrl>{QUrl::fromLocalFile(today)}, kReplyMs);
         QVERIFY(!m_tile->autoOpenIntervals().contains("cw-today"));
 
         // Listed after its open time: no timer.
@@ -550,13 +538,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
         // Pressed while the advance download runs: the file opens as soon as it is there, once.
         QTest::mouseClick(m_tile->rows(0).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_opened->urls.isEmpty());
         QVERIFY(m_stand.cloud().api("POST", "/__standin/transfer/mode", {}).value("code").toInt() == 200);
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)}, kReplyMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened->urls, QList<QUrl>{QUrl::fromLocalFile(path)}, kReplyMs);
         QVERIFY(QFile::exists(path));
         // Now it is on disk: it opens at once.
         QTest::mouseClick(m_tile->rows(0).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        QCOMPARE(m_opened.urls.size(), 2);
+        QCOMPARE(m_opened->urls.size(), 2);
     }
 
     void hostileNames()
@@ -576,7 +564,7 @@ private Q_SLOTS:
             QVERIFY(waitToast(QStringLiteral("不支持打开此类课件")));
         }
         QCOMPARE(DownloaderHelper::getInstance()->runningCount(), 0);
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_opened->urls.isEmpty());
         QVERIFY(!QFile::exists(evil));
         QVERIFY(QDir(courseDir() + "/..").entryList({"a.exe"}, QDir::Files).isEmpty());
     }
