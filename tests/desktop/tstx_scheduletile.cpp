@@ -18,7 +18,7 @@
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "support/PointerInput.h"
-#include "support/UrlCatcher.h"
+#include "support/UrlRecorder.h"
 
 #include <QFile>
 #include <QLabel>
@@ -53,7 +53,7 @@ class TestScheduleTile : public QObject
     QTemporaryDir dir;
     CloudFixture cloud;
     DesktopWindow *window = nullptr;
-    std::unique_ptr<UrlCatcher> opened;
+    std::unique_ptr<UrlRecorder> opened;
 
     ScheduleView *tile() const
     {
@@ -95,7 +95,7 @@ private Q_SLOTS:
         cloud.writeSettings(AppSettings::settingsFilePath());
         DataBase::getInstance()->setFolder(dir.path());
         Registry::setDirectory(dir.filePath(QStringLiteral("registry")));
-        opened = std::make_unique<UrlCatcher>(QStringList{QStringLiteral("file")});
+        opened = std::make_unique<UrlRecorder>(QStringList{QStringLiteral("file")});
     }
 
     void cleanup()

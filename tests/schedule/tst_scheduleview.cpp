@@ -18,7 +18,7 @@
 #include "schedule/ItemDate.h"
 #include "schedule/ScheduleView.h"
 #include "support/PointerInput.h"
-#include "support/UrlCatcher.h"
+#include "support/UrlRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ class TestScheduleView : public QObject
     Q_OBJECT
 
     CourseStand m_stand;
-    std::unique_ptr<UrlCatcher> m_opened;
+    std::unique_ptr<UrlRecorder> m_opened;
     std::unique_ptr<QWidget> m_page;
     ScheduleView *m_tile = nullptr;
     QString m_recorder;
@@ -153,7 +153,7 @@ private Q_SLOTS:
         qRegisterMetaType<QNetworkReply *>();
         QVERIFY2(m_stand.start(), qPrintable(m_stand.cloud().error()));
         Registry::setDirectory(m_stand.path(QStringLiteral("registry")));
-        m_opened = std::make_unique<UrlCatcher>(QStringList{QStringLiteral("file"), QStringLiteral("https")});
+        m_opened = std::make_unique<UrlRecorder>(QStringList{QStringLiteral("file"), QStringLiteral("https")});
         // The remote-classroom program: a script that writes its arguments down.
         m_recorder = m_stand.path(QStringLiteral("far link.sh"));
         m_recorded = m_stand.path(QStringLiteral("far-link.log"));
