@@ -68,16 +68,17 @@ void HttpHelper::getApi(const QString &path, const QString &query)
     watch(manager.get(apiRequest(base() + path + query, QString())));
 }
 
-void HttpHelper::postApi(const QString &path, const QJsonObject &body, const QString &token)
+QNetworkReply *HttpHelper::postApi(const QString &path, const QJsonObject &body, const QString &token)
 {
     prepareManager();
-    watch(manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    return watch(
+        manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact)));
 }
 
-void HttpHelper::deleteApi(const QString &path, const QString &token)
+QNetworkReply *HttpHelper::deleteApi(const QString &path, const QString &token)
 {
     prepareManager();
-    watch(manager.deleteResource(apiRequest(base() + path, token)));
+    return watch(manager.deleteResource(apiRequest(base() + path, token)));
 }
 
 void HttpHelper::getUrl(const QString &url)
@@ -86,10 +87,10 @@ void HttpHelper::getUrl(const QString &url)
     watch(manager.get(plainRequest(url)));
 }
 
-void HttpHelper::watch(QNetworkReply *reply) const
+QNetworkReply *HttpHelper::watch(QNetworkReply *reply) const
 {
     if (m_replyLimit <= 0)
-        return;
+        return reply;
     // The network thread holds back what does not fit, so that a long reply stops after one
     // byte more than the limit instead of being read whole; that byte ends it.
     const qint64 limit = m_replyLimit;
@@ -98,6 +99,7 @@ void HttpHelper::watch(QNetworkReply *reply) const
         if (reply->bytesAvailable() > limit)
             reply->abort();
     });
+    return reply;
 }
 
 void HttpHelper::networkReplyResponse(QNetworkReply *reply)

@@ -21,8 +21,10 @@ public:
     ~HttpHelper() override;
 
     void getApi(const QString &path, const QString &query);
-    void postApi(const QString &path, const QJsonObject &body, const QString &token);
-    void deleteApi(const QString &path, const QString &token);
+    // Both return the reply, for an owner that tags it (setProperty) to tell two calls of one path
+    // apart; it still arrives through signalNetworkReply.
+    QNetworkReply *postApi(const QString &path, const QJsonObject &body, const QString &token);
+    QNetworkReply *deleteApi(const QString &path, const QString &token);
     void getUrl(const QString &url);
     void setNoGateway(bool on) { noGateway = on; }
     bool isNoGateway() const { return noGateway; }
@@ -49,7 +51,7 @@ private:
     QNetworkRequest plainRequest(const QString &url) const;
     void prepareManager();
     // Sent replies go through here, so that the reply limit holds for them.
-    void watch(QNetworkReply *reply) const;
+    QNetworkReply *watch(QNetworkReply *reply) const;
 
     QNetworkAccessManager manager;
     bool noGateway = false;
