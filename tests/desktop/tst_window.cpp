@@ -27,6 +27,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void signedOutDesktop();
+    void tilesFollowScale_data();
     void tilesFollowScale();
     void reduceAndRestore();
     void handleMovesWindow();
@@ -97,18 +98,36 @@ void TestWindow::signedOutDesktop()
     QVERIFY(!window->moveViewWidget()->isVisibleTo(window));
 }
 
+void TestWindow::tilesFollowScale_data()
+{
+    // The offscreen screen is 800 x 600: full size is 800/3840 by 600/2040 of the design canvas,
+    // the reduced window 80 % of that, centred.
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("weather");
+    QTest::addColumn<QRect>("login");
+    QTest::addColumn<QRect>("maxButton");
+    QTest::newRow("full size") << true << QRect(0, 0, 800, 600) << QRect(50, 75, 200, 150)
+                               << QRect(250, 75, 500, 450) << QRect(768, 555, 20, 29);
+    QTest::newRow("reduced") << false << QRect(80, 60, 640, 480) << QRect(40, 60, 160, 120)
+                             << QRect(200, 60, 400, 360) << QRect(615, 444, 16, 23);
+}
+
 void TestWindow::tilesFollowScale()
 {
-    const WindowLayout l = WindowLayout::compute(available(), true);
-    QCOMPARE(window->size(), l.geometry.size());
-    QCOMPARE(window->xRatio(), l.xScale);
-    const BaseItemView *weather = window->signedOutTiles().at(8);
-    QCOMPARE(weather->geometry(),
-             QRect(int(240 * l.xScale), int(255 * l.yScale), int(960 * l.xScale), int(510 * l.yScale)));
-    QCOMPARE(window->loginViewWidget()->geometry(),
-             QRect(int(1200 * l.xScale), int(255 * l.yScale), int(2400 * l.xScale), int(1530 * l.yScale)));
-    QCOMPARE(button("btnMax")->geometry(),
-             QRect(int(3690 * l.xScale), int(1890 * l.yScale), int(100 * l.xScale), int(100 * l.yScale)));
+    QFETCH(bool, full);
+    QFETCH(QRect, frame);
+    QFETCH(QRect, weather);
+    QFETCH(QRect, login);
+    QFETCH(QRect, maxButton);
+    QCOMPARE(available(), QRect(0, 0, 800, 600));
+    if (!full)
+        QTest::mouseClick(button("btnMax"), Qt::LeftButton);
+    QCOMPARE(window->isFullSize(), full);
+    QCOMPARE(window->geometry(), frame);
+    QCOMPARE(window->signedOutTiles().at(8)->geometry(), weather);
+    QCOMPARE(window->loginViewWidget()->geometry(), login);
+    QCOMPARE(button("btnMax")->geometry(), maxButton);
 }
 
 void TestWindow::reduceAndRestore()
