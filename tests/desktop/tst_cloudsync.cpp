@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void quickSignInKeepsStore();
     void trayQuitUploadsFirst_data();
     void trayQuitUploadsFirst();
+    void windowGoesWithUploadInFlight_data();
+    void windowGoesWithUploadInFlight();
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
     void shareBadge();
@@ -630,6 +633,51 @@ void TestCloudSync::trayQuitUploadsFirst()
         QCOMPARE(m_cloud->requests(kMerge).size(), merges);
     }
     QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
+}
+
+void TestCloudSync::windowGoesWithUploadInFlight_data()
+{
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("idle upload") << "idle";
+    QTest::newRow("sign-out waiting for it") << "signOut";
+    QTest::newRow("quit waiting for it") << "quit";
+}
+
+// The settings upload is held up by the cloud when the window goes: nothing of the session,
+// the sync or their dialogs is freed twice or touched once freed, and a new window works.
+void TestCloudSync::windowGoesWithUploadInFlight()
+{
+    QFETCH(QString, waiting);
+    m_quits = 0;
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 3000}, {"times", 1}}));
+    if (waiting == QLatin1String("idle")) {
+        m_window->onAppFree();
+    } else if (waiting == QLatin1String("signOut")) {
+        QVERIFY(openSignOutQuestion());
+        clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
+    } else {
+        m_window->onMenuCloseAction();
+    }
+    QVERIFY(m_window->desktopSync()->isUploadInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_cloud->requests(kDeleteFile).isEmpty(), 10000);
+    QPointer<MqttLogin> presence = m_window->desktopSession()->mqttLogin();
+    QVERIFY(presence);
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(!presence);
+    QCOMPARE(m_quits, 0);
+
+    // The held reply comes back to nobody; a window made after it signs in and loads.
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    QCOMPARE(m_quits, 0);
 }
 
 void TestCloudSync::hostileArchivesRefused_data()
