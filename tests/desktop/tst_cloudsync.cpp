@@ -133,6 +133,7 @@ private Q_SLOTS:
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
     void shareBadge();
+    void receivedFileTravelsAsArchive_data();
     void receivedFileTravelsAsArchive();
     void brokenChainLoadsLocalDesktop();
     void lostRestoreDownloadLoadsLocalDesktop();
@@ -780,8 +781,16 @@ void TestCloudSync::shareBadge()
     QVERIFY(m_window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
 }
 
+void TestCloudSync::receivedFileTravelsAsArchive_data()
+{
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("file archive alone") << false;
+    QTest::newRow("with the desktop that holds its tile") << true;
+}
+
 void TestCloudSync::receivedFileTravelsAsArchive()
 {
+    QFETCH(bool, withSettings);
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     // A file that arrived on the desktop sits alone in a receive folder named by its time.
@@ -811,8 +820,14 @@ void TestCloudSync::receivedFileTravelsAsArchive()
     for (const DesktopItemInfo *r : qAsConst(rows))
         stored = stored || (r->getFileId() == tile->getFileId() && r->getUrl() == tile->getUrl());
     QVERIFY(stored);
+    if (withSettings) {
+        // The desktop with the file's tile, as A stores it, goes up too.
+        m_window->onAppFree();
+        QTRY_VERIFY_WITH_TIMEOUT(!storedKey().isEmpty(), 20000);
+    }
 
-    // On another PC the archive comes back as a tile of its own.
+    // On another PC, with its own data root, the archive comes back as one tile, pointing into
+    // that PC's user folder.
     const QString fileId = tile->getFileId();
     delete m_window;
     m_window = nullptr;
@@ -832,7 +847,18 @@ void TestCloudSync::receivedFileTravelsAsArchive()
                              }()),
                              20000);
     QCOMPARE(restored->getType(), int(LumoraEnum::DesktopFile));
+    QVERIFY(userDir().startsWith(m_pcB->dataRoot()));
     QCOMPARE(restored->getPath(), userDir() + QStringLiteral("/2026-03-04-05-06-07/lesson.txt"));
+    // Both archives have come and gone through the staging folders by now.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded() &&
+                                 QDir(userDir()).entryList({QStringLiteral(".sync-*")}, QDir::AllEntries | QDir::Hidden)
+                                     .isEmpty(),
+                             20000);
+    QStringList named;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getName() == QLatin1String("lesson.txt"))
+            named << t->getDesktopItemInfo()->getPath();
+    QCOMPARE(named, QStringList{restored->getPath()});
     QFile copy(restored->getPath());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("a lesson"));
