@@ -650,10 +650,12 @@ void TestCloudSync::windowGoesWithUploadInFlight()
 {
     QFETCH(QString, waiting);
     m_quits = 0;
+    // Sign-out and quit wait for the upload longer than this case takes, on a slow build too.
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("60000"));
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     changeDatabase();
-    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 3000}, {"times", 1}}));
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}, {"times", 1}}));
     if (waiting == QLatin1String("idle")) {
         m_window->onAppFree();
     } else if (waiting == QLatin1String("signOut")) {
