@@ -56,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         qRegisterMetaType<QNetworkReply *>();
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
-        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                            {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
         QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
         cloud.writeSettings(AppSettings::settingsFilePath(), 5000);
