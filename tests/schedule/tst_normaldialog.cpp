@@ -1,6 +1,6 @@
 #include "CourseStand.h"
 #include "DialogDriver.h"
-#include "FileChooser.h"
+#include "support/FileChooser.h"
 
 #include "core/CourseNormalInfo.h"
 #include "core/ui/LoadingDialog.h"

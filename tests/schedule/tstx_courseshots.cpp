@@ -1,5 +1,5 @@
 #include "CourseStand.h"
-#include "FileChooser.h"
+#include "support/FileChooser.h"
 
 #include "core/CourseFarInfo.h"
 #include "core/CourseLiveInfo.h"
