@@ -145,6 +145,20 @@ mkdir -p "$RUN_DIR/board"
   <"$BOARD_PIPE" >"$LOG_DIR/board.log" 2>&1 7>&- 8>&- &
 started $!
 
+# File fast pass needs the hotspot switcher beside the desktop. Unless one is installed there, the
+# demo's stand-in answers for a hotspot on the loopback interface, where the simulated phone joins.
+if [ ! -e "$BIN/Tethermate.exe" ]; then
+  cat >"$BIN/Tethermate.exe" <<'SWITCHER'
+#!/bin/sh
+# Demo stand-in for the hotspot switcher: a hotspot on loopback, always on.
+case "$1" in
+  info) printf 'ssid:Lumora-Demo\r\npassword:demo-pass\r\ninterface:lo\r\n' ;;
+  status) printf 'status:on\r\n' ;;
+esac
+SWITCHER
+  chmod 0755 "$BIN/Tethermate.exe"
+fi
+
 # The web engine's sandbox refuses root and would end the desktop with the sign-on page.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
