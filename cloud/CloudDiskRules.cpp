@@ -145,4 +145,16 @@ void fillUploadRow(TaskInfo *row, const QJsonObject &task, const QString &uid, i
     row->setUploadId(task.value(QStringLiteral("uploadId")).toString());
 }
 
+void fillProgressRow(TaskInfo *row, const QString &taskId, qint64 processed, const QString &status,
+                     const QString &speed, const QString &now)
+{
+    row->setTaskId(taskId);
+    row->setProcessSize(processed);
+    row->setStatus(status);
+    row->setSpeed(speed);
+    row->setCurrentChunkSize(0);
+    row->setCurrentPartCount(1);
+    row->setUpdateTime(now);
+}
+
 } // namespace CloudDiskRules

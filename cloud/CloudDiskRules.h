@@ -35,8 +35,7 @@ bool isWebAddress(const QString &url);
 // below the gateway's file root.
 QString folderFileUrl(const QString &accLocation, const QString &gatewayBase);
 
-struct FileEntry
-{
+struct FileEntry {
     QString url;
     QString name;
     qint64 size = 0;
@@ -49,8 +48,7 @@ qint64 totalSize(const QList<FileEntry> &files);
 
 // The page's mixed selection {"files": [{"url", "name", "size"}], "folders": [ids]}; text that is
 // not JSON gives empty lists.
-struct Selection
-{
+struct Selection {
     QList<FileEntry> files;
     QStringList folders;
 };
@@ -59,5 +57,8 @@ Selection parseSelection(const QString &text);
 // Task-table rows from a task's JSON text (the queues' taskJson), stamped with uid and now.
 void fillDownloadRow(TaskInfo *row, const QJsonObject &task, const QString &uid, const QString &now);
 void fillUploadRow(TaskInfo *row, const QJsonObject &task, const QString &uid, int loginFlag, const QString &now);
+// The columns a progress report rewrites.
+void fillProgressRow(TaskInfo *row, const QString &taskId, qint64 processed, const QString &status,
+                     const QString &speed, const QString &now);
 
 } // namespace CloudDiskRules

@@ -27,6 +27,10 @@
 //
 // or in C++ with tests/support/SigningKey (makes a key, signs bytes and files, gives the public
 // PEM). A failure gives false and a reason the teacher can read; no exception, no log.
+//
+// Around it: UpdateSignatureFetch fetches the ".sig" (bounded, trusting Cloud/caFile), and
+// UpdateInstaller::startVerified copies the installer into a private folder, verifies the copy and
+// starts that copy with an argument list.
 class UpdateVerifier
 {
 public:

@@ -393,7 +393,8 @@ qint64 FileUtils::getDiskFreeSpace(const QString &path)
     const QStorageInfo volume(existing);
     if (!volume.isValid() || !volume.isReady())
         return 0;
-    return volume.bytesFree();
+    // What this user may still write: the blocks kept for root do not count.
+    return volume.bytesAvailable();
 }
 
 QString FileUtils::getFileSuffix(const QString &path)

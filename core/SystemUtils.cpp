@@ -301,6 +301,11 @@ bool SystemUtils::isNewerVersion(const QString &offered, const QString &own)
 
 UpdateInfo *SystemUtils::parseUpdateInfo(const QJsonObject &updateInfo)
 {
+    return parseUpdateInfo(updateInfo, getVersion(), PublicUtils::getInstance());
+}
+
+UpdateInfo *SystemUtils::parseUpdateInfo(const QJsonObject &updateInfo, const QString &ownVersion, QObject *parent)
+{
     QString version = updateInfo.value(QStringLiteral("app_version")).toString();
     const QString description = updateInfo.value(QStringLiteral("app_update_desc")).toString();
     const QString url = updateInfo.value(QStringLiteral("app_url")).toString();
@@ -308,9 +313,9 @@ UpdateInfo *SystemUtils::parseUpdateInfo(const QJsonObject &updateInfo)
     const qint64 size = updateInfo.value(QStringLiteral("app_size")).toVariant().toLongLong();
     const int force = updateInfo.value(QStringLiteral("app_force_update")).toInt();
     version.remove(QLatin1Char('V'));
-    if (!isNewerVersion(version, getVersion()))
+    if (!isNewerVersion(version, ownVersion))
         return nullptr;
-    auto *info = new UpdateInfo(PublicUtils::getInstance());
+    auto *info = new UpdateInfo(parent);
     info->setUrl(url);
     info->setForceUpdate(force);
     info->setSize(size);

@@ -71,6 +71,8 @@ public:
     // True when offered ("V" letters allowed) has three parts and is above own.
     static bool isNewerVersion(const QString &offered, const QString &own);
     static UpdateInfo *parseUpdateInfo(const QJsonObject &updateInfo);
+    // The same for a program of version ownVersion; the result is a child of parent.
+    static UpdateInfo *parseUpdateInfo(const QJsonObject &updateInfo, const QString &ownVersion, QObject *parent);
     static QStringList getFontFamilies();
     static int getRandom(int n);
     static bool isRectIntersect(const QRect &a, const QRect &b);

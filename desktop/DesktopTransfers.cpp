@@ -1,5 +1,7 @@
 #include "desktop/DesktopTransfers.h"
 
+#include "messaging/PictureFolder.h"
+
 #include "core/FileUtils.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
@@ -9,6 +11,8 @@
 #include "desktop/SmoothStackedWidget.h"
 #include "filemanager/TransferProgressWindow.h"
 #include "messaging/MqttBusiness.h"
+#include "messaging/PictureFolder.h"
+#include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
 #include "tiles/LumoraEnum.h"
 
@@ -27,7 +31,6 @@ const char *const kApkNotSupported = "当前文件格式不支持安装";
 const char *const kApkMissing = "安装文件不存在";
 const char *const kFromAndroid = "安卓文件";
 const char *const kToDesktop = "禾朗学堂";
-const char *const kFolderTimeFormat = "yyyy-MM-dd-hh-mm-ss";
 
 QRect primaryScreenArea()
 {
@@ -43,24 +46,12 @@ QString forwardSlashes(QString path)
 
 QString DesktopTransfers::pictureKind(int type)
 {
-    switch (type) {
-    case 0:
-        return QStringLiteral("批注");
-    case 1:
-        return QStringLiteral("截屏");
-    case 2:
-        return QStringLiteral("签到");
-    default:
-        return QString();
-    }
+    return PictureFolder::kindWord(type);
 }
 
 QString DesktopTransfers::makePictureFolder(const QString &userDir, const QString &kind, const QDateTime &now)
 {
-    const QString parent = kind.isEmpty() ? userDir : userDir + QLatin1Char('/') + kind;
-    if (!QDir().mkpath(parent))
-        return QString();
-    return FileUtils::makeFreshFolder(parent + QLatin1Char('/') + now.toString(QLatin1String(kFolderTimeFormat)));
+    return PictureFolder::make(userDir, kind, now);
 }
 
 bool DesktopTransfers::liesInside(const QString &path, const QString &folder)
@@ -191,6 +182,10 @@ void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
     // What a cancelled task received so far goes with its folder, which was made for it alone.
     if (gone.cancelled && gone.type == kReceiveItem && liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
         QDir(gone.receiveFolder).removeRecursively();
+    // A receiver that ended with nothing (its peer never came, or sent nothing) leaves no folder.
+    else if ((gone.type == kReceiveItem || gone.type == kReceivePictures) &&
+             liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
+        QDir().rmdir(gone.receiveFolder);
 }
 
 TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
@@ -280,6 +275,10 @@ void DesktopTransfers::installApk(const QString &path)
 
 void DesktopTransfers::onAnnotatSavePath(qlonglong taskId, int type)
 {
+    // Anyone on the broker can ask: beyond the receivers that may wait at once (Transfer/
+    // maxWaiting) an ask gets no folder, no receiver and no answer.
+    if (!TcpHelper::getInstance()->hasRoom(TcpServerHelper::RecvPictures))
+        return;
     const QString folder =
         makePictureFolder(PublicUtils::getUserDir(), pictureKind(type), QDateTime::currentDateTime());
     if (folder.isEmpty())

@@ -3,11 +3,9 @@
 #include "core/AndroidAppInfo.h"
 #include "core/DirInfo.h"
 #include "core/PublicUtils.h"
-#include "messaging/MqttMsgProtocol.h"
 #include "messaging/MqttRead.h"
 #include "messaging/MqttTopic.h"
 #include "messaging/MqttUtils.h"
-#include "messaging/SenderEntity.h"
 #include "messaging/SiblingAppTable.h"
 
 #include <QCoreApplication>
@@ -20,15 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// Children that a remote command starts and nobody waits for are given this long, then ended.
-constexpr int kChildLimitMs = 60000;
-
-int settingInt(const char *key, int fallback, int min, int max)
-{
-    const int v = PublicUtils::getConfigInt(QStringLiteral("Mqtt"), QLatin1String(key), fallback);
-    return v >= min && v <= max ? v : fallback;
-}
 
 QString settingText(const char *key)
 {
@@ -74,14 +63,10 @@ void MqttBusiness::setIconSources(FolderIconFn folderIcon, SuffixIconFn suffixIc
         suffixIconFn() = std::move(suffixIcon);
 }
 
-MqttBusiness::MqttBusiness(const QString &, QObject *parent) : QObject(parent)
+MqttBusiness::MqttBusiness(const QString &, QObject *parent)
+    : MqttLink(QStringLiteral("127.0.0.1"), MqttTopic::DesktopIdSuffix, parent)
 {
-    // Our own MAC ends topic names as the peers' do, so it passes the same check.
-    windowsMac = MqttTopic::strictMac(PublicUtils::getWindowsMac());
-    clientId = MqttTopic::clientIdFor(windowsMac, MqttTopic::DesktopIdSuffix);
-    m_brokerPort = quint16(settingInt("brokerPort", kDefaultBrokerPort, 1, 65535));
-    m_reconnectMs = settingInt("reconnectMs", kReconnectMs, 1, 3600000);
-    m_lumoraRestartMs = settingInt("lumoraRestartMs", kLumoraRestartMs, 0, 60000);
+    m_lumoraRestartMs = mqttSetting("lumoraRestartMs", kLumoraRestartMs, 0, 60000);
     connectMqtt();
 }
 
@@ -89,49 +74,7 @@ MqttBusiness::~MqttBusiness()
 {
     autoReconnect = false;
     Q_EMIT signalAndroidOff();
-    if (mqtt) {
-        mqtt->disconnect(this);
-        // A clean exit says "off" itself; the will covers only a lost connection.
-        if (connected)
-            publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("off"), emptyData, true);
-        mqtt->disconnectFromHost();
-        delete mqtt;
-        mqtt = nullptr;
-    }
-}
-
-QString MqttBusiness::envelope(const QString &type, const QString &action, const QString &data) const
-{
-    MqttMsgProtocol msg(type, action, new SenderEntity(clientId), data);
-    return msg.toJson();
-}
-
-void MqttBusiness::connectMqtt()
-{
-    if (!mqtt) {
-        mqtt = new MqttUtils();
-        connect(mqtt, &MqttUtils::receiveMsg, this, &MqttBusiness::onMqttReceiveMsg);
-        connect(mqtt, &MqttUtils::stateChange, this, &MqttBusiness::onMqttStateChange);
-        connect(mqtt, &MqttUtils::connectBreak, this, &MqttBusiness::onMqttConnectBreak);
-    }
-    const QString will = envelope(QStringLiteral("status"), QStringLiteral("off"), emptyData);
-    mqtt->connectToHost(host, m_brokerPort, clientId, MqttTopic::BsStatus + clientId, will);
-}
-
-bool MqttBusiness::setAndroidMac(const QString &mac)
-{
-    if (!MqttTopic::isStrictMac(mac))
-        return false;
-    androidMac = mac;
-    return true;
-}
-
-void MqttBusiness::subscribeAndroidStatus()
-{
-    if (!mqtt || androidStatusSubscribed)
-        return;
-    androidStatusSubscribed = true;
-    androidStatusSubscribed = mqtt->subscribe(MqttTopic::AndroidStatus);
+    closeLink();
 }
 
 void MqttBusiness::subscribeTopics()
@@ -169,7 +112,7 @@ void MqttBusiness::onMqttStateChange(int state)
     connected = state == 2;
     if (!connected)
         return;
-    publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), QStringLiteral("on"), emptyData, true);
+    publishPresence(QStringLiteral("on"));
     subscribeTopics();
 }
 
@@ -178,17 +121,14 @@ void MqttBusiness::onMqttConnectBreak()
     connected = false;
     unsubscribeTopics();
     Q_EMIT signalAndroidOff();
-    if (autoReconnect)
-        QTimer::singleShot(m_reconnectMs, this, &MqttBusiness::connectMqtt);
+    reconnectLater();
 }
 
 void MqttBusiness::publish(const QString &topic, const QString &type, const QString &action, const QString &data,
                            bool retain)
 {
-    if (!connected || !mqtt)
-        return;
-    mqtt->publish(topic, envelope(type, action, data), 2, retain);
-    Q_EMIT signalRequestSent(topic, action);
+    if (MqttLink::publish(topic, type, action, data, retain))
+        Q_EMIT signalRequestSent(topic, action);
 }
 
 void MqttBusiness::publishObject(const QString &topic, const QString &type, const QString &action,
@@ -469,20 +409,6 @@ void MqttBusiness::runCompass(const QString &word)
 void MqttBusiness::startDetachedProgram(const QString &path, const QStringList &args)
 {
     QProcess::startDetached(path, args);
-}
-
-void MqttBusiness::runAsync(const QString &program, const QStringList &args)
-{
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return;
-    auto *p = new QProcess(this);
-    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
-    connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            p->deleteLater();
-    });
-    QTimer::singleShot(kChildLimitMs, p, [p] { p->kill(); });
-    p->start(program, args);
 }
 
 void MqttBusiness::startSiblingApp(int row, const QString &command)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DirInfo.h"
+#include "messaging/MqttLink.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class AndroidAppInfo;
-class MqttUtils;
 
 // A listing of Android entries. Shared: each entry goes with the last list that holds it, so a
 // listing nobody asked for or kept frees itself. Copy an entry (DirInfo's copy constructor) to
@@ -21,32 +21,20 @@ using DirInfoList = QList<QSharedPointer<DirInfo>>;
 
 // The desktop program's link to the board's Android side, the teacher's phone and the service,
 // over the local broker. One per process; PublicUtils holds it.
-class MqttBusiness final : public QObject
+class MqttBusiness final : public MqttLink
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MqttBusiness)
 public:
-    // Defaults of the settings group "Mqtt" (brokerPort, reconnectMs, lumoraRestartMs).
-    static constexpr quint16 kDefaultBrokerPort = 1883;
-    static constexpr int kReconnectMs = 2000;
+    // Default of the setting Mqtt/lumoraRestartMs.
     static constexpr int kLumoraRestartMs = 300;
 
     // The host argument is not used: the link always talks to the broker on 127.0.0.1.
     explicit MqttBusiness(const QString &host = QString(), QObject *parent = nullptr);
     ~MqttBusiness() override;
 
-    void connectMqtt();
-    // Accepts only the strict form XX:XX:XX:XX:XX:XX (hex digits); anything else ("/", "+", "#") is
-    // refused and leaves the stored MAC unchanged. Returns whether it was taken.
-    bool setAndroidMac(const QString &mac);
-    void subscribeAndroidStatus();
     void subscribeTopics();
     void unsubscribeTopics();
-
-    bool isConnected() const { return connected; }
-    QString getClientId() const { return clientId; }
-    QString getWindowsMac() const { return windowsMac; }
-    QString getAndroidMac() const { return androidMac; }
 
     // Requests; each is dropped silently while the broker connection is down.
     void sendDirInfoGet(const QString &path);
@@ -76,9 +64,9 @@ public:
     static void setIconSources(FolderIconFn folderIcon, SuffixIconFn suffixIcon);
 
 public Q_SLOTS:
-    void onMqttStateChange(int state);
-    void onMqttConnectBreak();
-    void onMqttReceiveMsg(const QString &topic, const QString &msg);
+    void onMqttStateChange(int state) override;
+    void onMqttConnectBreak() override;
+    void onMqttReceiveMsg(const QString &topic, const QString &msg) override;
 
 Q_SIGNALS:
     void signalGetAnAppSuccess();
@@ -101,27 +89,13 @@ Q_SIGNALS:
     void signalRequestSent(const QString &topic, const QString &action);
 
 private:
+    // The link's publish, telling signalRequestSent.
     void publish(const QString &topic, const QString &type, const QString &action, const QString &data,
                  bool retain = false);
     void publishObject(const QString &topic, const QString &type, const QString &action, const QJsonObject &data);
-    QString envelope(const QString &type, const QString &action, const QString &data) const;
     void runCompass(const QString &word);
     void startDetachedProgram(const QString &path, const QStringList &args);
-    void runAsync(const QString &program, const QStringList &args);
     DirInfoList readDirList(const QJsonValue &fileList) const;
 
-    bool connected = false;
-    MqttUtils *mqtt = nullptr;
-    QString clientId;
-    QString host = QStringLiteral("127.0.0.1");
-    QString androidMac;
-    QString windowsMac;
-    const QString emptyData = QStringLiteral("{}");
-    bool autoReconnect = true;
-    bool topicsSubscribed = false;
-    bool androidStatusSubscribed = false;
-
-    quint16 m_brokerPort = kDefaultBrokerPort;
-    int m_reconnectMs = kReconnectMs;
     int m_lumoraRestartMs = kLumoraRestartMs;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, then starts the local demo: a loopback broker, the stand-in cloud with a demo teacher,
-# the board simulator and the desktop; the cloud's own broker on 127.0.0.2. Everything listens on loopback only.
+# the board simulator (with its serial port on a pty), the message-center service that announces
+# the board, and the desktop; the cloud's own broker on 127.0.0.2. Everything listens on loopback only.
 # Ends with one line saying how to sign in, where the logs are, how to drive the board and how to stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -133,6 +134,38 @@ started $!
 for _ in $(seq 100); do grep -q '^LISTENING' "$LOG_DIR/cloud.log" && break; sleep 0.1; done
 grep -q '^LISTENING' "$LOG_DIR/cloud.log" || fail "the stand-in cloud did not start; see $LOG_DIR/cloud.log"
 TEACHER="$("$BIN/lumora-cloud" --help | tr -s " \n" "  " | grep -o 'phone [0-9]*, password [^ .]*' | head -n1 || true)"
+CLOUD_PORT="$(grep -o '^LISTENING 127.0.0.1:[0-9]*' "$LOG_DIR/cloud.log" | head -n1 | cut -d: -f2)"
+
+# An update offer for the about page: a harmless demo installer, signed with a key of this demo's
+# own. The program ships no update key (nothing would verify); the demo pins its key in the
+# settings file, unless the file already names another one.
+UPDATE_DIR="$RUN_DIR/update"
+mkdir -p -m 0700 "$UPDATE_DIR"
+[ -s "$UPDATE_DIR/demo-key.pem" ] ||
+  openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$UPDATE_DIR/demo-key.pem" 2>/dev/null
+DEMO_PUB="$(openssl pkey -in "$UPDATE_DIR/demo-key.pem" -pubout -outform DER 2>/dev/null | base64 -w0)"
+PINNED="$(ini_get Update publicKey)"
+if [ -z "$PINNED" ] || [ "$PINNED" = "$(cat "$UPDATE_DIR/demo-key.b64" 2>/dev/null)" ]; then
+  if grep -q '^\[Update\]' "$INI" 2>/dev/null; then
+    awk -v key="$DEMO_PUB" '/^\[/ { in_group = ($0 == "[Update]") } in_group && /^publicKey=/ { next }
+      { print } $0 == "[Update]" { print "publicKey=" key }' "$INI" >"$INI.new" && mv "$INI.new" "$INI"
+  else
+    printf '\n[Update]\npublicKey=%s\n' "$DEMO_PUB" >>"$INI"
+  fi
+  printf '%s' "$DEMO_PUB" >"$UPDATE_DIR/demo-key.b64"
+fi
+INSTALLER="$UPDATE_DIR/Lumora-2.0.3.run"
+printf '#!/bin/sh\necho "demo installer of Lumora 2.0.3 ran: nothing was changed" >>"%s"\n' "$LOG_DIR/update.log" >"$INSTALLER"
+openssl dgst -sha256 -sign "$UPDATE_DIR/demo-key.pem" -out "$INSTALLER.sig" "$INSTALLER"
+if [ -n "$CLOUD_PORT" ]; then
+  printf '{"installers": [{"name": "Lumora-2.0.3.run", "base64": "%s", "signature": "%s"}],
+    "updates": [{"appid": "4C7E21B0-6F58-4D13-A2E9-3B76D05C1F84", "version": "V2.0.3", "desc": "演示更新：安装程序只写一行日志。",
+    "url": "https://127.0.0.1:%s/gateway/resDir/updates/Lumora-2.0.3.run", "size": %s, "force": 0}]}' \
+    "$(base64 -w0 "$INSTALLER")" "$(base64 -w0 "$INSTALLER.sig")" "$CLOUD_PORT" "$(stat -c %s "$INSTALLER")" |
+    curl -sf --cacert "$RUN_DIR/cloud/ca.pem" -H 'Content-Type: application/json' --data-binary @- \
+      "https://127.0.0.1:$CLOUD_PORT/__standin/seed" >/dev/null ||
+    printf 'lumora: the demo update offer could not be seeded; the update check finds nothing\n' >&2
+fi
 
 # The board reads its control lines from a named pipe; holding it open here keeps it from seeing
 # an end of input each time a writer closes it.
@@ -140,10 +173,49 @@ rm -f "$BOARD_PIPE"
 mkfifo -m 0600 "$BOARD_PIPE"
 exec 7<>"$BOARD_PIPE"
 mkdir -p "$RUN_DIR/board"
-"$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port "$BROKER_PORT" --storage "$RUN_DIR/board" --announce-serial \
-  --udp-port "$STREAM_UDP_PORT" --tcp-port "$STREAM_TCP_PORT" \
+# The board's serial port is a pty; the service opens its far end through this link.
+TTY="$RUN_DIR/ttyBoard"
+"$BIN/lumora-board" --broker-host 127.0.0.1 --broker-port "$BROKER_PORT" --storage "$RUN_DIR/board" \
+  --udp-port "$STREAM_UDP_PORT" --tcp-port "$STREAM_TCP_PORT" --serial-link "$TTY" \
   <"$BOARD_PIPE" >"$LOG_DIR/board.log" 2>&1 7>&- 8>&- &
 started $!
+# Waits (tenths of a second) until a log has a line matching a pattern, or its process ended.
+wait_log() { # log pattern pid tenths
+  for _ in $(seq "$4"); do
+    grep -q "$2" "$1" && return 0
+    kill -0 "$3" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "$2" "$1"
+}
+wait_log "$LOG_DIR/board.log" '^TTY READY' $! 100 || fail "the board simulator did not start; see $LOG_DIR/board.log"
+
+# The service's own settings for the demo: the desktop's broker, ports, identity and cloud, the pty
+# as the board's port, and no wait for a USB link (this PC has none; the pty stands in).
+SERVICE_INI="$RUN_DIR/HMMessageCenter.ini"
+{
+  printf '[Mqtt]\nbrokerPort=%s\n' "$BROKER_PORT"
+  printf '[Service]\nassumeUsbAdapter=1\nstartDelayMs=1000\n'
+  printf '[Serial]\nportName=%s\n' "$TTY"
+  printf '[Transfer]\nudpPort=%s\ntcpPort=%s\n' "$STREAM_UDP_PORT" "$STREAM_TCP_PORT"
+  for group in "BindAndroid windowsMac" "Setting dataRoot" "Cloud gatewayBase caFile"; do
+    read -r name keys <<<"$group"
+    printf '[%s]\n' "$name"
+    for key in $keys; do
+      v="$(ini_get "$name" "$key")"
+      [ -z "$v" ] || printf '%s=%s\n' "$key" "$v"
+    done
+  done
+} >"$SERVICE_INI"
+HMMESSAGECENTER_SETTINGS_FILE="$SERVICE_INI" "$BIN/HmMessageCenter" -e >"$LOG_DIR/service.log" 2>&1 7>&- 8>&- &
+started $!
+service=$!
+# The desktop comes once the service has bound the board: the two would otherwise share the
+# board's binding answers.
+bound=0
+wait_log "$LOG_DIR/service.log" 'bound the Android side' $service 600 && bound=1
+kill -0 "$service" 2>/dev/null || fail "the message-center service did not start (one may run already: $BIN/HmMessageCenter -v); see $LOG_DIR/service.log"
+[ "$bound" = 1 ] || printf 'lumora: the service has not bound the board yet; see %s\n' "$LOG_DIR/service.log" >&2
 
 # File fast pass needs the hotspot switcher beside the desktop. Unless one is installed there, the
 # demo's stand-in answers for a hotspot on the loopback interface, where the simulated phone joins.

@@ -3,8 +3,11 @@
 // key), deep nesting and 16 MiB of one key, in turn. After each a small command follows on
 // another topic; once its signal came the hostile one was handled. The hostile ones go out
 // through mosquitto_pub, the marks through the program's own client.
+// Then the floods of DesktopFlood.h at the running desktop program.
 //
-//     bench_hostile_mqtt [messages]   (1000 unless given)
+//     bench_hostile_mqtt [messages] [--only json,pictures,asks]   (1000 of each, all three unless given)
+#include "DesktopFlood.h"
+
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
 #include "core/DirInfo.h"
@@ -53,12 +56,30 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 } // namespace
 
+int runJsonCase(int total);
+
 int main(int argc, char **argv)
 {
     keepLargeBuffersOutOfHeap(); // as the desktop does at start
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    int total = 1000;
+    QStringList cases{QStringLiteral("json"), QStringLiteral("pictures"), QStringLiteral("asks")};
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only") && i + 1 < args.size())
+            cases = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (args.at(i).toInt() > 0)
+            total = args.at(i).toInt();
+    }
+    int code = 0;
+    if (cases.removeAll(QStringLiteral("json")) > 0)
+        code = runJsonCase(total);
+    return DesktopFlood::run(cases, total) || code ? 1 : 0;
+}
+
+int runJsonCase(int total)
+{
 
     QTemporaryDir tmp;
     MosquittoFixture broker;

@@ -33,7 +33,6 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWebChannel>
@@ -158,8 +157,6 @@ void CloudDiskWindow::resolutionRatioChanged()
     shadow->setColor(QColor(38, 78, 119, 127));
     shadow->setBlurRadius(24 * m_canvas.xRatio());
     gbShadow->setGraphicsEffect(shadow);
-    m_savedWindow = geometry();
-    m_savedCloud = gbCloud->geometry();
     applyStyles();
 }
 
@@ -199,22 +196,14 @@ void CloudDiskWindow::setupWebView()
     if (!m_profile)
         m_profile = new QWebEngineProfile(this); // no storage name: off the record
     const QUrl url = initialUrl();
-    m_view = new QWebEngineView(gbCloud);
-    m_view->setObjectName(QStringLiteral("webView"));
-    auto *page = new CloudDiskPage(m_profile, url, m_view);
-    m_view->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    CloudDiskPage *page = nullptr;
+    m_view = FramelessChrome::addPlayerView(gbCloud, m_layout, [&](QWebEngineView *view) {
+        page = new CloudDiskPage(m_profile, url, view);
+        return page;
+    });
     // The page is local content that talks to the cloud gateway itself.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(page, &QWebEnginePage::fullScreenRequested, this, &CloudDiskWindow::acceptFullScreen);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_view);
-    connect(escape, &QShortcut::activated, page, [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
-    if (!m_layout) {
-        m_layout = new QStackedLayout(gbCloud);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-    }
-    m_layout->addWidget(m_view);
 
     m_channel = new QWebChannel;
     m_channel->registerObject(QStringLiteral("WkJsBridge"), WkJsBridge::getInstance());
@@ -235,7 +224,6 @@ void CloudDiskWindow::setupWebView()
         if (ok)
             runPageFunction(PageScript::call(QStringLiteral("getInitTaskList")));
     });
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->load(url);
 }
 
@@ -447,13 +435,7 @@ void CloudDiskWindow::updateDownloadStatus(const QString &taskid, qlonglong prog
         return;
     }
     TaskInfo row;
-    row.setTaskId(taskid);
-    row.setProcessSize(progressSize);
-    row.setStatus(status);
-    row.setSpeed(speed);
-    row.setCurrentChunkSize(0);
-    row.setCurrentPartCount(1);
-    row.setUpdateTime(now());
+    CloudDiskRules::fillProgressRow(&row, taskid, progressSize, status, speed, now());
     m_db->updateTaskProgress(&row);
     // A download whose name was taken on arrival is stored under another one: the row follows it.
     if (status == QLatin1String("success"))
@@ -519,21 +501,15 @@ void CloudDiskWindow::addUploadTaskToPage(const QString &taskId, int loginFlag)
 void CloudDiskWindow::updateUploadState(const QString &taskid, qlonglong UploadSize, const QString &status,
                                         const QString &speed, bool isUpdateProgress, const QString &folderId)
 {
-    runPageFunction(PageScript::call(QStringLiteral("updateUploadStatus"),
-                                     {taskid, QString::number(UploadSize), status, speed}));
+    runPageFunction(
+        PageScript::call(QStringLiteral("updateUploadStatus"), {taskid, QString::number(UploadSize), status, speed}));
     if (status == QLatin1String("cancel")) {
         m_db->deleteTask(taskid);
         return;
     }
     if (isUpdateProgress) {
         TaskInfo row;
-        row.setTaskId(taskid);
-        row.setProcessSize(UploadSize);
-        row.setStatus(status);
-        row.setSpeed(speed);
-        row.setCurrentChunkSize(0);
-        row.setCurrentPartCount(1);
-        row.setUpdateTime(now());
+        CloudDiskRules::fillProgressRow(&row, taskid, UploadSize, status, speed, now());
         m_db->updateTaskProgress(&row);
     }
     if (status == QLatin1String("success"))
@@ -681,24 +657,12 @@ void CloudDiskWindow::acceptFullScreen(QWebEngineFullScreenRequest request)
 {
     request.accept();
     m_fullScreen = request.toggleOn();
-    if (m_fullScreen) {
-        m_savedWindow = geometry();
-        m_savedPanel = gbPanel->geometry();
-        m_savedCloud = gbCloud->geometry();
-        const QSize screen = CanvasScaler::primaryScreenSize();
-        const QSize inner(screen.width() - m_canvas.sx(10), screen.height() - m_canvas.sy(10));
-        setFixedSize(screen);
-        move(0, 0);
-        gbPanel->setGeometry(QRect(QPoint(0, 0), inner));
-        gbShadow->setGeometry(gbPanel->geometry());
-        gbCloud->setGeometry(QRect(QPoint(0, 0), inner));
-    } else {
-        setFixedSize(m_savedWindow.size());
-        move(m_savedWindow.topLeft());
-        gbPanel->setGeometry(m_savedPanel);
-        gbShadow->setGeometry(m_savedPanel);
-        gbCloud->setGeometry(m_savedCloud);
-    }
+    const QSize screen = CanvasScaler::primaryScreenSize();
+    if (m_fullScreen)
+        m_chrome.enterFullScreen(this, {gbPanel, gbShadow, gbCloud}, screen,
+                                 QSize(screen.width() - m_canvas.sx(10), screen.height() - m_canvas.sy(10)));
+    else
+        m_chrome.leaveFullScreen(this);
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -6,12 +6,12 @@
 
 #include <QHostInfo>
 #include <QMainWindow>
-#include <QWebEngineFullScreenRequest>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineFullScreenRequest>
 
 #include <functional>
 
@@ -159,9 +159,6 @@ private:
     int m_pendingLoginFlag = 0;
     QPointer<PlayVideoWindow> m_video;
     bool m_fullScreen = false;
-    QRect m_savedWindow;
-    QRect m_savedPanel;
-    QRect m_savedCloud;
     QStackedLayout *m_layout = nullptr;
     QWebChannel *m_channel = nullptr;
     bool m_checkMark = false;

@@ -12,14 +12,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -107,26 +104,28 @@ void PlayVideoWindow::applyStyles()
 void PlayVideoWindow::resolutionRatioChanged()
 {
     m_canvas.rescale(this, kDesignSize);
-    m_savedWindow = geometry();
-    m_savedWeb = gbWebFather->geometry();
     applyStyles();
 }
 
 void PlayVideoWindow::followScreenDpi()
 {
-    // A DPI change settles before the new sizes are read.
-    auto later = [this] { QTimer::singleShot(kDpiSettleMs, this, &PlayVideoWindow::resolutionRatioChanged); };
-    auto watch = [this, later](QScreen *screen) {
-        if (screen)
-            connect(screen, &QScreen::logicalDotsPerInchChanged, this, later, Qt::UniqueConnection);
-    };
-    watch(QGuiApplication::primaryScreen());
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &PlayVideoWindow::onDpiChanged,
+                Qt::UniqueConnection);
     winId();
     if (QWindow *w = windowHandle())
-        connect(w, &QWindow::screenChanged, this, [watch, later](QScreen *screen) {
-            watch(screen);
-            later();
+        connect(w, &QWindow::screenChanged, this, [this](QScreen *screen) {
+            if (screen)
+                connect(screen, &QScreen::logicalDotsPerInchChanged, this, &PlayVideoWindow::onDpiChanged,
+                        Qt::UniqueConnection);
+            onDpiChanged();
         });
+}
+
+void PlayVideoWindow::onDpiChanged()
+{
+    // A DPI change settles before the new sizes are read.
+    QTimer::singleShot(kDpiSettleMs, this, &PlayVideoWindow::resolutionRatioChanged);
 }
 
 void PlayVideoWindow::play(const QString &url, const QString &name)
@@ -138,29 +137,23 @@ void PlayVideoWindow::play(const QString &url, const QString &name)
         return;
     // Nothing a video page stores outlives the window.
     m_profile = new QWebEngineProfile(this);
-    m_view = new QWebEngineView(gbWebFather);
-    m_view->setObjectName(QStringLiteral("webView"));
-    auto *page = new TrustedWebPage(m_profile, m_view);
-    m_view->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    TrustedWebPage *page = nullptr;
+    m_view = FramelessChrome::addPlayerView(gbWebFather, m_layout, [&](QWebEngineView *view) {
+        page = new TrustedWebPage(m_profile, view);
+        return page;
+    });
     connect(page, &QWebEnginePage::fullScreenRequested, this, &PlayVideoWindow::acceptFullScreen);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_view);
-    connect(escape, &QShortcut::activated, this, &PlayVideoWindow::leavePageFullScreen);
-    m_layout = new QStackedLayout(gbWebFather);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->addWidget(m_view);
     m_view->load(QUrl(url));
     QFile css(QString::fromLatin1(kStyleResource));
     if (css.open(QIODevice::ReadOnly)) {
         QWebEngineScript script;
         script.setName(QStringLiteral("playVideoStyle"));
-        script.setSourceCode(QString::fromLatin1(kStyleScript).arg(PageScript::literal(QString::fromUtf8(css.readAll()))));
+        script.setSourceCode(
+            QString::fromLatin1(kStyleScript).arg(PageScript::literal(QString::fromUtf8(css.readAll()))));
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setInjectionPoint(QWebEngineScript::DocumentReady);
         page->scripts().insert(script);
     }
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void PlayVideoWindow::leavePageFullScreen()
@@ -173,22 +166,12 @@ void PlayVideoWindow::acceptFullScreen(QWebEngineFullScreenRequest request)
 {
     request.accept();
     m_fullScreen = request.toggleOn();
-    if (m_fullScreen) {
-        m_savedWindow = geometry();
-        m_savedPanel = gbFather->geometry();
-        m_savedWeb = gbWebFather->geometry();
-        const QSize screen = CanvasScaler::primaryScreenSize();
-        const QSize inner(screen.width() - m_canvas.sx(10), screen.height() - m_canvas.sy(10));
-        setFixedSize(screen);
-        move(0, 0);
-        gbFather->setGeometry(QRect(QPoint(0, 0), inner));
-        gbWebFather->setGeometry(QRect(QPoint(0, 0), inner));
-    } else {
-        setFixedSize(m_savedWindow.size());
-        move(m_savedWindow.topLeft());
-        gbFather->setGeometry(m_savedPanel);
-        gbWebFather->setGeometry(m_savedWeb);
-    }
+    const QSize screen = CanvasScaler::primaryScreenSize();
+    if (m_fullScreen)
+        m_chrome.enterFullScreen(this, {gbFather, gbWebFather}, screen,
+                                 QSize(screen.width() - m_canvas.sx(10), screen.height() - m_canvas.sy(10)));
+    else
+        m_chrome.leaveFullScreen(this);
     setFocusPolicy(Qt::StrongFocus);
 }
 

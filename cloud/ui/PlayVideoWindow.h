@@ -4,9 +4,9 @@
 #include "core/ui/CanvasScaler.h"
 
 #include <QMainWindow>
-#include <QWebEngineFullScreenRequest>
 #include <QRect>
 #include <QString>
+#include <QWebEngineFullScreenRequest>
 
 class QGroupBox;
 class QLabel;
@@ -57,6 +57,7 @@ private:
     void applyStyles();
     void leavePageFullScreen();
     void followScreenDpi();
+    void onDpiChanged();
 
     QGroupBox *gbFather = nullptr;
     QGroupBox *gbTittle = nullptr;
@@ -72,7 +73,4 @@ private:
     QWebEngineView *m_view = nullptr;
     QStackedLayout *m_layout = nullptr;
     bool m_fullScreen = false;
-    QRect m_savedWindow;
-    QRect m_savedPanel;
-    QRect m_savedWeb;
 };

@@ -2,9 +2,12 @@
 
 #include <MQTTAsync.h>
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSemaphore>
+
+#include <malloc.h>
 
 #include <deque>
 #include <functional>
@@ -24,7 +27,13 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
     // Events wait here under `lock` and the owner's thread takes them in order, so what a Paho
     // thread built is handed over through this lock alone.
     std::deque<std::function<void(MqttClient *)>> events;
+    std::deque<qint64> sizes; // beside `events`
     std::function<int(const QString &)> payloadLimit; // set before any connection
+    qint64 pendingLimit = MqttClient::kMaxPendingBytes;
+    qint64 dropped = 0;
+    qint64 pendingBytes = 0;   // payloads in `events`
+    qint64 burstBytes = 0;     // the most pendingBytes held since the queue was last empty
+    bool droppedInBurst = false;
 
     // Messages over their topic's limit go before they are copied or handed on.
     bool tooLarge(const QString &topic, int length)
@@ -33,14 +42,9 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
         return payloadLimit && length > payloadLimit(topic);
     }
 
-    void post(std::function<void(MqttClient *)> fn)
+    // Under `lock`.
+    void wake()
     {
-        std::lock_guard<std::mutex> g(lock);
-        if (!owner)
-            return;
-        events.push_back(std::move(fn));
-        if (events.size() > 1)
-            return; // a wake-up is already on its way
         std::weak_ptr<MqttClientRelay> self = shared_from_this();
         QMetaObject::invokeMethod(owner, [self]() {
             if (auto r = self.lock())
@@ -48,10 +52,34 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
         }, Qt::QueuedConnection);
     }
 
-    // On the owner's thread: runs the waiting events; one may delete the owner.
+    // payloadBytes: the size of the message the event carries (0 for other events).
+    void post(std::function<void(MqttClient *)> fn, qint64 payloadBytes = 0)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!owner)
+            return;
+        if (payloadBytes > 0 && pendingBytes + payloadBytes > pendingLimit) {
+            if (!droppedInBurst)
+                qWarning("MQTT: the program is behind by %lld bytes; messages are dropped", pendingBytes);
+            droppedInBurst = true;
+            ++dropped;
+            return;
+        }
+        pendingBytes += payloadBytes;
+        burstBytes = std::max(burstBytes, pendingBytes);
+        events.push_back(std::move(fn));
+        sizes.push_back(payloadBytes);
+        if (events.size() > 1)
+            return; // a wake-up is already on its way
+        wake();
+    }
+
+    // On the owner's thread: runs the waiting events, a slice at a time; one may delete the owner.
     void deliver()
     {
-        for (;;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (int handled = 1;; ++handled) {
             std::function<void(MqttClient *)> fn;
             MqttClient *o;
             {
@@ -63,11 +91,30 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
             }
             QPointer<MqttClient> alive(o);
             fn(o);
-            std::lock_guard<std::mutex> g(lock);
-            if (!events.empty())
-                events.pop_front();
-            if (!alive)
-                return;
+            fn = nullptr; // the payload it held goes now
+            bool trim = false;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (!events.empty()) {
+                    events.pop_front();
+                    pendingBytes -= sizes.front();
+                    sizes.pop_front();
+                }
+                if (!alive)
+                    return;
+                if (events.empty()) {
+                    trim = burstBytes >= MqttClient::kTrimAfterBytes;
+                    burstBytes = 0;
+                    droppedInBurst = false;
+                } else if (handled >= MqttClient::kSliceEvents || slice.elapsed() >= MqttClient::kSliceMs) {
+                    wake();
+                    return;
+                }
+            }
+            // The burst's payloads were freed into the heaps of this thread and Paho's, whose
+            // free pages would otherwise stay with the process.
+            if (trim)
+                malloc_trim(0);
         }
     }
 
@@ -94,7 +141,7 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
         const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
         MQTTAsync_freeMessage(&m);
         MQTTAsync_free(topicName);
-        r->post([payload, topic](MqttClient *c) { Q_EMIT c->messageReceived(payload, topic); });
+        r->post([payload, topic](MqttClient *c) { Q_EMIT c->messageReceived(payload, topic); }, payload.size());
         return 1;
     }
 
@@ -321,6 +368,18 @@ void MqttClient::setPayloadLimit(std::function<int(const QString &topic)> limit)
 {
     std::lock_guard<std::mutex> g(m_relay->lock);
     m_relay->payloadLimit = std::move(limit);
+}
+
+void MqttClient::setPendingLimit(qint64 bytes)
+{
+    std::lock_guard<std::mutex> g(m_relay->lock);
+    m_relay->pendingLimit = bytes;
+}
+
+qint64 MqttClient::droppedMessages() const
+{
+    std::lock_guard<std::mutex> g(m_relay->lock);
+    return m_relay->dropped;
 }
 
 MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())

@@ -24,6 +24,14 @@ public:
     // How long a clean disconnect waits for outstanding deliveries (the last "off", for one).
     static constexpr int kDisconnectFlushMs = 1000;
     static constexpr int kConnectTimeoutSec = 10;
+    // Received messages are handed to the owner's thread in slices of at most this many, or this
+    // long, so a flood from the broker never keeps that thread from its other work.
+    static constexpr int kSliceEvents = 16;
+    static constexpr int kSliceMs = 8;
+    // Bytes of messages waiting for the owner's thread; what arrives beyond is dropped.
+    static constexpr qint64 kMaxPendingBytes = 64 * 1024 * 1024;
+    // A burst that held this much is followed by handing the freed heap back to the system.
+    static constexpr qint64 kTrimAfterBytes = 4 * 1024 * 1024;
 
     explicit MqttClient(QObject *parent = nullptr);
     ~MqttClient() override;
@@ -39,6 +47,10 @@ public:
     void setWillRetain(bool on) { m_willRetain = on; }
     // The largest payload taken for a topic; larger messages are dropped unread.
     void setPayloadLimit(std::function<int(const QString &topic)> limit);
+    // Bytes of received messages that may wait for this object's thread (kMaxPendingBytes unless
+    // set), and how many messages were dropped over it so far; read from any thread.
+    void setPendingLimit(qint64 bytes);
+    qint64 droppedMessages() const;
 
     QString hostname() const { return m_host; }
     quint16 port() const { return m_port; }

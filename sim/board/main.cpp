@@ -4,6 +4,7 @@
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
 #include "sim/board/BoardPhone.h"
+#include "sim/board/BoardSerial.h"
 #include "sim/board/BoardTransfers.h"
 
 #include <QCommandLineParser>
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
                                      QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
                                      QString::fromLatin1(BoardTransfers::commandHelp()) +
                                      QString::fromLatin1(BoardDeliveries::commandHelp()) +
+                                     QString::fromLatin1(BoardSerial::commandHelp()) +
                                      QString::fromLatin1(BoardPhone::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
@@ -128,6 +130,7 @@ int main(int argc, char **argv)
     parser.addOptions({hostOpt, portOpt, storageOpt, macOpt, pcMacOpt, appsOpt, announceOpt});
     parser.addOptions(BoardLinks::options());
     parser.addOptions(BoardTransfers::options());
+    parser.addOptions(BoardSerial::options());
     parser.addOptions(BoardPhone::options());
     parser.process(app);
     if (BoardPhone::isPhoneMode(parser))
@@ -156,6 +159,8 @@ int main(int argc, char **argv)
     // ---- Other peers of the board (UDP binding, TCP stream, serial port) are constructed here.
     BoardLinks links(parser, opt.storage, opt.ownMac);
     QObject::connect(&links, &BoardLinks::line, &say);
+    BoardSerial serial(parser);
+    QObject::connect(&serial, &BoardSerial::line, &say);
     // ---- end of other peers
 
     // Copies (a2w, w2a, a2a) with their progress and interrupts; installs and pictures on the stream.
@@ -179,7 +184,8 @@ int main(int argc, char **argv)
     readControlLines(
         input, pending,
         [&](const QString &line) {
-            return links.command(line) || copies.command(line) || deliveries.command(line) || mqtt.command(line);
+            return links.command(line) || serial.command(line) || copies.command(line) || deliveries.command(line) ||
+                   mqtt.command(line);
         },
         [&] {
             mqtt.offline();

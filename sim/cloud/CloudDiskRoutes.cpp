@@ -91,14 +91,6 @@ qint64 folderBytes(CloudDiskStore &store, const QString &uuid, const QString &fo
     return total;
 }
 
-qint64 quotaOf(CloudServer &server, const QString &uuid)
-{
-    QSqlQuery q(server.db());
-    q.prepare(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"));
-    q.addBindValue(uuid);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-}
-
 struct Share
 {
     QString fromUuid;
@@ -387,7 +379,7 @@ CloudReply acceptShare(CloudCall &call, CloudDiskStore &store, const QString &uu
         return CloudReply::fail(404, QStringLiteral("分享的文件已不存在"));
     if (isFolder)
         size = folderBytes(store, s.fromUuid, s.folderId);
-    if (store.usedBytes(uuid) + size > quotaOf(call.server, uuid))
+    if (store.usedBytes(uuid) + size > store.quota(uuid))
         return CloudReply::fail(400, QStringLiteral("接收失败，剩余空间不足"));
     const bool copied =
         isFolder ? copyFolder(store, s.fromUuid, s.folderId, uuid, s.loginFlag, root,

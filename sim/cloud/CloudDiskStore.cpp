@@ -305,6 +305,11 @@ qint64 CloudDiskStore::usedBytes(const QString &uuid) const
     return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+qint64 CloudDiskStore::quota(const QString &uuid) const
+{
+    return firstValue(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"), {uuid}).toLongLong();
+}
+
 QString CloudDiskStore::freeName(const QString &uuid, int loginFlag, const QString &parentId, const QString &name,
                                  bool isFile) const
 {

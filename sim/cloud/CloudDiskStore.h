@@ -56,6 +56,8 @@ public:
                      const QString &parentId, const QString &name);
     void removeFile(const QString &uuid, const QString &fileId);
     qint64 usedBytes(const QString &uuid) const;
+    // The most bytes the teacher's disk holds.
+    qint64 quota(const QString &uuid) const;
 
     // A name not yet used by a folder (or a file) in the parent: "name", then "name (1)", ... with the
     // extension kept for files.

@@ -14,7 +14,8 @@
 // and the teacher's quota (before an upload), plus the update installers with their detached
 // signatures. The disk itself is CloudDiskStore's: uploads, seeded files and the page's changes
 // all count.
-namespace {
+namespace
+{
 
 // A file name that stays one name inside its folder of the stand-in's data.
 bool plainName(const QString &name)
@@ -28,14 +29,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
-}
-
-qint64 quotaOf(CloudServer &server, const QString &uuid)
-{
-    QSqlQuery q(server.db());
-    q.prepare(QStringLiteral("SELECT quota_max FROM users WHERE uuid = ?"));
-    q.addBindValue(uuid);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 // quotas: [{"username", "maxSize"}]: the most a teacher's cloud disk holds, in bytes.
@@ -72,12 +65,13 @@ QString seedFolderFiles(CloudServer &server, const QJsonValue &value)
         if (uuid.isEmpty() || folderId.isEmpty())
             return QStringLiteral("folder files need a known username and a folderId");
         QString error;
-        if (!server.exec(QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
-                                        " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {folderId, uuid, loginFlag,
-                          o.value(QStringLiteral("parentId")).toString(QLatin1String(CloudDiskStore::kRoot)),
-                          o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
-                         &error))
+        if (!server.exec(
+                QStringLiteral("INSERT OR IGNORE INTO cloud_folders (folderId, uuid, loginFlag, parentId, name,"
+                               " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                {folderId, uuid, loginFlag,
+                 o.value(QStringLiteral("parentId")).toString(QLatin1String(CloudDiskStore::kRoot)),
+                 o.value(QStringLiteral("folderName")).toString(folderId), QDateTime::currentSecsSinceEpoch()},
+                &error))
             return error;
         for (const QJsonValue &fv : o.value(QStringLiteral("files")).toArray()) {
             const QJsonObject f = fv.toObject();
@@ -150,6 +144,7 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
+        CloudDiskStore store(call.server);
         qint64 usedSize = 0;
         if (call.has("loginFlag")) {
             QSqlQuery used(call.db());
@@ -159,9 +154,8 @@ void registerDiskWindowRoutes(CloudServer &server)
             used.addBindValue(call.integer("loginFlag"));
             usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
         } else {
-            usedSize = CloudDiskStore(call.server).usedBytes(uuid);
+            usedSize = store.usedBytes(uuid);
         }
-        return CloudReply::ok(
-            QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(quotaOf(call.server, uuid))}});
+        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(store.quota(uuid))}});
     });
 }

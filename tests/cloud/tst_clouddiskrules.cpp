@@ -21,18 +21,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "report.pdf" << "'report.pdf'";
-        QTest::newRow("quote") << "it's" << "'it\\'s'";
-        QTest::newRow("double quote") << "a\"b" << "'a\\\"b'";
-        QTest::newRow("backslash") << "C:\\a" << "'C:\\\\a'";
-        QTest::newRow("line feed and return") << "a\nb\rc" << "'a\\nb\\rc'";
-        QTest::newRow("line separators") << QString("a") + QChar(0x2028) + QChar(0x2029)
-                                         << "'a\\u2028\\u2029'";
+        QTest::newRow("plain") << "report.pdf"
+                               << "'report.pdf'";
+        QTest::newRow("quote") << "it's"
+                               << "'it\\'s'";
+        QTest::newRow("double quote") << "a\"b"
+                                      << "'a\\\"b'";
+        QTest::newRow("backslash") << "C:\\a"
+                                   << "'C:\\\\a'";
+        QTest::newRow("line feed and return") << "a\nb\rc"
+                                              << "'a\\nb\\rc'";
+        QTest::newRow("line separators") << QString("a") + QChar(0x2028) + QChar(0x2029) << "'a\\u2028\\u2029'";
         QTest::newRow("controls") << QString("t\tz") + QChar(0x01) + QChar(0x7f) + QChar(0x85)
                                   << "'t\\u0009z\\u0001\\u007f\\u0085'";
-        QTest::newRow("chinese") << "第一课.pptx" << "'第一课.pptx'";
-        QTest::newRow("empty") << "" << "''";
-        QTest::newRow("closing tag") << "</script>" << "'</script>'";
+        QTest::newRow("chinese") << "第一课.pptx"
+                                 << "'第一课.pptx'";
+        QTest::newRow("empty") << ""
+                               << "''";
+        QTest::newRow("closing tag") << "</script>"
+                                     << "'</script>'";
     }
     void literal()
     {
@@ -63,14 +70,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free") << QStringList{} << "report.pdf" << "report.pdf";
-        QTest::newRow("taken") << QStringList{"report.pdf"} << "report.pdf" << "report (2).pdf";
+        QTest::newRow("free") << QStringList{} << "report.pdf"
+                              << "report.pdf";
+        QTest::newRow("taken") << QStringList{"report.pdf"} << "report.pdf"
+                               << "report (2).pdf";
         QTest::newRow("taken twice") << QStringList{"report.pdf", "report (2).pdf"} << "report.pdf"
                                      << "report (3).pdf";
-        QTest::newRow("gap kept") << QStringList{"report.pdf", "report (3).pdf"} << "report.pdf" << "report (2).pdf";
-        QTest::newRow("last dot") << QStringList{"a.tar.gz"} << "a.tar.gz" << "a.tar (2).gz";
-        QTest::newRow("no dot") << QStringList{"README"} << "README" << "README (2)";
-        QTest::newRow("empty") << QStringList{""} << "" << "";
+        QTest::newRow("gap kept") << QStringList{"report.pdf", "report (3).pdf"} << "report.pdf"
+                                  << "report (2).pdf";
+        QTest::newRow("last dot") << QStringList{"a.tar.gz"} << "a.tar.gz"
+                                  << "a.tar (2).gz";
+        QTest::newRow("no dot") << QStringList{"README"} << "README"
+                                << "README (2)";
+        QTest::newRow("empty") << QStringList{""} << ""
+                               << "";
     }
     void uniqueName()
     {
@@ -145,8 +158,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         const QString g = "https://127.0.0.1:8443/gateway";
         QTest::newRow("bare path") << "/cloud/abc" << g + "/resDir/cloud/abc";
-        QTest::newRow("cloud domain") << "https://files.halomar.cn/a.pdf" << "https://files.halomar.cn/a.pdf";
-        QTest::newRow("other host") << "https://elsewhere.example/a.pdf" << g + "/resDir" + "https://elsewhere.example/a.pdf";
+        QTest::newRow("cloud domain") << "https://files.halomar.cn/a.pdf"
+                                      << "https://files.halomar.cn/a.pdf";
+        QTest::newRow("other host") << "https://elsewhere.example/a.pdf"
+                                    << g + "/resDir" + "https://elsewhere.example/a.pdf";
         QTest::newRow("domain word, not web") << "file:///etc/halomar.x" << g + "/resDir" + "file:///etc/halomar.x";
     }
     void folderUrl()
@@ -203,9 +218,11 @@ private Q_SLOTS:
 
     void rows()
     {
-        const QJsonObject download = QJsonDocument::fromJson(
-            R"({"taskid":"https://h/a.pdf","fileName":"a.pdf","fileSize":5000000000,"processSize":10,)"
-            R"("speed":"0B/s","status":"processing","percent":"","filepath":"/d/a.pdf"})").object();
+        const QJsonObject download =
+            QJsonDocument::fromJson(
+                R"({"taskid":"https://h/a.pdf","fileName":"a.pdf","fileSize":5000000000,"processSize":10,)"
+                R"("speed":"0B/s","status":"processing","percent":"","filepath":"/d/a.pdf"})")
+                .object();
         TaskInfo d;
         fillDownloadRow(&d, download, "u1", "2024-03-01 08:00:00");
         QCOMPARE(d.getType(), 2);
@@ -219,9 +236,11 @@ private Q_SLOTS:
         QCOMPARE(d.getCurrentPartCount(), qint64(1));
         QCOMPARE(d.getUpdateTime(), QStringLiteral("2024-03-01 08:00:00"));
 
-        const QJsonObject upload = QJsonDocument::fromJson(
-            R"({"taskid":"/u/b.txtF9","fileName":"b.txt","fileSize":42,"filePath":"/u/b.txt","folderId":"F9",)"
-            R"("processSize":0,"speed":"","status":"wait","uploadId":"up-1"})").object();
+        const QJsonObject upload =
+            QJsonDocument::fromJson(
+                R"({"taskid":"/u/b.txtF9","fileName":"b.txt","fileSize":42,"filePath":"/u/b.txt","folderId":"F9",)"
+                R"("processSize":0,"speed":"","status":"wait","uploadId":"up-1"})")
+                .object();
         TaskInfo u;
         fillUploadRow(&u, upload, "u1", 6, "2024-03-01 08:00:00");
         QCOMPARE(u.getType(), 1);

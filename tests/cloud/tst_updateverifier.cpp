@@ -50,20 +50,21 @@ private Q_SLOTS:
         QTest::newRow("rsa pem") << m_rsa.publicPem() << m_bytes << m_rsa.sign(m_bytes) << true << QString();
         QTest::newRow("tampered file") << m_ec.publicPem() << tampered << ecSig << false
                                        << QStringLiteral("安装包签名与文件不符");
-        QTest::newRow("signature of another key") << m_ec.publicPem() << m_bytes << m_other.sign(m_bytes) << false
-                                                  << QStringLiteral("安装包签名与文件不符");
+        QTest::newRow("signature of another key")
+            << m_ec.publicPem() << m_bytes << m_other.sign(m_bytes) << false << QStringLiteral("安装包签名与文件不符");
         QTest::newRow("no signature") << m_ec.publicPem() << m_bytes << QByteArray() << false
                                       << QStringLiteral("安装包没有签名");
-        QTest::newRow("signature oversized") << m_ec.publicPem() << m_bytes
-                                             << QByteArray(int(UpdateVerifier::kMaxSignatureBytes) + 1, 'a') << false
-                                             << QStringLiteral("安装包签名无效");
-        QTest::newRow("no key set") << QByteArray() << m_bytes << ecSig << false << QStringLiteral("未配置更新签名公钥");
+        QTest::newRow("signature oversized")
+            << m_ec.publicPem() << m_bytes << QByteArray(int(UpdateVerifier::kMaxSignatureBytes) + 1, 'a') << false
+            << QStringLiteral("安装包签名无效");
+        QTest::newRow("no key set") << QByteArray() << m_bytes << ecSig << false
+                                    << QStringLiteral("未配置更新签名公钥");
         QTest::newRow("blank key") << QByteArray(" \n") << m_bytes << ecSig << false
                                    << QStringLiteral("未配置更新签名公钥");
         QTest::newRow("garbage key") << QByteArray("not a key!") << m_bytes << ecSig << false
                                      << QStringLiteral("更新签名公钥无效");
-        QTest::newRow("rsa signature, ec key") << m_ec.publicPem() << m_bytes << m_rsa.sign(m_bytes) << false
-                                               << QString();
+        QTest::newRow("rsa signature, ec key")
+            << m_ec.publicPem() << m_bytes << m_rsa.sign(m_bytes) << false << QString();
         QTest::newRow("last bit flipped") << m_ec.publicPem() << m_bytes << flipped << false << QString();
     }
     void verdicts()
@@ -133,10 +134,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signature");
         QTest::newRow("plain") << "https://127.0.0.1:1/gateway/resDir/updates/Lumora-2.0.3.run"
                                << "https://127.0.0.1:1/gateway/resDir/updates/Lumora-2.0.3.run.sig";
-        QTest::newRow("query kept") << "https://h/files/a.run?v=2" << "https://h/files/a.run.sig?v=2";
-        QTest::newRow("encoded name") << "https://h/files/a%20b.run" << "https://h/files/a%20b.run.sig";
-        QTest::newRow("no path") << "https://h" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("query kept") << "https://h/files/a.run?v=2"
+                                    << "https://h/files/a.run.sig?v=2";
+        QTest::newRow("encoded name") << "https://h/files/a%20b.run"
+                                      << "https://h/files/a%20b.run.sig";
+        QTest::newRow("no path") << "https://h"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void signatureUrl()
     {

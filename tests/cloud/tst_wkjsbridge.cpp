@@ -106,15 +106,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("signal");
         QTest::newRow("downloadFolder") << QByteArray("downloadFolder") << QVariantList{"F1"}
                                         << QByteArray("signalDownloadFolder");
-        QTest::newRow("downloadFileFolder") << QByteArray("downloadFileFolder") << QVariantList{"{\"files\":[]}"}
-                                            << QByteArray("signalDownFileFolder");
+        QTest::newRow("downloadFileFolder")
+            << QByteArray("downloadFileFolder") << QVariantList{"{\"files\":[]}"} << QByteArray("signalDownFileFolder");
         QTest::newRow("noDiskDialog") << QByteArray("noDiskDialog") << QVariantList{"接收失败，剩余空间不足"}
                                       << QByteArray("signalNoDiskDialog");
         QTest::newRow("openFile") << QByteArray("openFile") << QVariantList{"id1"} << QByteArray("signalOpenFile");
-        QTest::newRow("openFolder") << QByteArray("openFolder") << QVariantList{"id2"} << QByteArray("signalOpenFolder");
+        QTest::newRow("openFolder") << QByteArray("openFolder") << QVariantList{"id2"}
+                                    << QByteArray("signalOpenFolder");
         QTest::newRow("clearFile") << QByteArray("clearFile") << QVariantList{"id3"} << QByteArray("signalClearFile");
-        QTest::newRow("clearAllFinishFile") << QByteArray("clearAllFinishFile") << QVariantList{}
-                                            << QByteArray("signalClearAllFile");
+        QTest::newRow("clearAllFinishFile")
+            << QByteArray("clearAllFinishFile") << QVariantList{} << QByteArray("signalClearAllFile");
         QTest::newRow("uploadFiles") << QByteArray("uploadFiles") << QVariantList{"F2", "*.mp4", 0}
                                      << QByteArray("signalUploadFiles");
         QTest::newRow("showKeyBoard") << QByteArray("showKeyBoard") << QVariantList{true}
@@ -122,7 +123,8 @@ private Q_SLOTS:
         QTest::newRow("loginSuccess") << QByteArray("loginSuccess") << QVariantList{"t", "TGT-1"}
                                       << QByteArray("signalLoginSuccess");
         QTest::newRow("timeout") << QByteArray("timeout") << QVariantList{} << QByteArray("signalCloudDiskTimeout");
-        QTest::newRow("showMsgBox") << QByteArray("showMsgBox") << QVariantList{"标题"} << QByteArray("signalShowMsgBox");
+        QTest::newRow("showMsgBox") << QByteArray("showMsgBox") << QVariantList{"标题"}
+                                    << QByteArray("signalShowMsgBox");
     }
     void requestsLeaveAsSignals()
     {
@@ -142,8 +144,8 @@ private Q_SLOTS:
             generic << QGenericArgument(v.typeName(), v.data());
         while (generic.size() < 3)
             generic << QGenericArgument();
-        QVERIFY(QMetaObject::invokeMethod(b, slot.constData(), Qt::DirectConnection, generic[0], generic[1],
-                                          generic[2]));
+        QVERIFY(
+            QMetaObject::invokeMethod(b, slot.constData(), Qt::DirectConnection, generic[0], generic[1], generic[2]));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0), args);
     }

@@ -286,7 +286,8 @@ void TestTransferProgress::reportFromBoard()
     QVERIFY(text(mine, "lbTitle").contains(QStringLiteral("正在将1个项目从")));
 
     QVERIFY(board.send(QStringLiteral("progress 1711600000777 100 报告.pdf")));
-    QVERIFY(closed.wait(10000));
+    // The window may close while the line is still being confirmed: count, do not wait for another.
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
     QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("1711600000777"));
     QVERIFY(!mine.isVisible());
     QCOMPARE(text(other, "lbProgress"), QStringLiteral("0%"));

@@ -4,7 +4,11 @@
 #include "messaging/MqttUtils.h"
 #include "platform/mqtt/MqttClient.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -25,6 +29,8 @@ private Q_SLOTS:
     void oversizedPayloadDropped_data();
     void oversizedPayloadDropped();
     void clientDropsOverItsLimit();
+    void burstDeliveredInSlices();
+    void backlogBounded();
     void brokerLossReported();
     void failedAttemptReported();
     void destructorLeavesCleanly();
@@ -32,6 +38,12 @@ private Q_SLOTS:
     void pendingAttemptFreedWithHandle();
 
 private:
+    // A client subscribed to topic, connected; nullptr when that failed.
+    std::unique_ptr<MqttClient> subscribedClient(const QString &id, const QString &topic);
+    // Publishes the messages from a client of their own, and returns once the broker has handed
+    // count messages of the topic to the client id. This thread's event loop does not run
+    // meanwhile: the client's thread takes them in while nothing of them is delivered.
+    bool burstWhileHeld(const QString &topic, const QList<QByteArray> &messages, const QString &id);
     // Connects a wrapper and waits for state 2.
     bool connectClient(MqttUtils &m, const QString &id, QSignalSpy *states = nullptr);
     QString will(const QString &id) const { return QStringLiteral("will of ") + id; }
@@ -222,6 +234,93 @@ void TestMqttClient::clientDropsOverItsLimit()
     QTRY_COMPARE(got.size(), 2);
     QCOMPARE(got.at(0).at(0).toByteArray(), QByteArray(10, 'y'));
     QCOMPARE(got.at(1).at(0).toByteArray(), QByteArray(11, 'z'));
+}
+
+std::unique_ptr<MqttClient> TestMqttClient::subscribedClient(const QString &id, const QString &topic)
+{
+    auto c = std::make_unique<MqttClient>();
+    c->setHostname(broker.host());
+    c->setPort(broker.port());
+    c->setClientId(id);
+    c->connectToHost();
+    if (!QTest::qWaitFor([&] { return c->state() == MqttClient::Connected; }, 10000) || !c->subscribe(topic))
+        return nullptr;
+    const QString line = QStringLiteral("%1 0 %2").arg(id, topic);
+    if (!QTest::qWaitFor([&] { return broker.log().contains(line); }, 10000))
+        return nullptr;
+    return c;
+}
+
+bool TestMqttClient::burstWhileHeld(const QString &topic, const QList<QByteArray> &messages, const QString &id)
+{
+    QProcess pub;
+    pub.start(QStringLiteral("mosquitto_pub"), {QStringLiteral("-h"), broker.host(), QStringLiteral("-p"),
+                                                QString::number(broker.port()), QStringLiteral("-t"), topic,
+                                                QStringLiteral("-l")});
+    if (!pub.waitForStarted(10000))
+        return false;
+    for (const QByteArray &m : messages)
+        pub.write(m + '\n');
+    pub.closeWriteChannel();
+    if (!pub.waitForFinished(30000) || pub.exitCode() != 0)
+        return false;
+    // MosquittoFixture::log() reads the broker's output by blocking on it alone.
+    const QString sent = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'").arg(id, topic);
+    const QDeadlineTimer deadline(30000);
+    while (broker.logCount(sent) < messages.size())
+        if (deadline.hasExpired())
+            return false;
+    return true;
+}
+
+// A burst from the broker reaches the program in slices: the event loop runs again long before
+// the last message, however many had arrived while it was busy.
+void TestMqttClient::burstDeliveredInSlices()
+{
+    const QString id = QStringLiteral("burst_%1").arg(counter);
+    const QString topic = QStringLiteral("/t/burst");
+    auto c = subscribedClient(id, topic);
+    QVERIFY(c);
+    QSignalSpy got(c.get(), &MqttClient::messageReceived);
+    int seenWhenLoopRan = -1;
+    connect(c.get(), &MqttClient::messageReceived, c.get(), [&] {
+        if (got.size() == 1)
+            QTimer::singleShot(0, c.get(), [&] { seenWhenLoopRan = got.size(); });
+    });
+    QList<QByteArray> messages;
+    for (int i = 0; i < 300; ++i)
+        messages << QByteArray::number(i);
+    QVERIFY(burstWhileHeld(topic, messages, id));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 300, 20000);
+    QVERIFY2(seenWhenLoopRan > 0 && seenWhenLoopRan < 150, qPrintable(QString::number(seenWhenLoopRan)));
+    for (int i = 0; i < 300; i += 37)
+        QCOMPARE(got.at(i).at(0).toByteArray(), QByteArray::number(i)); // in order, none lost
+}
+
+// Messages that wait for the program's thread hold at most the pending limit; a flood beyond it
+// loses its excess, and what comes after the backlog is taken in as before.
+void TestMqttClient::backlogBounded()
+{
+    const QString id = QStringLiteral("backlog_%1").arg(counter);
+    const QString topic = QStringLiteral("/t/backlog");
+    auto c = subscribedClient(id, topic);
+    QVERIFY(c);
+    c->setPendingLimit(200 * 1000);
+    QSignalSpy got(c.get(), &MqttClient::messageReceived);
+    QList<QByteArray> messages;
+    for (int i = 0; i < 30; ++i)
+        messages << QByteArray(50 * 1000, char('a' + i % 26));
+    QVERIFY(burstWhileHeld(topic, messages, id));
+    // Still held: the client's thread has met the limit once at least 5 of 30 wait.
+    const QDeadlineTimer deadline(30000);
+    while (c->droppedMessages() < 26 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QCOMPARE(c->droppedMessages(), qint64(26));
+    QTRY_COMPARE(got.size(), 4);
+    QVERIFY(broker.publish(topic, "after"));
+    QTRY_COMPARE(got.size(), 5);
+    QCOMPARE(got.last().at(0).toByteArray(), QByteArray("after"));
+    QCOMPARE(got.first().at(0).toByteArray(), messages.first());
 }
 
 void TestMqttClient::brokerLossReported()

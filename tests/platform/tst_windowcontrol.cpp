@@ -1,6 +1,7 @@
 #include "core/PublicUtils.h"
 #include "platform/ProcessList.h"
 #include "platform/WindowControl.h"
+#include "support/ProgramRecorder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,20 +14,6 @@ inline bool operator==(const WindowControl::WindowEntry &a, const WindowControl:
 {
     return a.id == b.id && a.pid == b.pid;
 }
-
-namespace
-{
-QStringList readLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-} // namespace
 
 class TestWindowControl : public QObject
 {

@@ -6,8 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-struct SigningKey::Key
-{
+struct SigningKey::Key {
     EVP_PKEY *pkey = nullptr;
     ~Key() { EVP_PKEY_free(pkey); }
 };
