@@ -150,6 +150,16 @@ void FastPassLists::onRecvFileProgress(qlonglong taskId, const QString &phoneMac
         item->setSelectVisible(true);
     item->setSelected(m_uploadAllSelected);
     item->setProgress(progress);
+    if (list->count() > kMaxUploadRows) {
+        int oldest = list->count() - 1;
+        for (int r = list->count() - 1; r > 0; --r) {
+            if (row(ItemPassFIle::Upload, r)->getProgress() == 100) {
+                oldest = r;
+                break;
+            }
+        }
+        takeRow(list, oldest);
+    }
 }
 
 void FastPassLists::takeRow(QListWidget *list, int index)

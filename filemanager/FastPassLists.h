@@ -21,6 +21,10 @@ class FastPassLists final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FastPassLists)
 public:
+    // Phones choose how many files they send: past this many rows the oldest finished one leaves
+    // the upload list (the oldest of all when none has finished).
+    static constexpr int kMaxUploadRows = 500;
+
     FastPassLists(FileFastPassForm *form, QWidget *window);
 
     // Kinetic scrolling, no selection, rows of the scaled row size.

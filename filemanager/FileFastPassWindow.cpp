@@ -17,15 +17,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QNetworkConfigurationManager>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -124,9 +121,7 @@ void FileFastPassWindow::on_btnMinPass_clicked()
 
 void FileFastPassWindow::onResolutionRatioChanged()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize available =
-        screen ? screen->availableGeometry().size() : QSize(DesignCanvas::DesignWidth, DesignCanvas::DesignHeight);
+    const QSize available = CanvasScaler::primaryAvailableSize();
     m_screenWidth = available.width();
     m_screenHeight = available.height();
     const DesignCanvas::Ratios r = DesignCanvas::ratiosFor(available);
@@ -136,12 +131,9 @@ void FileFastPassWindow::onResolutionRatioChanged()
     const QRect g = DesignCanvas::fixedWindowGeometry(available, QSize(DesignWidth, DesignHeight), r);
     setFixedSize(g.size());
     move(g.topLeft());
+    m_wide = false;
 
-    auto *shadow = new QGraphicsDropShadowEffect(ui->gbPage);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(38, 78, 119, 127));
-    shadow->setBlurRadius(24 * m_widthRatio);
-    ui->gbPage->setGraphicsEffect(shadow); // deletes the previous one
+    CanvasScaler::setPageShadow(ui->gbPage, m_widthRatio);
 
     for (int i = 0; i < m_scaledWidgets.size(); ++i)
         m_scaledWidgets.at(i)->setGeometry(DesignCanvas::scaledRect(m_designRects.at(i), r));
@@ -201,8 +193,10 @@ void FileFastPassWindow::updateListPages()
     ui->gbuploadPage->setVisible(l.pagesVisible);
     ui->gbdownloadPage->setVisible(l.pagesVisible);
     setFixedSize(l.window);
-    if (l.pagesVisible)
+    // Centred as it widens; once wide it stays where the teacher put it while rows come and go.
+    if (l.pagesVisible && !m_wide)
         move(l.position);
+    m_wide = l.pagesVisible;
     ui->gbPage->resize(l.page);
     ui->gbBtnTop->move(l.buttonsX, ui->gbBtnTop->y());
 }

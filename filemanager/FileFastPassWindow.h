@@ -101,6 +101,7 @@ private:
     float m_widthRatio = 1.0f;
     float m_heightRatio = 1.0f;
     bool m_dragging = false;
+    bool m_wide = false; // laid out beside its lists
     QPoint m_dragPoint;
     QList<TcpServerHelper *> m_transfers;
     Toast *m_toast = nullptr;

@@ -360,13 +360,20 @@ void BoardPhone::connectBroker()
     MQTTAsync_setConnected(h, this, &PhoneCallbacks::connected);
     m_handle = h;
     m_handleHost = m_pairing.ip;
+    connectNow();
+}
+
+void BoardPhone::connectNow()
+{
+    if (m_connected || !m_handle)
+        return;
     MQTTAsync_connectOptions o = MQTTAsync_connectOptions_initializer;
     o.keepAliveInterval = 10;
     o.cleansession = 1;
     o.connectTimeout = 5;
     o.onFailure = &PhoneCallbacks::failed;
     o.context = this;
-    MQTTAsync_connect(h, &o);
+    MQTTAsync_connect(m_handle, &o);
 }
 
 void BoardPhone::onConnected()
@@ -388,17 +395,7 @@ void BoardPhone::onLost()
     if (was)
         Q_EMIT line(QStringLiteral("DISCONNECTED"));
     if (m_handle)
-        QTimer::singleShot(500, this, [this] {
-            if (m_connected || !m_handle)
-                return;
-            MQTTAsync_connectOptions o = MQTTAsync_connectOptions_initializer;
-            o.keepAliveInterval = 10;
-            o.cleansession = 1;
-            o.connectTimeout = 5;
-            o.onFailure = &PhoneCallbacks::failed;
-            o.context = this;
-            MQTTAsync_connect(m_handle, &o);
-        });
+        QTimer::singleShot(500, this, &BoardPhone::connectNow);
 }
 
 void BoardPhone::publish(const QString &action, const QJsonObject &data)

@@ -75,6 +75,7 @@ private:
     void startAnswered();
     void scan(const QString &picture);
     void connectBroker();
+    void connectNow();
     void publish(const QString &action, const QJsonObject &data);
     void request(qlonglong taskId, const Request &r);
     QString topicOfPc() const;

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void windowWidensBesideRows();
     void openingARow();
     void hoverHint();
+    void uploadRowsBounded();
     void phoneCancels();
     void networkChanges();
     void waitingSendersBounded();
@@ -376,6 +377,15 @@ void TestFastPassLists::windowWidensBesideRows()
     QVERIFY(part<QWidget>("btnManageDownload")->isHidden());
     auto *buttons = part<QWidget>("gbBtnTop");
     QCOMPARE(buttons->x() + buttons->width(), int(2600 * rx));
+    // Wide, it stays where the teacher drags it while reports come in.
+    const QPoint centred = window->pos();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(window, QPoint(45, 25));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(45, 25));
+    const QPoint dragged = window->pos();
+    QCOMPARE(dragged, centred + QPoint(40, 20));
+    report(1, tmp.filePath(QStringLiteral("w/b.txt")), 50);
+    QCOMPARE(window->pos(), dragged);
     window->move(20, 30);
     click(part<QPushButton>("btnManageUpload"));
     click(part<QPushButton>("btnDeleteUpload"));
@@ -434,6 +444,20 @@ void TestFastPassLists::hoverHint()
     QVERIFY(hint->isHidden());
     QCoreApplication::sendEvent(row(Up, 0)->findChild<QLabel *>(QStringLiteral("tvUser")), &enter);
     QCOMPARE(hint->text(), QStringLiteral("王老师"));
+}
+
+// A phone sending file after file fills the list only so far: the oldest finished rows make room.
+void TestFastPassLists::uploadRowsBounded()
+{
+    const int cap = FastPassLists::kMaxUploadRows;
+    report(1, tmp.filePath(QStringLiteral("b/coming.bin")), 40);
+    for (int i = 0; i < cap; ++i)
+        report(1, tmp.filePath(QStringLiteral("b/%1.txt").arg(i)), 100);
+    QCOMPARE(rows(Up), cap);
+    // The oldest finished row left; the unfinished one older still stays.
+    QCOMPARE(QFileInfo(row(Up, cap - 1)->getPath()).fileName(), QStringLiteral("coming.bin"));
+    QCOMPARE(QFileInfo(row(Up, cap - 2)->getPath()).fileName(), QStringLiteral("1.txt"));
+    QCOMPARE(QFileInfo(row(Up, 0)->getPath()).fileName(), QStringLiteral("%1.txt").arg(cap - 1));
 }
 
 // The phone's cancel: an unknown task changes nothing; a known one drops the row at that position

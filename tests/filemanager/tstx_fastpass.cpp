@@ -17,6 +17,7 @@
 #include "support/FileChooser.h"
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
+#include "support/QrDecode.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScroller>
@@ -209,14 +209,7 @@ QString TestFastPass::decode(const char *qrName)
     auto *qr = part<QrCodeWidget>(qrName);
     if (!qr)
         return QStringLiteral("<no %1>").arg(QLatin1String(qrName));
-    const QString path = tmp.filePath(QStringLiteral("%1.png").arg(QLatin1String(qrName)));
-    if (!qr->grab().save(path))
-        return QStringLiteral("<not saved>");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(20000))
-        return QStringLiteral("<zbarimg hung>");
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    return decodeQrImage(qr->grab().toImage(), tmp.filePath(QStringLiteral("%1.png").arg(QLatin1String(qrName))));
 }
 
 bool TestFastPass::scan(BoardFixture &p, const char *qrName)

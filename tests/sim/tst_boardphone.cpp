@@ -51,6 +51,8 @@ private Q_SLOTS:
 
 private:
     QJsonObject lastData(const QString &action);
+    // The phone's stream reached the PC (the wait for lines may already have taken it in).
+    bool connected() { return pc.hasPendingConnections() || pc.waitForNewConnection(15000); }
     // A line from now on, or from line `from`.
     bool waitLine(const QString &prefix, int from = -1)
     {
@@ -172,13 +174,14 @@ void TestBoardPhone::sendsToThePc()
     QVERIFY(broker.publish(kPhoneTopic, R"({"type":"fastpass","action":"answer","data":{"answerType":0,"taskId":5}})"));
     QVERIFY(broker.publish(kPhoneTopic, R"({"type":"fastpass","action":"answer","data":{"answerType":0,"taskId":1711600000123}})"));
     QVERIFY(waitLine(QStringLiteral("ANSWER 0 1711600000123")));
-    QVERIFY(pc.waitForNewConnection(15000));
+    QVERIFY(connected());
     std::unique_ptr<QTcpSocket> s(pc.nextPendingConnection());
     QVERIFY(!pc.hasPendingConnections());
     const QByteArray expected = header(QStringLiteral("课件.pptx"), 200000, 1) +
                                 readAll(storage + QStringLiteral("/课件.pptx")) + header(QStringLiteral("空.txt"), 0, 1) +
                                 header(QStringLiteral("."), 0, 3);
-    QByteArray got;
+    // Some of it may have come in while the lines were awaited.
+    QByteArray got = s->readAll();
     while (got.size() < expected.size() && s->waitForReadyRead(15000))
         got += s->readAll();
     QCOMPARE(got.size(), expected.size());
@@ -193,7 +196,7 @@ void TestBoardPhone::takesFromThePc()
     QVERIFY(phone->send(QStringLiteral("phone take 77 got")));
     QTRY_VERIFY(lastData(QStringLiteral("win2phone")).value(QStringLiteral("taskId")).toInt() == 77);
     QVERIFY(broker.publish(kPhoneTopic, R"({"type":"fastpass","action":"answer","data":{"answerType":1,"taskId":77}})"));
-    QVERIFY(pc.waitForNewConnection(15000));
+    QVERIFY(connected());
     std::unique_ptr<QTcpSocket> s(pc.nextPendingConnection());
     const QByteArray content = patternBytes(70000, 9);
     s->write(header(QStringLiteral("作业.docx"), content.size(), 1) + content + header(QStringLiteral("."), 0, 3));
