@@ -9,6 +9,7 @@
 #include "login/ui/QrCodeWidget.h"
 #include "platform/Registry.h"
 #include "support/LinkFixture.h"
+#include "support/WebTestMain.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -299,5 +300,5 @@ void TestItemClick::siblingGetsTeacher()
     QCOMPARE(toastText(), QString());
 }
 
-QTEST_MAIN(TestItemClick)
+LUMORA_WEB_TEST_MAIN(TestItemClick)
 #include "tst_itemclick.moc"
