@@ -20,6 +20,7 @@ void SyncDataProcThread::addCompressJob(const QString &path)
     jobKinds.append(QLatin1String(kPackJob));
     jobFileUrls.append(QStringLiteral(" "));
     jobFileIds.append(QStringLiteral(" "));
+    jobQueued.wakeOne();
 }
 
 void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString &path, const QString &fileId)
@@ -29,11 +30,14 @@ void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString 
     jobKinds.append(QLatin1String(kUnpackJob));
     jobFileUrls.append(fileUrl);
     jobFileIds.append(fileId);
+    jobQueued.wakeOne();
 }
 
 void SyncDataProcThread::stop()
 {
+    QMutexLocker lock(&jobLock);
     running.store(false);
+    jobQueued.wakeAll();
 }
 
 void SyncDataProcThread::run()
@@ -45,6 +49,11 @@ void SyncDataProcThread::run()
         QString fileId;
         {
             QMutexLocker lock(&jobLock);
+            while (running.load() && jobPaths.isEmpty() && jobKinds.isEmpty() && jobFileUrls.isEmpty() &&
+                   jobFileIds.isEmpty())
+                jobQueued.wait(&jobLock);
+            if (!running.load())
+                break;
             if (!jobPaths.isEmpty())
                 path = jobPaths.takeFirst();
             if (!jobKinds.isEmpty())

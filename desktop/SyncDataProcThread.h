@@ -3,11 +3,13 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
 // Packs and unpacks the desktop archives off the GUI thread. Jobs wait in four parallel lists
-// (path, kind, cloud url, cloud id) that the loop polls; results go out as queued signals.
+// (path, kind, cloud url, cloud id); the loop sleeps until one is queued, and results go out as
+// queued signals.
 class SyncDataProcThread final : public QThread
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ public:
     // SyncJobKind
     static constexpr const char *kPackJob = "0";
     static constexpr const char *kUnpackJob = "1";
+    // The pause after each job taken.
     static constexpr int kPollIntervalMs = 5;
 
     explicit SyncDataProcThread(QObject *parent = nullptr);
@@ -38,6 +41,7 @@ private:
     // Written by the GUI thread, read by the loop.
     std::atomic<bool> running{true};
     QMutex jobLock;
+    QWaitCondition jobQueued;
     QStringList jobPaths;
     QStringList jobKinds;
     QStringList jobFileUrls;
