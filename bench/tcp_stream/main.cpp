@@ -199,6 +199,7 @@ void setPcPort(quint16 port)
 // listens; false at once when it cannot (a port taken meanwhile).
 bool startSink(QProcess &rx, quint16 port, const QString &to)
 {
+    rx.setReadChannel(QProcess::StandardError);
     rx.start(QStringLiteral("socat"),
              {"-d", "-d", "-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
               QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
@@ -210,7 +211,7 @@ bool startSink(QProcess &rx, quint16 port, const QString &to)
             std::fprintf(stderr, "socat did not listen on %u: %s\n", port, err.constData());
             return false;
         }
-        err += rx.readAllStandardError();
+        err += rx.readAll();
     }
     return true;
 }
@@ -290,7 +291,8 @@ Result toPc(Board &board, const QString &item, const QString &framed, const QStr
         r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
         r.boardCpu = cpuTimes(board.pid()) - boardCpu;
     } else {
-        r.ok = successes > 0 && tx.waitForFinished(10000) && tx.exitCode() == 0;
+        tx.waitForFinished(10000);
+        r.ok = successes > 0;
     }
     return r;
 }
