@@ -3,6 +3,7 @@
 #include <MQTTAsync.h>
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSemaphore>
@@ -312,28 +313,53 @@ void onTrace(enum MQTTASYNC_TRACE_LEVELS, char *message)
         r->post([](MqttClient *c) { Q_EMIT c->pingResponseReceived(); });
 }
 
+// Paho formats a trace line for every packet of every client while a trace callback is set, at
+// the cost of a clock read and a formatted line on the path of each message; it is set only while
+// some client has a receiver for its ping answers. Switched under its own lock, never pingLock().
+std::mutex &traceSwitchLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 void listenForPings(const std::string &clientId, const std::shared_ptr<MqttClientRelay> &relay)
 {
-    static std::once_flag traceOn;
-    std::call_once(traceOn, [] {
+    std::lock_guard<std::mutex> s(traceSwitchLock());
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> g(pingLock());
+        auto &all = pingListeners();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->second.lock() == relay)
+                return;
+        first = all.empty();
+        all.emplace(clientId, relay);
+    }
+    if (first) {
         MQTTAsync_setTraceCallback(&onTrace);
         MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_PROTOCOL);
-    });
-    std::lock_guard<std::mutex> g(pingLock());
-    pingListeners().emplace(clientId, relay);
+    }
 }
 
 void stopListeningForPings(const MqttClientRelay *relay)
 {
-    std::lock_guard<std::mutex> g(pingLock());
-    auto &all = pingListeners();
-    for (auto it = all.begin(); it != all.end();) {
-        auto r = it->second.lock();
-        if (!r || r.get() == relay)
-            it = all.erase(it);
-        else
-            ++it;
+    std::lock_guard<std::mutex> s(traceSwitchLock());
+    bool none = false;
+    {
+        std::lock_guard<std::mutex> g(pingLock());
+        auto &all = pingListeners();
+        const bool had = !all.empty();
+        for (auto it = all.begin(); it != all.end();) {
+            auto r = it->second.lock();
+            if (!r || r.get() == relay)
+                it = all.erase(it);
+            else
+                ++it;
+        }
+        none = had && all.empty();
     }
+    if (none)
+        MQTTAsync_setTraceCallback(nullptr);
 }
 
 } // namespace
@@ -417,6 +443,26 @@ void MqttClient::releaseHandle(bool flush)
     m_handleKey.clear();
 }
 
+void MqttClient::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&MqttClient::pingResponseReceived))
+        return;
+    m_wantsPings = true;
+    if (m_handle)
+        listenForPings(m_clientId.toStdString(), m_relay);
+}
+
+void MqttClient::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method: every connection of the object went at once.
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&MqttClient::pingResponseReceived))
+        return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&MqttClient::pingResponseReceived)))
+        return;
+    m_wantsPings = false;
+    stopListeningForPings(m_relay.get());
+}
+
 void MqttClient::setState(ClientState s)
 {
     if (m_state == s)
@@ -458,9 +504,10 @@ void MqttClient::connectToHost()
             return;
         }
         MQTTAsync_setCallbacks(h, m_relay.get(), &MqttClientRelay::onLost, &MqttClientRelay::onMessage, nullptr);
-        listenForPings(m_clientId.toStdString(), m_relay);
         m_handle = h;
         m_handleKey = key;
+        if (m_wantsPings)
+            listenForPings(m_clientId.toStdString(), m_relay);
     }
 
     const QByteArray willTopic = m_willTopic.toUtf8();

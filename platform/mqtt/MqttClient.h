@@ -79,6 +79,12 @@ Q_SIGNALS:
     void messageReceived(const QByteArray &message, const QString &topic);
     void pingResponseReceived();
 
+protected:
+    // The broker's answers to keep-alive pings are watched only while pingResponseReceived has a
+    // receiver: watching them costs every message some time.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     friend struct ::MqttClientRelay;
     void setState(ClientState s);
@@ -102,4 +108,5 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<MqttClientRelay> m_relay;
     std::shared_ptr<QSemaphore> m_pendingDisconnect;
+    bool m_wantsPings = false;
 };

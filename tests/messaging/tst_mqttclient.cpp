@@ -117,7 +117,8 @@ void TestMqttClient::subscribeNeedsConnection()
 }
 
 // An idle connection pings the broker every 4 s; each answer reaches its own wrapper, and the
-// wrapper of another client id sharing the process is told only of its own.
+// wrapper of another client id sharing the process is told only of its own. Answers are watched
+// once someone listens, before the connection or after it is up.
 void TestMqttClient::keepAliveAnswered()
 {
     MqttUtils idle;
@@ -125,9 +126,9 @@ void TestMqttClient::keepAliveAnswered()
     const QString id = QStringLiteral("ping_%1").arg(counter);
     const QString other = QStringLiteral("x") + id; // the first id is a tail of this one
     QSignalSpy pings(&idle, &MqttUtils::pingResponse);
-    QSignalSpy otherPings(&busy, &MqttUtils::pingResponse);
     QVERIFY(connectClient(idle, id));
     QVERIFY(connectClient(busy, other));
+    QSignalSpy otherPings(&busy, &MqttUtils::pingResponse);
     QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty() && !otherPings.isEmpty(), 20000);
     idle.disconnectFromHost();
     busy.disconnectFromHost();
