@@ -21,8 +21,10 @@ public:
     enum ClientState { Disconnected = 0, Connecting = 1, Connected = 2 };
     Q_ENUM(ClientState)
 
-    // How long a clean disconnect waits for outstanding deliveries (the last "off", for one).
+    // How long a clean disconnect waits for outstanding deliveries (the last "off", for one), and
+    // then for the disconnect itself.
     static constexpr int kDisconnectFlushMs = 1000;
+    static constexpr int kDisconnectTailMs = 500;
     static constexpr int kConnectTimeoutSec = 10;
     // Received messages are handed to the owner's thread in slices of at most this many, or this
     // long, so a flood from the broker never keeps that thread from its other work.
@@ -91,6 +93,10 @@ private:
     void onAttemptResult(quint64 generation, bool ok);
     void onConnectionLost(quint64 generation);
     void releaseHandle(bool flush);
+    // Disconnects once the publications in flight are acknowledged; awaitDisconnect waits for it,
+    // disconnecting without them after kDisconnectFlushMs.
+    void beginDisconnect();
+    void awaitDisconnect();
 
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 1883;
