@@ -2,6 +2,7 @@
 
 #include "core/DataBase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -76,6 +77,27 @@ QStringList columnsOf(const QString &createStatement)
     for (const QString &part : createStatement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
         out << part.trimmed().section(QLatin1Char(' '), 0, 0);
     return out;
+}
+
+QString prepare(const QString &folder, const QString &target, qint64 maxBytes, Verdict *verdict)
+{
+    Verdict dummy;
+    Verdict &v = verdict ? *verdict : dummy;
+    v = Verdict::NotAStore;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (entries.size() != 1 || entries.first().fileName() != QFileInfo(target).fileName())
+        return {};
+    v = check(entries.first().absoluteFilePath(), maxBytes);
+    if (v != Verdict::Usable)
+        return {};
+    const QString prepared = target + QStringLiteral(".restore");
+    QFile::remove(prepared);
+    if (!QFile::copy(entries.first().absoluteFilePath(), prepared)) {
+        QFile::remove(prepared);
+        return {};
+    }
+    return prepared;
 }
 
 Verdict check(const QString &path, qint64 maxBytes)

@@ -22,6 +22,11 @@ inline constexpr qint64 kDefaultMaxBytes = 64 * 1024 * 1024;
 
 Verdict check(const QString &path, qint64 maxBytes);
 
+// The one file of an unpacked settings archive in folder, named as target's file and passing
+// check(), copied beside target as "<target>.restore", ready to be renamed over it. Empty when
+// folder holds anything else or the copy failed; verdict (when given) says why.
+QString prepare(const QString &folder, const QString &target, qint64 maxBytes, Verdict *verdict = nullptr);
+
 // The table names and column names of a "create table name(col type, ...)" statement.
 QString tableOf(const QString &createStatement);
 QStringList columnsOf(const QString &createStatement);

@@ -50,6 +50,7 @@ void DesktopPanels::onBtnPageManagerClicked()
         connect(m_pageManager, &PageManagerDialog::signalOnItemDelete, m_pages, &DesktopPages::confirmPageDelete);
         connect(m_pageManager, &PageManagerDialog::signalChangePage, m_pages, &DesktopPages::swapPages);
         connect(m_pageManager, &PageManagerDialog::signalOnItemEditName, m_pages, &DesktopPages::renamePage);
+        connect(m_pageManager, &PageManagerDialog::signalPageDialogClose, this, &DesktopPanels::onPageDialogClose);
         // The manager only asks for a delete; once the desktop has removed a page the list is
         // drawn again, so every row carries its new number.
         connect(m_pages->pageStack(), &QStackedWidget::widgetRemoved, m_pageManager, [this] {
@@ -60,6 +61,21 @@ void DesktopPanels::onBtnPageManagerClicked()
     m_pageManager->showPanel(m_host->x(), m_host->y(), m_pages->xScale(), m_pages->yScale());
     QObject owner;
     m_pageManager->setPageList(m_pages->pageThumbnails(&owner));
+}
+
+bool DesktopPanels::isPageManagerShown() const
+{
+    return m_pageManager && m_pageManager->isVisible();
+}
+
+void DesktopPanels::onPageDialogClose()
+{
+    PageManagerDialog *manager = m_pageManager;
+    m_pageManager = nullptr;
+    if (manager) {
+        manager->hide();
+        manager->deleteLater();
+    }
 }
 
 void DesktopPanels::onBtnSettingClicked()

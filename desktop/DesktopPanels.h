@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "tiles/PageManagerDialog.h"
+
 class AppPanelDialog;
 class DesktopPages;
 class PageManagerDialog;
@@ -25,6 +27,8 @@ public:
 
     AppPanelDialog *appPanel() const { return m_appPanel; }
     PageManagerDialog *pageManager() const { return m_pageManager; }
+    // While the page manager is on screen the desktop under it takes no drops or right-clicks.
+    bool isPageManagerShown() const;
     SettingDialog *settingDialog() const;
 
     void onBtnAppsClicked();
@@ -34,6 +38,8 @@ public:
     void closeSettingDialog();
     // Sign-out: the app panel goes on a later turn (the sign-out may come from inside it).
     void signedOut();
+    // The page manager asked to close (a press outside it): it goes on the next turn.
+    void onPageDialogClose();
 
 Q_SIGNALS:
     void signalBackgroundChange(int type, const QString &background);
@@ -45,7 +51,7 @@ private:
     DesktopPages *m_pages;
     QWidget *m_host;
     AppPanelDialog *m_appPanel = nullptr;
-    PageManagerDialog *m_pageManager = nullptr;
+    QPointer<PageManagerDialog> m_pageManager;
     // Made on the first click after the last close; gone once its close is handled.
     QPointer<SettingDialog> m_settingDialog;
 };

@@ -41,7 +41,7 @@ int logoutCloseMs()
 }
 
 // A dialog that signalled its close goes once that emission has returned.
-template <typename Dialog> void dropLater(Dialog *&field)
+template <typename Dialog> void dropLater(QPointer<Dialog> &field)
 {
     Dialog *dialog = field;
     field = nullptr;
@@ -60,12 +60,32 @@ DesktopSession::DesktopSession(DesktopPages *pages, DesktopSync *sync, DesktopCl
 
 DesktopSession::~DesktopSession()
 {
-    delete otherDeviceDialog;
-    delete m_logoutConfirmDialog;
-    delete m_mqttLogin;
-    delete m_forgetDialog;
-    delete m_logoutDialog;
-    delete m_organDialog;
+    delete otherDeviceDialog.data();
+    delete m_logoutConfirmDialog.data();
+    delete m_mqttLogin.data();
+    delete m_forgetDialog.data();
+    delete m_logoutDialog.data();
+    delete m_organDialog.data();
+}
+
+PublicDialog *DesktopSession::otherDeviceNotice() const
+{
+    return otherDeviceDialog;
+}
+
+MqttLogin *DesktopSession::mqttLogin() const
+{
+    return m_mqttLogin;
+}
+
+PublicDialog *DesktopSession::logoutConfirmDialog() const
+{
+    return m_logoutConfirmDialog;
+}
+
+LogoutDialog *DesktopSession::logoutDialog() const
+{
+    return m_logoutDialog;
 }
 
 void DesktopSession::setQuitHandler(const QuitHandler &handler)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -62,11 +63,11 @@ public:
 
     // Any upload or download of the signed-in teacher that has not succeeded.
     static bool hasUnfinishedTransfer();
-    PublicDialog *otherDeviceNotice() const { return otherDeviceDialog; }
+    PublicDialog *otherDeviceNotice() const;
     int signInGeneration() const { return generation; }
-    MqttLogin *mqttLogin() const { return m_mqttLogin; }
-    PublicDialog *logoutConfirmDialog() const { return m_logoutConfirmDialog; }
-    LogoutDialog *logoutDialog() const { return m_logoutDialog; }
+    MqttLogin *mqttLogin() const;
+    PublicDialog *logoutConfirmDialog() const;
+    LogoutDialog *logoutDialog() const;
 
     // How the program ends itself; tests put their own in place.
     using QuitHandler = std::function<void()>;
@@ -94,10 +95,12 @@ private:
     QString closingUsername; // whose store the delayed close is for
     // End the process when the settings upload before it has finished.
     bool quitAfterSync = false;
-    MqttLogin *m_mqttLogin = nullptr;
-    PublicDialog *m_logoutConfirmDialog = nullptr;
-    PublicDialog *otherDeviceDialog = nullptr;
-    ForgetPasswordDialog *m_forgetDialog = nullptr;
-    OrganizationLoginDialog *m_organDialog = nullptr;
-    LogoutDialog *m_logoutDialog = nullptr;
+    // Several of these are children of the window as well: whichever of the two goes first,
+    // the other finds the pointer cleared instead of deleting the object again.
+    QPointer<MqttLogin> m_mqttLogin;
+    QPointer<PublicDialog> m_logoutConfirmDialog;
+    QPointer<PublicDialog> otherDeviceDialog;
+    QPointer<ForgetPasswordDialog> m_forgetDialog;
+    QPointer<OrganizationLoginDialog> m_organDialog;
+    QPointer<LogoutDialog> m_logoutDialog;
 };

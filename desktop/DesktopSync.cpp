@@ -4,6 +4,8 @@
 #include "cloud/UploaderHelper.h"
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
+#include "core/JsonGuard.h"
+#include "core/StoreCandidate.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 #include "core/SyncDateInfo.h"
@@ -26,6 +28,7 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <climits>
 #include <cstdio>
 
 const char *const DesktopSync::kNewFolderPath = "/basic/uploader/newFileFolder";
@@ -87,6 +90,8 @@ DesktopSync::DesktopSync(DesktopPages *pages, SyncDataProcThread *worker, Toast 
     restoreTimer.setSingleShot(true);
     connect(&restoreTimer, &QTimer::timeout, this, &DesktopSync::restoreTimedOut);
     connect(this, &DesktopSync::signalArchiveRefused, this, [this] { showToast(QString::fromUtf8(kArchiveRefused)); });
+    if (m_worker)
+        connect(m_worker, &SyncDataProcThread::signalRestorePrepared, this, &DesktopSync::onRestorePrepared);
 }
 
 DesktopSync::~DesktopSync()
@@ -105,6 +110,11 @@ LoadingDialog *DesktopSync::makeOverlay()
     overlay->setWindowModality(Qt::ApplicationModal);
     overlay->setCloseOnOutsidePress(false);
     return overlay;
+}
+
+QString DesktopSync::refusedSettingsKey()
+{
+    return QStringLiteral("refused_") + settingsKey();
 }
 
 QString DesktopSync::settingsKey()
@@ -175,7 +185,7 @@ void DesktopSync::onNetworkReplyResponse(QNetworkReply *reply)
 void DesktopSync::handleDesktopReply(const QByteArray &body, const QString &replyUrl)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = JsonGuard::parse(body, &error);
     if (error.error != QJsonParseError::NoError) {
         scheduleStartUsage();
         if (chainRunning && (replyUrl == url(kNewFolderPath) || replyUrl == url(kIsExitPath) ||
@@ -277,6 +287,7 @@ void DesktopSync::beginSignIn()
 
 void DesktopSync::createCloudSyncFolder()
 {
+    removeLeftStaging();
     chainRunning = true;
     post(kNewFolderPath,
          {{"folderName", QString::fromUtf8(kSyncFolderName)}, {"folderParentidd", 0}, {"loginFlag", kSyncLoginFlag}});
@@ -300,6 +311,9 @@ void DesktopSync::listingDecision(const QJsonObject &data)
     const QString userDir = PublicUtils::getUserDir();
     QString storedKey;
     PublicUtils::readIniValue(QStringLiteral("sync"), settingsKey(), storedKey);
+    // A settings archive refused once is not offered again at every sign-in.
+    QString refusedKey;
+    PublicUtils::readIniValue(QStringLiteral("sync"), refusedSettingsKey(), refusedKey);
 
     for (const QJsonValue &v : data.value(QStringLiteral("file")).toArray()) {
         const QJsonObject o = v.toObject();
@@ -323,7 +337,8 @@ void DesktopSync::listingDecision(const QJsonObject &data)
         const QString base = fileName.section(QLatin1Char('.'), 0, 0);
         if (QFileInfo(userDir + QLatin1Char('/') + base).exists())
             continue;
-        if (isSettings && storedKey.compare(fileId, Qt::CaseInsensitive) == 0)
+        if (isSettings && (storedKey.compare(fileId, Qt::CaseInsensitive) == 0 ||
+                           refusedKey.compare(fileId, Qt::CaseInsensitive) == 0))
             continue;
         auto *info = new SyncDateInfo;
         info->setFileName(fileName);
@@ -368,6 +383,17 @@ void DesktopSync::showRestoreQuestion(SyncDateInfo *settingsArchive)
         dropLater(false);
     });
     dialog->showOnScreen(QStringLiteral("是否进行数据同步？"));
+}
+
+// A download cut short (a full disk, a crash) leaves its staging folder with a part file in it;
+// the next sign-in removes every staging folder no download of this run still uses.
+void DesktopSync::removeLeftStaging()
+{
+    const QFileInfoList left = QDir(PublicUtils::getUserDir())
+                                   .entryInfoList({QStringLiteral(".sync-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &f : left)
+        if (!f.isSymLink() && !staged.contains(f.absoluteFilePath()))
+            QDir(f.absoluteFilePath()).removeRecursively();
 }
 
 // Each archive lands in a fresh folder of its own inside the user folder, so that what it
@@ -415,9 +441,14 @@ void DesktopSync::restoreTimedOut()
 void DesktopSync::onDownloadFinish(const QString &fileUrl, const QString &path, const QString &fileId,
                                    bool isSyncTask)
 {
-    if (!isSyncTask || !staged.contains(QFileInfo(path).absolutePath()))
+    const auto it = staged.constFind(QFileInfo(path).absolutePath());
+    if (!isSyncTask || it == staged.constEnd())
         return;
-    m_worker->addDecompressJob(fileUrl, path, fileId);
+    if (it->settings)
+        m_worker->addRestoreJob(fileUrl, path, fileId, DataBase::getInstance()->userDatabasePath(),
+                                desktopSetting("maxRestoreBytes", int(StoreCandidate::kDefaultMaxBytes), INT_MAX));
+    else
+        m_worker->addDecompressJob(fileUrl, path, fileId);
 }
 
 void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString &fileUrl, const QString &fullpath,
@@ -431,27 +462,6 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
     staged.erase(it);
     // An empty result means tar refused or failed: the archive had members it must not write.
     const bool unpacked = !destPath.isEmpty();
-    if (item.settings) {
-        // Too late: the teacher already works on the desktop loaded without it.
-        if (desktopLoaded || !restoreTimer.isActive()) {
-            QDir(folder).removeRecursively();
-            return;
-        }
-        restoreTimer.stop();
-        const Restore result = unpacked && PublicUtils::getInstance()->isLogin() ? restoreDatabase(folder)
-                                                                                 : Restore::Refused;
-        if (result == Restore::Done)
-            PublicUtils::writeIniValue(QStringLiteral("sync"), settingsKey(), fileId);
-        if (result == Restore::Refused)
-            Q_EMIT signalArchiveRefused(item.fileName);
-        // A copy that could not be put in place stays where it is; the local store is untouched.
-        if (result != Restore::CopyFailed)
-            QDir(folder).removeRecursively();
-        delete m_syncLoadingDialog;
-        m_syncLoadingDialog = nullptr;
-        Q_EMIT signalSyncSuccess();
-        return;
-    }
     if (unpacked && PublicUtils::getInstance()->isLogin())
         placeReceivedItem(folder, fileUrl, fileId);
     else
@@ -459,25 +469,52 @@ void DesktopSync::onDecompressionSuccess(const QString &destPath, const QString 
     QDir(folder).removeRecursively();
 }
 
-// The archive holds the teacher's database file alone; it replaces the local one by a rename,
-// so an interruption leaves the old or the new file, never half of one.
-DesktopSync::Restore DesktopSync::restoreDatabase(const QString &stagingDir)
+// The worker unpacked the settings archive within its bound, checked the store it holds and put
+// a copy beside the teacher's (prepared, empty when refused). It replaces the local one by a
+// rename, so an interruption leaves the old or the new file, never half of one.
+void DesktopSync::onRestorePrepared(const QString &prepared, const QString &fileUrl, const QString &fullpath,
+                                    const QString &fileId)
 {
-    DataBase *db = DataBase::getInstance();
-    const QString target = db->userDatabasePath();
-    const QFileInfoList entries = entriesOf(stagingDir);
-    if (entries.size() != 1 || !entries.first().isFile() || entries.first().isSymLink() ||
-        entries.first().fileName() != QFileInfo(target).fileName())
-        return Restore::Refused;
-    db->closeDatabases();
-    const QString temp = target + QStringLiteral(".restore");
-    QFile::remove(temp);
-    if (!QFile::copy(entries.first().absoluteFilePath(), temp) ||
-        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return Restore::CopyFailed;
+    Q_UNUSED(fileUrl)
+    const QString folder = QFileInfo(fullpath).absolutePath();
+    const auto it = staged.constFind(folder);
+    if (it == staged.constEnd()) {
+        if (!prepared.isEmpty())
+            QFile::remove(prepared);
+        return;
     }
-    return Restore::Done;
+    const Staged item = it.value();
+    staged.erase(it);
+    // Too late: the teacher already works on the desktop loaded without it.
+    if (desktopLoaded || !restoreTimer.isActive() || !PublicUtils::getInstance()->isLogin()) {
+        if (!prepared.isEmpty())
+            QFile::remove(prepared);
+        QDir(folder).removeRecursively();
+        return;
+    }
+    restoreTimer.stop();
+    Restore result = Restore::Refused;
+    if (!prepared.isEmpty()) {
+        DataBase *db = DataBase::getInstance();
+        db->closeDatabases();
+        result = std::rename(QFile::encodeName(prepared).constData(),
+                             QFile::encodeName(db->userDatabasePath()).constData()) == 0
+                     ? Restore::Done
+                     : Restore::CopyFailed;
+        if (result != Restore::Done)
+            QFile::remove(prepared);
+    }
+    if (result == Restore::Done)
+        PublicUtils::writeIniValue(QStringLiteral("sync"), settingsKey(), fileId);
+    if (result == Restore::Refused) {
+        // The local store stays; the teacher hears of it once, not at every sign-in.
+        PublicUtils::writeIniValue(QStringLiteral("sync"), refusedSettingsKey(), fileId);
+        Q_EMIT signalArchiveRefused(item.fileName);
+    }
+    QDir(folder).removeRecursively();
+    delete m_syncLoadingDialog;
+    m_syncLoadingDialog = nullptr;
+    Q_EMIT signalSyncSuccess();
 }
 
 void DesktopSync::placeReceivedItem(const QString &stagingDir, const QString &fileUrl, const QString &fileId)
@@ -616,6 +653,15 @@ void DesktopSync::finishExit(bool uploaded)
     Q_EMIT signalExitSyncFinished();
 }
 
+bool DesktopSync::isArchiveOfFolder(const QString &archivePath, const QString &folder)
+{
+    // "T-2.tar.gz" starts with "T" too: the name must be the folder's whole name.
+    const QFileInfo archive(archivePath);
+    const QFileInfo dir(folder);
+    return !dir.fileName().isEmpty() && archive.fileName() == dir.fileName() + QStringLiteral(".tar.gz") &&
+           QDir::cleanPath(archive.absolutePath()) == QDir::cleanPath(dir.absolutePath());
+}
+
 void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, const QString &fileId, bool isSyncTask)
 {
     if (!isSyncTask)
@@ -642,7 +688,7 @@ void DesktopSync::onUploadFinish(const QString &fileUrl, const QString &path, co
         DesktopItemInfo *info = tile->getDesktopItemInfo();
         if (info->getType() != LumoraEnum::DesktopFile)
             continue;
-        if (!path.startsWith(QFileInfo(info->getPath()).path(), Qt::CaseInsensitive))
+        if (!isArchiveOfFolder(path, QFileInfo(info->getPath()).path()))
             continue;
         info->setUrl(fileUrl);
         info->setFileId(fileId);

@@ -101,6 +101,10 @@ public:
 
     // "sync"/"settings_<username>_1"
     static QString settingsKey();
+    // "sync"/"refused_settings_<username>_1": the id of a settings archive that was refused.
+    static QString refusedSettingsKey();
+    // Whether archivePath is the upload archive of folder: "<parent>/<folder name>.tar.gz".
+    static bool isArchiveOfFolder(const QString &archivePath, const QString &folder);
     // The gateway's reply paths, as the router compares them.
     static const char *const kNewFolderPath;
     static const char *const kIsExitPath;
@@ -133,7 +137,9 @@ private:
     void packAndUpload(bool exiting);
     void finishExit(bool uploaded);
     enum class Restore { Done, Refused, CopyFailed };
-    Restore restoreDatabase(const QString &stagingDir);
+    void onRestorePrepared(const QString &prepared, const QString &fileUrl, const QString &fullpath,
+                           const QString &fileId);
+    void removeLeftStaging();
     void placeReceivedItem(const QString &stagingDir, const QString &fileUrl, const QString &fileId);
     QString stagingFolder();
     void showToast(const QString &text);

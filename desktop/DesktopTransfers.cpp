@@ -12,6 +12,7 @@
 #include "filemanager/TransferProgressWindow.h"
 #include "messaging/MqttBusiness.h"
 #include "messaging/PictureFolder.h"
+#include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
 #include "tiles/LumoraEnum.h"
 
@@ -181,6 +182,10 @@ void DesktopTransfers::destroyTcp(qlonglong taskId, TcpServerHelper *tcpHelper)
     // What a cancelled task received so far goes with its folder, which was made for it alone.
     if (gone.cancelled && gone.type == kReceiveItem && liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
         QDir(gone.receiveFolder).removeRecursively();
+    // A receiver that ended with nothing (its peer never came, or sent nothing) leaves no folder.
+    else if ((gone.type == kReceiveItem || gone.type == kReceivePictures) &&
+             liesInside(gone.receiveFolder, PublicUtils::getUserDir()))
+        QDir().rmdir(gone.receiveFolder);
 }
 
 TcpServerHelper *DesktopTransfers::helperOf(qlonglong taskId) const
@@ -270,6 +275,10 @@ void DesktopTransfers::installApk(const QString &path)
 
 void DesktopTransfers::onAnnotatSavePath(qlonglong taskId, int type)
 {
+    // Anyone on the broker can ask: beyond the receivers that may wait at once (Transfer/
+    // maxWaiting) an ask gets no folder, no receiver and no answer.
+    if (!TcpHelper::getInstance()->hasRoom(TcpServerHelper::RecvPictures))
+        return;
     const QString folder =
         makePictureFolder(PublicUtils::getUserDir(), pictureKind(type), QDateTime::currentDateTime());
     if (folder.isEmpty())

@@ -32,6 +32,7 @@
 #include "messaging/MqttBusiness.h"
 #include "tiles/BaseItemView.h"
 
+#include <QDropEvent>
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QFrame>
@@ -370,11 +371,34 @@ void DesktopWindow::onBtnSettingClicked() { panels->onBtnSettingClicked(); }
 // ---- drag and drop, the context menu and clicks (DesktopDragDrop, DesktopContextMenu, DesktopItemClick) ----
 
 void DesktopWindow::mousePressEvent(QMouseEvent *event) { contextMenu->mousePress(event); }
-void DesktopWindow::dragEnterEvent(QDragEnterEvent *event) { dragDrop->dragEnter(event); }
-void DesktopWindow::dragMoveEvent(QDragMoveEvent *event) { dragDrop->dragMove(event); }
+// The page manager lies over the desktop: what is dropped or right-clicked under it is refused.
+void DesktopWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (panels->isPageManagerShown())
+        event->ignore();
+    else
+        dragDrop->dragEnter(event);
+}
+void DesktopWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (panels->isPageManagerShown())
+        event->ignore();
+    else
+        dragDrop->dragMove(event);
+}
 void DesktopWindow::dragLeaveEvent(QDragLeaveEvent *event) { dragDrop->dragLeave(event); }
-void DesktopWindow::dropEvent(QDropEvent *event) { dragDrop->drop(event); }
-void DesktopWindow::onCustomContextMenuRequested(QPoint pos) { contextMenu->onCustomContextMenuRequested(pos); }
+void DesktopWindow::dropEvent(QDropEvent *event)
+{
+    if (panels->isPageManagerShown())
+        event->ignore();
+    else
+        dragDrop->drop(event);
+}
+void DesktopWindow::onCustomContextMenuRequested(QPoint pos)
+{
+    if (!panels->isPageManagerShown())
+        contextMenu->onCustomContextMenuRequested(pos);
+}
 void DesktopWindow::openAction() { contextMenu->openAction(); }
 void DesktopWindow::copyAction() { contextMenu->copyAction(); }
 void DesktopWindow::pasteAction() { contextMenu->pasteAction(); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -150,6 +151,12 @@ bool SmoothStackedWidget::eventFilter(QObject *watched, QEvent *event)
         return QStackedWidget::eventFilter(watched, event);
 
     auto *mouse = static_cast<QMouseEvent *>(event);
+    // A tile's drag starts after the swipe did and its loop takes the release: the button is up
+    // by the time the next event comes here, and the gesture ends unseen. Dropped cleanly.
+    // (A move handed on from the tile still says the button is down; the application knows better.)
+    if (m_state != Idle && type != QEvent::MouseButtonRelease &&
+        (type == QEvent::MouseButtonPress || !(QGuiApplication::mouseButtons() & Qt::LeftButton)))
+        cancelSwipe();
     // Everything in the swiper's own coordinates, whether a page or the strip received it.
     const QPoint pos = mapFromGlobal(mouse->globalPos());
     switch (type) {
@@ -194,6 +201,17 @@ bool SmoothStackedWidget::eventFilter(QObject *watched, QEvent *event)
     }
     // Never consumed: the page under the finger still gets the event.
     return QStackedWidget::eventFilter(watched, event);
+}
+
+void SmoothStackedWidget::cancelSwipe()
+{
+    if (m_state == Dragging) {
+        m_strip->hide();
+        if (currentWidget())
+            currentWidget()->show();
+        update();
+    }
+    m_state = Idle;
 }
 
 void SmoothStackedWidget::buildStrip()

@@ -48,6 +48,8 @@ private:
     enum State { Idle = 0, Pressed = 1, Dragging = 2 };
 
     void buildStrip();
+    // Ends a swipe whose release never came: the page shows again where it was.
+    void cancelSwipe();
     void finishSwipe(int pressX, int releaseX, qint64 elapsedMs);
     QList<QPoint> currentCentres() const;
 

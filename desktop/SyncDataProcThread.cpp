@@ -1,8 +1,10 @@
 #include "desktop/SyncDataProcThread.h"
 
 #include "core/FileUtils.h"
+#include "core/StoreCandidate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 SyncDataProcThread::SyncDataProcThread(QObject *parent) : QThread(parent) {}
@@ -20,6 +22,8 @@ void SyncDataProcThread::addCompressJob(const QString &path)
     jobKinds.append(QLatin1String(kPackJob));
     jobFileUrls.append(QStringLiteral(" "));
     jobFileIds.append(QStringLiteral(" "));
+    jobTargets.append(QString());
+    jobLimits.append(-1);
     jobQueued.wakeOne();
 }
 
@@ -30,6 +34,21 @@ void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString 
     jobKinds.append(QLatin1String(kUnpackJob));
     jobFileUrls.append(fileUrl);
     jobFileIds.append(fileId);
+    jobTargets.append(QString());
+    jobLimits.append(-1);
+    jobQueued.wakeOne();
+}
+
+void SyncDataProcThread::addRestoreJob(const QString &fileUrl, const QString &path, const QString &fileId,
+                                       const QString &target, qint64 maxBytes)
+{
+    QMutexLocker lock(&jobLock);
+    jobPaths.append(path);
+    jobKinds.append(QLatin1String(kRestoreJob));
+    jobFileUrls.append(fileUrl);
+    jobFileIds.append(fileId);
+    jobTargets.append(target);
+    jobLimits.append(maxBytes);
     jobQueued.wakeOne();
 }
 
@@ -47,6 +66,8 @@ void SyncDataProcThread::run()
         QString kind;
         QString fileUrl;
         QString fileId;
+        QString target;
+        qint64 limit = -1;
         {
             QMutexLocker lock(&jobLock);
             while (running.load() && jobPaths.isEmpty() && jobKinds.isEmpty() && jobFileUrls.isEmpty() &&
@@ -62,6 +83,10 @@ void SyncDataProcThread::run()
                 fileUrl = jobFileUrls.takeFirst();
             if (!jobFileIds.isEmpty())
                 fileId = jobFileIds.takeFirst();
+            if (!jobTargets.isEmpty())
+                target = jobTargets.takeFirst();
+            if (!jobLimits.isEmpty())
+                limit = jobLimits.takeFirst();
         }
         // tar runs outside the lock, so the GUI thread can queue while it works.
         if (!path.isEmpty()) {
@@ -71,6 +96,12 @@ void SyncDataProcThread::run()
                 const QString folder = FileUtils::untarGz(path);
                 QFile::remove(path);
                 Q_EMIT signalDecompressionSuccess(folder, fileUrl, path, fileId);
+            } else if (kind == QLatin1String(kRestoreJob)) {
+                const bool unpacked = !FileUtils::untarGz(path, limit).isEmpty();
+                QFile::remove(path);
+                const QString prepared =
+                    unpacked ? StoreCandidate::prepare(QFileInfo(path).absolutePath(), target, limit) : QString();
+                Q_EMIT signalRestorePrepared(prepared, fileUrl, path, fileId);
             }
         }
         if (running.load())

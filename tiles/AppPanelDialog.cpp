@@ -473,14 +473,7 @@ void AppPanelDialog::showPanel(const QList<BaseItemView *> &items, int x, int y,
 
 QPixmap AppPanelDialog::programIcon(const AppScanRules::ScannedApp &app)
 {
-    QIcon icon;
-    if (!app.iconName.isEmpty()) {
-        if (QFileInfo(app.iconName).isAbsolute())
-            icon = QIcon(app.iconName);
-        else
-            icon = QIcon::fromTheme(app.iconName);
-    }
-    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(kIconPixels, kIconPixels);
+    const QPixmap pixmap = FileIcons::entryIcon(app.iconName, kIconPixels);
     return pixmap.isNull() ? FileIcons::getFileIcon(app.program) : pixmap;
 }
 

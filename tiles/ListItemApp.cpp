@@ -112,6 +112,14 @@ void ListItemApp::resizeEvent(QResizeEvent *event)
     font.setWeight(QFont::Medium);
     tlItemName->setFont(font);
     tlItemName->setText(TwoLineName::split(desktopItemInfo->getName(), QFontMetrics(font), int(yScale * 170), px));
+    // Two lines of this font are taller than the design box: the box grows down to the row's
+    // edge, then up, so neither line is cut.
+    const int needed = 2 * QFontMetrics(font).lineSpacing();
+    QRect box = tlItemName->geometry();
+    box.setBottom(qMax(box.bottom(), height() - 1));
+    if (box.height() < needed)
+        box.setTop(qMax(0, box.bottom() + 1 - needed));
+    tlItemName->setGeometry(box);
 }
 
 QString ListItemApp::sketchFor(int type)

@@ -2,6 +2,7 @@
 
 #include "core/FileUtils.h"
 #include "core/PictureDecoder.h"
+#include "platform/ProgramRunner.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kMaxLinkHops = 8;
+constexpr int kEntryIconPixels = 256;
 
 QPixmap bestPixmap(const QIcon &icon)
 {
@@ -42,6 +44,11 @@ QPixmap fileIcon(const QString &path, int hops)
                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         if (FileUtils::isShortcut(path) && hops < kMaxLinkHops) {
+            // A program's entry names its own picture: the same one the app panel shows.
+            const QPixmap own = FileIcons::entryIcon(ProgramRunner::readDesktopEntry(path).value(QStringLiteral("Icon")),
+                                                     kEntryIconPixels);
+            if (!own.isNull())
+                return own;
             const QString target = getShortcutTarget(path);
             if (!target.isEmpty())
                 return fileIcon(target, hops + 1);
@@ -51,6 +58,22 @@ QPixmap fileIcon(const QString &path, int hops)
 }
 
 } // namespace
+
+QPixmap FileIcons::entryIcon(const QString &iconValue, int pixels)
+{
+    const QString value = iconValue.trimmed();
+    if (value.isEmpty())
+        return {};
+    if (QFileInfo(value).isAbsolute()) {
+        // The entry may have come from a peer: its picture is decoded within an icon's bounds.
+        const QImage image = PictureDecoder::decodeFile(value, PictureDecoder::Use::Icon);
+        if (image.isNull())
+            return {};
+        return QPixmap::fromImage(image).scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const QIcon icon = QIcon::fromTheme(value);
+    return icon.isNull() ? QPixmap() : icon.pixmap(pixels, pixels);
+}
 
 QPixmap FileIcons::getFileIcon(const QString &path)
 {

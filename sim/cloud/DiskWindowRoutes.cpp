@@ -144,6 +144,7 @@ void registerDiskWindowRoutes(CloudServer &server)
         const QString uuid = call.requireUser(&failure);
         if (uuid.isEmpty())
             return failure;
+        CloudDiskStore store(call.server);
         qint64 usedSize = 0;
         if (call.has("loginFlag")) {
             QSqlQuery used(call.db());
@@ -153,9 +154,8 @@ void registerDiskWindowRoutes(CloudServer &server)
             used.addBindValue(call.integer("loginFlag"));
             usedSize = used.exec() && used.next() ? used.value(0).toLongLong() : 0;
         } else {
-            usedSize = CloudDiskStore(call.server).usedBytes(uuid);
+            usedSize = store.usedBytes(uuid);
         }
-        return CloudReply::ok(
-            QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(CloudDiskStore(call.server).quota(uuid))}});
+        return CloudReply::ok(QJsonObject{{"usedSize", double(usedSize)}, {"maxSize", double(store.quota(uuid))}});
     });
 }

@@ -642,6 +642,34 @@ private Q_SLOTS:
         FileIcons::getFileIcon(dir.filePath("self.desktop"));
     }
 
+    // A program's desktop entry shows the picture it names, as the app panel does, and keeps
+    // it whenever the icon is looked up again; without a usable one, its target's icon.
+    void entryIcons()
+    {
+        QTemporaryDir dir;
+        QImage red(64, 64, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(dir.filePath("own.png")));
+        QVERIFY(writeFile(dir.filePath("claims.png"), PictureBytes::pngDeclaring({16000, 16000})));
+        const QString program = QCoreApplication::applicationFilePath();
+        const auto entry = [&](const QString &name, const QString &icon) {
+            const QString path = dir.filePath(name);
+            writeFile(path, ("[Desktop Entry]\nType=Application\nName=x\nExec=" + program + "\n" +
+                             (icon.isEmpty() ? QString() : "Icon=" + icon + "\n"))
+                                .toUtf8());
+            return path;
+        };
+        const QImage own = FileIcons::getFileIcon(entry("own.desktop", dir.filePath("own.png"))).toImage();
+        QCOMPARE(own.size(), QSize(256, 256));
+        QCOMPARE(QColor(own.pixel(128, 128)), QColor(Qt::red));
+        QCOMPARE(FileIcons::entryIcon(dir.filePath("own.png"), 140).size(), QSize(140, 140));
+        const QImage targets = FileIcons::getFileIcon(program).toImage();
+        QCOMPARE(FileIcons::getFileIcon(entry("none.desktop", QString())).toImage(), targets);
+        QCOMPARE(FileIcons::getFileIcon(entry("bomb.desktop", dir.filePath("claims.png"))).toImage(), targets);
+        QCOMPARE(FileIcons::getFileIcon(entry("gone.desktop", dir.filePath("gone.png"))).toImage(), targets);
+        QVERIFY(FileIcons::entryIcon(QStringLiteral("  "), 140).isNull());
+    }
+
     void suffixes_data()
     {
         QTest::addColumn<QString>("suffix");

@@ -12,6 +12,8 @@
 #include "filemanager/TransferProgressWindow.h"
 #include "messaging/TcpServerHelper.h"
 #include "support/FileManagerDriver.h"
+#include "tiles/DesktopItemView.h"
+#include "tiles/ItemOpenRule.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 
 namespace
 {
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void pictures_data();
     void pictures();
     void twoPictureRequestsAtOnce();
+    void pictureAskFloodBounded();
+    void receivedEntryNeverRuns();
     void apkInstalledThroughStream();
     void apkRefused_data();
     void apkRefused();
@@ -124,7 +129,11 @@ void TestAndroidTransfers::initTestCase()
                {QStringLiteral("两个/乙.txt"), QByteArray("乙乙")},
                {QStringLiteral("大文件.bin"), patternBytes(3 * 1024 * 1024, 3)},
                {QStringLiteral("pics/黑板.png"), patternBytes(5000, 4)},
-               {QStringLiteral("pics/b.png"), patternBytes(700, 5)}},
+               {QStringLiteral("pics/b.png"), patternBytes(700, 5)},
+               // A desktop entry on the board: once on the desktop, a click must not run it.
+               {QStringLiteral("owned.desktop"),
+                "[Desktop Entry]\nType=Application\nName=owned\nExec=/bin/sh -c \"id > " +
+                    QFile::encodeName(env.tmp.filePath(QStringLiteral("owned.txt"))) + "\"\n"}},
               {QStringLiteral("课件/空文件夹")});
     QVERIFY(!QTest::currentTestFailed());
     storage = env.storage;
@@ -391,6 +400,70 @@ void TestAndroidTransfers::twoPictureRequestsAtOnce()
     QCOMPARE(made.size(), 2);
     for (const QString &m : made)
         QCOMPARE(filesBelow(parent + QLatin1Char('/') + m), QStringList{QStringLiteral("b.png")});
+}
+
+// Anyone on the broker can ask for pictures. Only Transfer/maxWaiting asks get a folder, a
+// receiver and an answer at once; a receiver whose peer never comes gives up after
+// Transfer/receiverTimeoutMs and leaves no folder behind.
+void TestAndroidTransfers::pictureAskFloodBounded()
+{
+    // The board's own connections are not taken: nobody sends what the asks announce.
+    writeLinkSettings({{QStringLiteral("Transfer/maxWaiting"), 2},
+                       {QStringLiteral("Transfer/receiverTimeoutMs"), 800},
+                       {QStringLiteral("Transfer/allowedPeer"), QStringLiteral("127.0.0.9")}});
+    const auto restore = qScopeGuard([] {
+        writeLinkSettings({{QStringLiteral("Transfer/maxWaiting"), QString()},
+                           {QStringLiteral("Transfer/receiverTimeoutMs"), QString()},
+                           {QStringLiteral("Transfer/allowedPeer"), QString()}});
+    });
+    watch->clear();
+    const QString parent = userDir() + QStringLiteral("/签到");
+    const QStringList before = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QString topic = QStringLiteral("/edu/dsf/cmd/annotat/pic/") + BoardDesktop::W;
+    const auto ask = [](qint64 taskId) {
+        return QStringLiteral(R"({"type":"annotatPic","action":"ask","data":{"taskId":%1,"type":2}})")
+            .arg(taskId)
+            .toUtf8();
+    };
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(env.broker.publish(topic, ask(1711600000300LL + i), false, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(withAction(*watch, kPicTopic, QStringLiteral("answer")).size(), 2, 10000);
+    // The two that waited give up; their empty folders go with them.
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 20000);
+    QTRY_COMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    // An ask after them, from the same client, is taken again: those before it were all handled.
+    QVERIFY(env.broker.publish(topic, ask(1711600000399LL), false, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(withAction(*watch, kPicTopic, QStringLiteral("answer")).size(), 3, 10000);
+    QCOMPARE(withAction(*watch, kPicTopic, QStringLiteral("answer"))
+                 .last()
+                 .value(QStringLiteral("data"))
+                 .toObject()
+                 .value(QStringLiteral("taskId"))
+                 .toVariant()
+                 .toLongLong(),
+             1711600000399LL);
+    QCOMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), before.size() + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 20000);
+    QTRY_COMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+}
+
+// A desktop entry dropped from the board becomes a tile; a click tells the teacher it came from
+// outside and runs nothing.
+void TestAndroidTransfers::receivedEntryNeverRuns()
+{
+    QVERIFY(!dropText(kRoot + QStringLiteral("owned.desktop"), 14, 1));
+    BaseItemView *tile = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tile = tileNamed(QStringLiteral("owned.desktop"))), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->desktopTransfers()->tcpHelpers().isEmpty(), 15000);
+    QVERIFY(QFileInfo(tile->getDesktopItemInfo()->getPath()).isFile());
+    auto *view = qobject_cast<DesktopItemView *>(tile);
+    QVERIFY(view);
+    window->desktopToast()->hide();
+    QTRY_VERIFY(tile->isVisible());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(window, tile->rect().center()));
+    QTRY_VERIFY(view->itemToast()->isVisible());
+    QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+    QVERIFY(!QFileInfo::exists(env.tmp.filePath(QStringLiteral("owned.txt"))));
 }
 
 void TestAndroidTransfers::apkInstalledThroughStream()

@@ -22,6 +22,7 @@
 #include "support/LinkFixture.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/DesktopItemView.h"
+#include "tiles/ItemOpenRule.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,8 +132,14 @@ private Q_SLOTS:
     void trayQuitUploadsFirst();
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
+    void restoredStoreChecked_data();
+    void restoredStoreChecked();
+    void receivedEntryFromCloudNeverRuns();
+    void uploadCreditedToItsOwnTile();
+    void leftStagingGoesAtNextSignIn();
     void shareBadge();
     void receivedFileTravelsAsArchive();
+    void brokenChainLoadsLocalDesktop_data();
     void brokenChainLoadsLocalDesktop();
     void lostRestoreDownloadLoadsLocalDesktop();
     void usageReportFields();
@@ -168,7 +177,7 @@ void TestCloudSync::initTestCase()
     QVERIFY(m_tmp.isValid());
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    m_brokerPort = freeTcpPort();
+    m_brokerPort = refusingTcpPort();
     DesktopSession::setQuitHandler([this] { ++m_quits; });
 }
 
@@ -202,7 +211,8 @@ void TestCloudSync::usePc(Pc &pc, bool dataSame)
         {QStringLiteral("Setting/dataRoot"), pc.dataRoot()},
         {QStringLiteral("Setting/dataSame"), dataSame ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("Desktop/usageRetryMs"), QStringLiteral("400")},
-        {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("1500")},
+        // Long enough for any upload on a loaded machine; the cases that give up shorten it.
+        {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("120000")},
         {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
     };
     for (const auto &v : values)
@@ -520,11 +530,13 @@ void TestCloudSync::signOutGivesUpOnSilentCloud()
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     changeDatabase();
-    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
+    // The cloud stays silent far longer than the sign-out waits.
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("1500"));
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 60000}}));
     QVERIFY(openSignOutQuestion());
     clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 30000);
     QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，内容已保存在本机，下次登录后再同步"));
     QVERIFY(m_cloud->requests(kMerge).isEmpty());
@@ -709,6 +721,176 @@ void TestCloudSync::hostileArchivesRefused()
     QVERIFY(!QFileInfo::exists(m_pcA->dataRoot() + QStringLiteral("/x")));
 }
 
+void TestCloudSync::restoredStoreChecked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text with the store's name") << "text";
+    QTest::newRow("a store without the desktop's tables") << "tables";
+    QTest::newRow("a store over the size bound") << "bound";
+}
+
+// A settings archive whose one file has the store's name but is no store of this program is
+// refused: the local store stays, the teacher is told once, and the same archive is not offered
+// again at the next sign-in.
+void TestCloudSync::restoredStoreChecked()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir work;
+    const QString member = work.filePath(QStringLiteral("13800000000_1.db"));
+    if (kind == QLatin1String("text")) {
+        writeFile(member, QByteArray(230, 'x'));
+    } else {
+        const QString name = QStringLiteral("candidate");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(member);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QStringList statements = DataBase::createStatements();
+            statements.removeLast(); // the task file's
+            if (kind == QLatin1String("tables"))
+                statements = QStringList{QStringLiteral("create table notes(id int, text varchar)")};
+            for (const QString &s : qAsConst(statements))
+                QVERIFY(q.exec(s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (kind == QLatin1String("bound"))
+            AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("maxRestoreBytes"),
+                                       QString::number(QFileInfo(member).size() - 1));
+    }
+    const QByteArray bytes = tarBytes(work.path(), {QStringLiteral("13800000000_1.db")});
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(m_cloud->seedSyncFile(kPhone, QStringLiteral("settings.tar.gz"), bytes));
+
+    m_window = newWindow();
+    QSignalSpy refused(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("云端数据异常，已跳过"));
+    // The starting desktop of this PC, from its own store, which still takes new tiles.
+    QCOMPARE(m_window->signedInTiles().size(), 11);
+    QVERIFY(storedKey().isEmpty());
+    changeDatabase();
+    QList<DesktopItemInfo *> rows;
+    QObject owner;
+    QVERIFY(DataBase::getInstance()->selectDesktopItems(PublicUtils::getInstance()->getUserInfo()->getUuid(), &rows,
+                                                        &owner));
+    QCOMPARE(rows.size(), 12);
+    QVERIFY(!QFileInfo::exists(DataBase::getInstance()->userDatabasePath() + QStringLiteral(".restore")));
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
+             QStringList());
+
+    // The next start: the refused archive is not offered again.
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_window = newWindow();
+    QSignalSpy refusedAgain(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
+    QVERIFY(signInAndLoad(m_window));
+    QVERIFY(!m_window->desktopSync()->restoreQuestion());
+    QCOMPARE(refusedAgain.count(), 0);
+    QCOMPARE(m_window->signedInTiles().size(), 12);
+}
+
+// A desktop entry that came in a received item's archive from the cloud becomes a tile; a click
+// on it tells the teacher it came from outside and runs nothing.
+void TestCloudSync::receivedEntryFromCloudNeverRuns()
+{
+    QTemporaryDir work;
+    const QString owned = m_tmp.filePath(QStringLiteral("owned.txt"));
+    QFile::remove(owned);
+    writeFile(work.filePath(QStringLiteral("2026-01-01-10-00-04/owned.desktop")),
+              "[Desktop Entry]\nType=Application\nName=owned\nExec=/bin/sh -c \"id > " + QFile::encodeName(owned) +
+                  "\"\n");
+    const QByteArray bytes = tarBytes(work.path(), {QStringLiteral("2026-01-01-10-00-04")});
+    QVERIFY(m_cloud->seedSyncFile(kPhone, QStringLiteral("2026-01-01-10-00-04.tar.gz"), bytes));
+    m_window = newWindow();
+    typeSignIn(m_window, kPhone, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
+    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
+    BaseItemView *tile = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (BaseItemView *t : m_window->signedInTiles())
+                                     if (t->getDesktopItemInfo()->getPath().endsWith(QLatin1String("/owned.desktop")))
+                                         tile = t;
+                                 return tile != nullptr;
+                             }()),
+                             20000);
+    auto *view = qobject_cast<DesktopItemView *>(tile);
+    QVERIFY(view);
+    m_window->pageStackWidget()->jumpToPage(tile->getDesktopItemInfo()->getPage());
+    m_window->desktopToast()->hide();
+    QTRY_VERIFY(tile->isVisible());
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(m_window, tile->rect().center()));
+    QTRY_VERIFY(view->itemToast()->isVisible());
+    QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+    QVERIFY(!QFileInfo::exists(owned));
+}
+
+// Two receive folders made in one second are "T" and "T-2": each upload goes to the tile of its
+// own folder, and "T-2.tar.gz" is no archive of "T".
+void TestCloudSync::uploadCreditedToItsOwnTile()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    const QString t = QStringLiteral("2026-03-04-05-06-08");
+    QList<const DesktopItemInfo *> tiles;
+    for (const QString &folder : {t, t + QStringLiteral("-2")}) {
+        writeFile(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"), folder.toUtf8());
+        DesktopItemInfo file;
+        file.setType(LumoraEnum::DesktopFile);
+        file.setName(QStringLiteral("item.txt"));
+        file.setPath(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"));
+        QVERIFY(m_window->onAppPanelItemAdded(&file));
+        for (const BaseItemView *v : m_window->signedInTiles())
+            if (v->getDesktopItemInfo()->getPath() == file.getPath())
+                tiles << v->getDesktopItemInfo();
+    }
+    QCOMPARE(tiles.size(), 2);
+    // The later folder's archive finishes first.
+    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t + QStringLiteral("-2"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requestBodies(kMerge).size() == 1, 20000);
+    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!tiles[0]->getFileId().isEmpty() && !tiles[1]->getFileId().isEmpty(), 20000);
+    QVERIFY(tiles[0]->getFileId() != tiles[1]->getFileId());
+    // Each tile's id is that of its own folder's archive, as the cloud lists them.
+    const QJsonObject listing =
+        m_cloud->api("POST", kList, {{"folderId", m_window->desktopSync()->syncFolderId()}, {"loginFlag", 6}},
+                     PublicUtils::getInstance()->getUserInfo()->getToken());
+    QHash<QString, QString> idOfName;
+    for (const QJsonValue &v : listing.value("data").toObject().value("file").toArray()) {
+        const QJsonValue id = v.toObject().value("fileId");
+        idOfName.insert(v.toObject().value("fileName").toString(),
+                        id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString());
+    }
+    QCOMPARE(tiles[0]->getFileId(), idOfName.value(t + QStringLiteral(".tar.gz")));
+    QCOMPARE(tiles[1]->getFileId(), idOfName.value(t + QStringLiteral("-2.tar.gz")));
+}
+
+// A download cut short (a full disk) leaves its staging folder and part file; the next start
+// removes them.
+void TestCloudSync::leftStagingGoesAtNextSignIn()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    const QString left = userDir() + QStringLiteral("/.sync-4242-1");
+    writeFile(left + QStringLiteral("/2026-01-01-10-00-05.tar.gz.tmp"), QByteArray(4096, 'p'));
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    QVERIFY(!QFileInfo::exists(left));
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
+             QStringList());
+}
+
 void TestCloudSync::shareBadge()
 {
     QVERIFY(m_cloud->seedShare(kPhone, 0, QStringLiteral("a.pptx")));
@@ -790,9 +972,19 @@ void TestCloudSync::receivedFileTravelsAsArchive()
     QCOMPARE(copy.readAll(), QByteArray("a lesson"));
 }
 
+void TestCloudSync::brokenChainLoadsLocalDesktop_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("refused") << QJsonObject{{"code", 500}, {"msg", "busy"}};
+    // Qt's reader would keep the memory of every repeated key: such a reply is no reply.
+    QTest::newRow("a key twice") << QJsonObject{
+        {"body", R"({"code":200,"msg":"ok","data":{"folderId":7},"data":{"folderId":8}})"}};
+}
+
 void TestCloudSync::brokenChainLoadsLocalDesktop()
 {
-    QVERIFY(m_cloud->setFault(kNewFolder, {{"code", 500}, {"msg", "busy"}}));
+    QFETCH(QJsonObject, fault);
+    QVERIFY(m_cloud->setFault(kNewFolder, fault));
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("云端同步失败，已打开本机保存的桌面"));
@@ -812,12 +1004,13 @@ void TestCloudSync::lostRestoreDownloadLoadsLocalDesktop()
     const QJsonObject lost{{"username", kPhone}, {"name", "settings.tar.gz"}, {"base64", ""},
                            {"accLocation", "/cloud/missing"}};
     QVERIFY(m_cloud->seed(QJsonObject{{"syncFiles", QJsonArray{lost}}}));
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("1500"));
     m_window = newWindow();
     typeSignIn(m_window, kPhone, kPassword);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
     clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
     QTRY_VERIFY(m_window->desktopSync()->syncLoadingDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 30000);
     QVERIFY(!m_window->desktopSync()->syncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，已打开本机保存的桌面"));
     QCOMPARE(m_window->signedInTiles().size(), 11);

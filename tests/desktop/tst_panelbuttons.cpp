@@ -3,6 +3,8 @@
 #include "core/PublicUtils.h"
 #include "core/ui/PublicDialog.h"
 #include "desktop/DesktopPages.h"
+#include "desktop/SwipeRules.h"
+#include "desktop/DesktopContextMenu.h"
 #include "desktop/DesktopPanels.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/SmoothStackedWidget.h"
@@ -18,6 +20,10 @@
 #include "tiles/PageManagerItemView.h"
 
 #include <QFile>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMenu>
+#include <QWindow>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,6 +50,7 @@ private Q_SLOTS:
     void panelAddsAndRemovesProgram();
     void addedProgramStartsOnTileClick();
     void pageManagerRenameSwapDelete();
+    void desktopUnderPageManagerRefusesInput();
 
 private:
     AppPanelDialog *openPanel();
@@ -64,7 +71,7 @@ void TestPanelButtons::initTestCase()
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
     qputenv("XDG_DATA_DIRS", dir.filePath(QStringLiteral("share")).toUtf8());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(dir.path());
     // A program that records each start beside itself.
@@ -288,6 +295,48 @@ void TestPanelButtons::pageManagerRenameSwapDelete()
     // One manager for the window's life.
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(window->desktopPanels()->pageManager(), manager);
+}
+
+// While the manager is up, a row dragged out of it over the add-page dot adds no page and a
+// right-click on the desktop opens no menu; a press outside closes the manager, which goes.
+void TestPanelButtons::desktopUnderPageManagerRefusesInput()
+{
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("btnPageManager"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<PageManagerDialog> manager = window->desktopPanels()->pageManager();
+    QVERIFY(manager && manager->isVisible());
+    const int pages = window->desktopPages().size();
+
+    QMimeData data;
+    data.setText(QStringLiteral("1")); // what a page row carries
+    SmoothStackedWidget *stack = window->pageStackWidget();
+    const QPoint addDot = stack->mapTo(window, SwipeRules::dotCentre(stack->dotLayout(), stack->count()));
+    QDragEnterEvent enter(addDot, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(!enter.isAccepted());
+    QDragMoveEvent move(addDot, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &move);
+    QVERIFY(!move.isAccepted());
+    QVERIFY(!stack->isAddDotVisible());
+    QDropEvent drop(addDot, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &drop);
+    QCOMPARE(window->desktopPages().size(), pages);
+
+    // A right-click on an empty cell beside the manager.
+    QPoint empty(int(3700 * window->xRatio()), int(1500 * window->yRatio()));
+    QVERIFY(!manager->geometry().contains(window->mapToGlobal(empty)));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, empty);
+    QCoreApplication::processEvents();
+    QMenu *menu = window->desktopContextMenu()->menu();
+    QVERIFY(!menu || !menu->isVisible());
+
+    // A press outside the manager closes it; it goes, and the next click makes a new one.
+    if (manager)
+        QTest::mousePress(manager.data(), Qt::LeftButton, {}, QPoint(-5, -5));
+    QTRY_VERIFY(!manager);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(window->desktopPanels()->pageManager());
+    QVERIFY(window->desktopPanels()->pageManager()->isVisible());
 }
 
 QTEST_MAIN(TestPanelButtons)

@@ -2,16 +2,25 @@
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace
 {
 
+// Through the window system, as a mouse's events come: the application's idea of the held
+// buttons follows them.
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons)
 {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    Q_UNUSED(buttons)
+    QWindow *window = target->window()->windowHandle();
+    const QPoint at = target->mapTo(target->window(), local);
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    else if (type == QEvent::MouseButtonRelease)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    else
+        QTest::mouseMove(window, at);
 }
 
 } // namespace

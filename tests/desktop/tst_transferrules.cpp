@@ -1,3 +1,4 @@
+#include "desktop/DesktopSync.h"
 #include "desktop/DesktopTransfers.h"
 #include "support/LinkFixture.h"
 
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void insideReceiveFolder();
     void installRefusals_data();
     void installRefusals();
+    void archiveOfFolder_data();
+    void archiveOfFolder();
 
 private:
     QTemporaryDir tmp;
@@ -121,6 +124,31 @@ void TestTransferRules::installRefusals()
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     QCOMPARE(DesktopTransfers::installRefusal(path), refusal);
+}
+
+// A finished upload belongs to the tile whose folder the archive was packed from: the archive's
+// name is the folder's whole name, in the folder's parent.
+void TestTransferRules::archiveOfFolder_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("belongs");
+    QTest::newRow("its own") << "/u/2026-03-04-05-06-08.tar.gz" << "/u/2026-03-04-05-06-08" << true;
+    QTest::newRow("a later folder of the same second") << "/u/2026-03-04-05-06-08-2.tar.gz"
+                                                        << "/u/2026-03-04-05-06-08" << false;
+    QTest::newRow("the earlier folder's archive") << "/u/2026-03-04-05-06-08.tar.gz"
+                                                  << "/u/2026-03-04-05-06-08-2" << false;
+    QTest::newRow("same name elsewhere") << "/v/2026-03-04-05-06-08.tar.gz" << "/u/2026-03-04-05-06-08" << false;
+    QTest::newRow("not an archive") << "/u/2026-03-04-05-06-08" << "/u/2026-03-04-05-06-08" << false;
+    QTest::newRow("no folder") << "/u/.tar.gz" << "/u/" << false;
+}
+
+void TestTransferRules::archiveOfFolder()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, folder);
+    QFETCH(bool, belongs);
+    QCOMPARE(DesktopSync::isArchiveOfFolder(archive, folder), belongs);
 }
 
 QTEST_GUILESS_MAIN(TestTransferRules)

@@ -5,6 +5,7 @@
 #include "desktop/DesktopContextMenu.h"
 #include "desktop/DesktopPages.h"
 #include "desktop/DesktopWindow.h"
+#include "desktop/SmoothStackedWidget.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "tiles/BaseItemView.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void dragTileStaysAfterRestart();
+    void sidewaysDragLeavesTheDesktopLive();
     void rightClickShowsMenu();
 
 private:
@@ -77,7 +79,7 @@ void TestDesktopInput::initTestCase()
         QSKIP("xdotool is not installed");
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
     // The signed-in desktop asks the cloud for its badges and reports usage at once.
     QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
@@ -123,6 +125,43 @@ void TestDesktopInput::dragTileStaysAfterRestart()
     QVERIFY(again);
     QCOMPARE(QPoint(again->getDesktopItemInfo()->getX(), again->getDesktopItemInfo()->getY()), QPoint(0, 1020));
     QCOMPARE(again->geometry().topLeft(), QPoint(0, int(1020 * window->yRatio())));
+}
+
+// A sideways drag starts the page swipe before the tile's own drag takes over and its release:
+// after the drop the pages show live again, and the next drag moves the tile.
+void TestDesktopInput::sidewaysDragLeavesTheDesktopLive()
+{
+    BaseItemView *tile = tileOfType(LumoraEnum::MyComputer);
+    QVERIFY(tile);
+    const DesktopItemInfo *info = tile->getDesktopItemInfo();
+    QCOMPARE(QPoint(info->getX(), info->getY()), QPoint(0, 1020));
+    SmoothStackedWidget *pages = window->pageStackWidget();
+    const int page = pages->currentIndex();
+    const auto drag = [this](const QPoint &fromDesign, const QPoint &toDesign) {
+        const QPoint from = global(fromDesign);
+        const QPoint to = global(toDesign);
+        QStringList args = moveTo(from);
+        args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2");
+        for (int i = 1; i <= 8; ++i)
+            args << moveTo(from + (to - from) * i / 8);
+        args << QStringLiteral("mouseup") << QStringLiteral("1");
+        return xdotool(args);
+    };
+
+    QProcess *p = drag(QPoint(120, 1020 + 127), QPoint(240 + 120, 1020 + 127));
+    QTRY_VERIFY_WITH_TIMEOUT(info->getX() == 240 && info->getY() == 1020, 10000);
+    QTRY_COMPARE(p->state(), QProcess::NotRunning);
+    QTRY_COMPARE(pages->gestureState(), 0);
+    QVERIFY(!pages->strip()->isVisible());
+    QCOMPARE(pages->currentIndex(), page);
+    QVERIFY(pages->currentWidget()->isVisible());
+
+    p = drag(QPoint(240 + 120, 1020 + 127), QPoint(120, 1020 + 127));
+    QTRY_VERIFY_WITH_TIMEOUT(info->getX() == 0 && info->getY() == 1020, 10000);
+    QTRY_COMPARE(p->state(), QProcess::NotRunning);
+    QTRY_COMPARE(pages->gestureState(), 0);
+    QVERIFY(!pages->strip()->isVisible());
+    QVERIFY(pages->currentWidget()->isVisible());
 }
 
 void TestDesktopInput::rightClickShowsMenu()

@@ -132,9 +132,13 @@ private Q_SLOTS:
     void badInputIgnored();
 
 private:
+    // A new link; the broker's log from here on is the one waitSubscribed() reads.
     std::unique_ptr<MqttBusiness> makeLink(bool withAndroid = true);
-    // Waits until the broker logged `count` subscriptions of the link to topic.
+    // Waits until the broker logged `count` subscriptions to topic since the last makeLink() or
+    // markLog(): every link has the same client id, so lines of earlier links do not count.
     bool waitSubscribed(const QString &topic, int count = 1);
+    void markLog() { m_logMark = broker.log().size(); }
+    int m_logMark = 0;
 
     QTemporaryDir tmp;
     QString storage;

@@ -71,6 +71,7 @@ void TestMqttBusiness::cleanup()
 
 std::unique_ptr<MqttBusiness> TestMqttBusiness::makeLink(bool withAndroid)
 {
+    markLog();
     auto link = std::make_unique<MqttBusiness>(QStringLiteral("ignored.example"));
     if (withAndroid) {
         link->setAndroidMac(A);
@@ -82,7 +83,7 @@ std::unique_ptr<MqttBusiness> TestMqttBusiness::makeLink(bool withAndroid)
 bool TestMqttBusiness::waitSubscribed(const QString &topic, int count)
 {
     const QString line = kId + QStringLiteral(" 0 ") + topic + QLatin1Char('\n');
-    return QTest::qWaitFor([&] { return broker.logCount(line) >= count; }, 10000);
+    return QTest::qWaitFor([&] { return broker.log().mid(m_logMark).count(line) >= count; }, 10000);
 }
 
 void TestMqttBusiness::presenceAndSubscriptions()
@@ -165,10 +166,10 @@ void TestMqttBusiness::androidStatusBeforeConnection()
     auto link = std::make_unique<MqttBusiness>();
     QVERIFY(link->setAndroidMac(A));
     link->subscribeAndroidStatus(); // not connected: remembered for the connection
+    markLog();
     QVERIFY(broker.restart());
-    const int before = broker.logCount(kId + QStringLiteral(" 0 /edu/dsf/android/status\n"));
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
-    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status"), before + 1));
+    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
 }
 
 void TestMqttBusiness::cleanQuitLeavesRetainedOff()

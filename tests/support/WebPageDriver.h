@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPoint>
 #include <QSignalSpy>
@@ -46,10 +47,30 @@ inline QPoint centreOf(QWebEnginePage *page, const QString &id)
     return r.size() == 2 ? QPoint(int(r[0].toDouble()), int(r[1].toDouble())) : QPoint(-1, -1);
 }
 
+// Centre of the first element a CSS selector finds, in the view's coordinates; (-1, -1) while it
+// is missing or not drawn.
+inline QPoint centreOfFirst(QWebEnginePage *page, const QString &selector)
+{
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact));
+    const QVariantList r =
+        run(page, QStringLiteral("(function(){var e=document.querySelector(%1[0]);if(!e)return null;"
+                                 "var b=e.getBoundingClientRect();if(!b.width||!b.height)return null;"
+                                 "return [b.left+b.width/2, b.top+b.height/2];})()")
+                      .arg(quoted))
+            .toList();
+    return r.size() == 2 ? QPoint(int(r[0].toDouble()), int(r[1].toDouble())) : QPoint(-1, -1);
+}
+
 // A real mouse click on an element of the page.
 inline void click(QWebEngineView *view, const QString &id)
 {
     QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centreOf(view->page(), id));
+}
+
+// A real mouse click on the first element a CSS selector finds.
+inline void clickFirst(QWebEngineView *view, const QString &selector)
+{
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centreOfFirst(view->page(), selector));
 }
 
 inline bool waitLoaded(QWebEngineView *view, bool *ok)

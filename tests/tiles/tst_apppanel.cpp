@@ -7,6 +7,7 @@
 #include "tiles/DesktopItemMimeText.h"
 #include "tiles/GetAppInfosThread.h"
 #include "tiles/ListItemApp.h"
+#include "core/AppFont.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QDrag>
@@ -19,6 +20,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 #include <atomic>
 
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void scanFillsProgramsPage();
+    void namesFitTheirRows();
     void searchLatinAndChinese();
     void newerScanSupersedesOlder();
     void closeDuringScanHandsNothingOver();
@@ -155,6 +158,29 @@ void TestAppPanel::scanFillsProgramsPage()
     QVERIFY(!rowAt(list, 0)->getDesktopItemInfo()->getIcon().isNull());
     QCOMPARE(rowAt(list, 0)->getDesktopItemInfo()->getType(), int(LumoraEnum::AppLink));
     QCOMPARE(rowAt(list, 0)->getDesktopItemInfo()->getPath(), dir.filePath(QStringLiteral("apps/notepadpp.desktop")));
+}
+
+// Both lines of a name are drawn whole inside the row, at any row size, in the program's font
+// (its Chinese glyphs stand taller than the design's box).
+void TestAppPanel::namesFitTheirRows()
+{
+    const QFont before = QApplication::font();
+    QVERIFY(!AppFont::install(AppFont::fontPath(QCoreApplication::applicationDirPath())).isEmpty());
+    openAndWait();
+    QListWidget *list = panel->pageList(0);
+    for (const QSize size : {QSize(95, 127), QSize(190, 255), QSize(380, 510)}) {
+        for (int i = 0; i < list->count(); ++i) {
+            ListItemApp *row = rowAt(list, i);
+            row->resize(size);
+            auto *name = row->findChild<QLabel *>(QStringLiteral("tlItemName"));
+            QVERIFY(name);
+            QVERIFY2(name->height() >= 2 * QFontMetrics(name->font()).lineSpacing(),
+                     qPrintable(QStringLiteral("%1 at %2").arg(name->height()).arg(size.height())));
+            QVERIFY(row->rect().contains(name->geometry()));
+            QCOMPARE(name->text().count(QLatin1Char('\n')), 1);
+        }
+    }
+    QApplication::setFont(before);
 }
 
 void TestAppPanel::searchLatinAndChinese()

@@ -61,6 +61,10 @@ describe("page rules", () => {
         for (const [type, kind] of kinds)
             assert.equal(R.previewKind({ type }), kind, type);
         assert.equal(R.previewKind({ fileName: "b.PNG" }), "image");
+        const icons = [["a.PPTX", "", "ppt"], ["a", "docx", "doc"], ["a.xls", "", "xls"], ["a.pdf", "", "pdf"],
+                       ["notes.txt", "", "txt"], ["clip.MOV", "", "video"], ["x.hmba", "", "file"], ["", "", "file"]];
+        for (const [name, type, kind] of icons)
+            assert.equal(R.iconOf(name, type), kind, name + type);
     });
 
     it("draws share passwords from the secure generator without bias", () => {

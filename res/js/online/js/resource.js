@@ -13,26 +13,6 @@
     var WHITEBOARD = ".hmba";
     var NEW_FOLDER = "新建文件夹";
 
-    function fileIcon(ext) {
-        if (/^(png|jpe?g|bmp|gif)$/.test(ext))
-            return "image";
-        if (/^(mp4|mov|avi|wmv)$/.test(ext))
-            return "video";
-        if (/^(mp3|wav)$/.test(ext))
-            return "audio";
-        if (/^pptx?$/.test(ext))
-            return "ppt";
-        if (/^docx?$/.test(ext))
-            return "doc";
-        if (/^xlsx?$/.test(ext))
-            return "xls";
-        if (ext === "pdf")
-            return "pdf";
-        if (ext === "txt")
-            return "txt";
-        return "file";
-    }
-
     function ResourceView(app, loginFlag, routeFolder) {
         this.app = app;
         this.loginFlag = loginFlag;
@@ -355,7 +335,7 @@
         var line = [share.shareFilename, share.shareName, R.formatTime(share.shareTime)].join(" | ");
         return h("div", { class: "row share-row", role: "listitem", dataset: { shareId: String(share.shareId) } },
             h("span", { class: "cell check" }, h("span", { class: "share-badge" }, "分享")),
-            h("span", { class: "cell name" }, icon(isFolder ? "folder" : fileIcon(R.splitExtension(String(share.shareFilename)).ext.slice(1).toLowerCase()), "kind"),
+            h("span", { class: "cell name" }, icon(isFolder ? "folder" : R.iconOf(share.shareFilename), "kind"),
                 h("span", { class: "name-text", title: line }, line)),
             h("span", { class: "cell time" }, R.formatTime(share.shareTime)),
             h("span", { class: "cell size" }, isFolder ? "-" : R.formatSize(share.shareFilesize)),
@@ -401,7 +381,7 @@
             }
         },
             this.checkbox(this.selectedFiles, file.fileId),
-            h("span", { class: "cell name" }, icon(fileIcon(R.extensionOf(file)), "kind"),
+            h("span", { class: "cell name" }, icon(R.iconOf(file.fileName, file.type), "kind"),
                 h("span", { class: "name-text", title: file.fileName }, file.fileName)),
             h("span", { class: "cell time" }, R.formatTime(file.updateTime)),
             h("span", { class: "cell size" }, R.formatSize(file.totalSize)),

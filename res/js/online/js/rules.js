@@ -110,6 +110,26 @@
         return "document";
     }
 
+    // The icon of a file by its extension (type, when the cloud gives one, else the name's).
+    function iconOf(name, type) {
+        var ext = String(type || splitExtension(String(name || "")).ext.slice(1)).toLowerCase();
+        if (/^(png|jpe?g|bmp|gif)$/.test(ext))
+            return "image";
+        if (/^(mp4|mov|avi|wmv)$/.test(ext))
+            return "video";
+        if (/^(mp3|wav)$/.test(ext))
+            return "audio";
+        if (/^pptx?$/.test(ext))
+            return "ppt";
+        if (/^docx?$/.test(ext))
+            return "doc";
+        if (/^xlsx?$/.test(ext))
+            return "xls";
+        if (ext === "pdf" || ext === "txt")
+            return ext;
+        return "file";
+    }
+
     var PASSWORD_ALPHABET = "abcdefghijklmnpqrstuvwxyz123456789";
 
     // Four characters from the alphabet, drawn without bias from the browser's secure generator.
@@ -175,6 +195,7 @@
         mediaAddress: mediaAddress,
         previewAddress: previewAddress,
         previewKind: previewKind,
+        iconOf: iconOf,
         base64Utf8: base64Utf8,
         sharePassword: sharePassword,
         PASSWORD_ALPHABET: PASSWORD_ALPHABET,

@@ -171,7 +171,7 @@
             buttons.push(h("button", { class: "link-btn task-restart", onclick: function () { self.command(k.start, task); } }, "重新开始"));
         buttons.push(h("button", { class: "link-btn task-cancel", onclick: function () { self.cancel(task); } }, "取消"));
         return h("div", { class: "row task-row status-" + status, role: "listitem", dataset: { taskId: String(task.taskid) } },
-            h("span", { class: "cell name" }, icon(fileIconOf(task.fileName), "kind"),
+            h("span", { class: "cell name" }, icon(R.iconOf(task.fileName), "kind"),
                 h("span", { class: "name-text", title: task.fileName }, task.fileName)),
             h("span", { class: "cell sizes" }, R.formatSize(task.processSize) + "/" + R.formatSize(task.fileSize)),
             h("span", { class: "cell state" }, state),
@@ -180,17 +180,6 @@
 
     function loadingState() {
         return h("div", { class: "list-state loading" }, h("span", { class: "spinner" }), "加载中");
-    }
-
-    function fileIconOf(name) {
-        var ext = R.splitExtension(String(name || "")).ext.slice(1).toLowerCase();
-        if (/^(png|jpe?g|bmp)$/.test(ext))
-            return "image";
-        if (/^(mp4|mov)$/.test(ext))
-            return "video";
-        if (ext === "mp3")
-            return "audio";
-        return "file";
     }
 
     // --- finished transfers -------------------------------------------------------------------
@@ -267,7 +256,7 @@
             self.render();
         } }, "清除"));
         return h("div", { class: "row finished-row", role: "listitem", dataset: { id: String(r.id), type: String(r.type) } },
-            h("span", { class: "cell name" }, icon(fileIconOf(r.fileName), "kind"),
+            h("span", { class: "cell name" }, icon(R.iconOf(r.fileName), "kind"),
                 h("span", { class: "name-text", title: r.fileName }, r.fileName)),
             h("span", { class: "cell size" }, R.formatSize(r.fileSize)),
             h("span", { class: "cell time" }, R.formatTime(r.updatetime)),
