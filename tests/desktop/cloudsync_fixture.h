@@ -23,6 +23,7 @@
 #include "login/ui/LogoutDialog.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
+#include "support/WebTestMain.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/ItemOpenRule.h"

@@ -702,4 +702,4 @@ void TestCloudSync::usageOutageKeepsOneRetry()
     QVERIFY(!sync->isUsageRetryPending());
 }
 
-QTEST_MAIN(TestCloudSync)
+LUMORA_WEB_TEST_MAIN(TestCloudSync)
