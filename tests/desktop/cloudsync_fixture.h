@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void quickSignInKeepsStore();
     void trayQuitUploadsFirst_data();
     void trayQuitUploadsFirst();
+    void windowGoesWithUploadInFlight_data();
+    void windowGoesWithUploadInFlight();
     void hostileArchivesRefused_data();
     void hostileArchivesRefused();
     void restoredStoreChecked_data();
@@ -143,6 +146,7 @@ private Q_SLOTS:
     void uploadCreditedToItsOwnTile();
     void leftStagingGoesAtNextSignIn();
     void shareBadge();
+    void receivedFileTravelsAsArchive_data();
     void receivedFileTravelsAsArchive();
     void brokenChainLoadsLocalDesktop_data();
     void brokenChainLoadsLocalDesktop();
