@@ -137,6 +137,12 @@ void FileFastPassWindow::onResolutionRatioChanged()
 
     for (int i = 0; i < m_scaledWidgets.size(); ++i)
         m_scaledWidgets.at(i)->setGeometry(DesignCanvas::scaledRect(m_designRects.at(i), r));
+    // A code paints its modules from one offset on both axes: it stays square on any screen.
+    for (QWidget *qr : {static_cast<QWidget *>(ui->qrViewToWin), static_cast<QWidget *>(ui->qrViewToPhone)}) {
+        const QRect g = qr->geometry();
+        const int side = qMin(g.width(), g.height());
+        qr->setGeometry(QRect(QPoint(0, 0), QSize(side, side)).translated(g.center() - QPoint(side / 2, side / 2)));
+    }
     m_lists->setRatios(m_widthRatio, m_heightRatio);
     applyScaledStyle();
     updateListPages();
@@ -168,7 +174,7 @@ void FileFastPassWindow::applyScaledStyle()
                        "#tvToWinSsid,#tvToWinSsidPass,#tvToPhoneSsid,#tvToPhoneSsidPass{font-size:%5px;}"
                        "QLabel[columnHead=\"true\"]{font-size:%6px;}"
                        "#lbLineH,#lbLineH_2,QLabel[headLine=\"true\"]{background:#cccccc;}"
-                       "#qrViewToWin,#qrViewToPhone{border-image:url(:/res/image/login/bg_null_qr_code.png);}")
+                       "#qrViewToWin,#qrViewToPhone{background:#FFFFFF;border:none;}")
             .arg(px(16))
             .arg(px(34))
             .arg(px(40))
