@@ -121,16 +121,12 @@ void FileFastPassWindow::on_btnMinPass_clicked()
 
 void FileFastPassWindow::onResolutionRatioChanged()
 {
-    const QSize available = CanvasScaler::primaryAvailableSize();
-    m_screenWidth = available.width();
-    m_screenHeight = available.height();
-    const DesignCanvas::Ratios r = DesignCanvas::ratiosFor(available);
+    const CanvasScaler::Fitted fitted = CanvasScaler::fitCentred(this, QSize(DesignWidth, DesignHeight));
+    m_screenWidth = fitted.available.width();
+    m_screenHeight = fitted.available.height();
+    const DesignCanvas::Ratios r = fitted.ratios;
     m_widthRatio = r.x;
     m_heightRatio = r.y;
-
-    const QRect g = DesignCanvas::fixedWindowGeometry(available, QSize(DesignWidth, DesignHeight), r);
-    setFixedSize(g.size());
-    move(g.topLeft());
     m_wide = false;
 
     CanvasScaler::setPageShadow(ui->gbPage, m_widthRatio);
