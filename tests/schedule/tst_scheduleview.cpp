@@ -235,6 +235,11 @@ private Q_SLOTS:
                                    {"courseName", name},
                                    {"teachStime", at(day, QTime(13, far.size()))},
                                    {"teachEtime", at(day, QTime(14, far.size()))}});
+        const QDate nextMonth(2030, 7, 15);
+        far.append(QJsonObject{{"username", CloudFixture::kDemoPhone},
+                               {"courseName", "下月"},
+                               {"teachStime", at(nextMonth, QTime(9, 0))},
+                               {"teachEtime", at(nextMonth, QTime(10, 0))}});
         QVERIFY(m_stand.seed("interactiveCourses", far));
         openTile(QDateTime(day, QTime(8, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(cell(day)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
@@ -246,6 +251,20 @@ private Q_SLOTS:
         QCOMPARE(names(1), (QStringList{"互动一", "互动二", "互动三"}));
         QCOMPARE(m_tile->currentKind(), 1);
         QCOMPARE(part<QTabWidget>("twCourse")->count(), 3);
+
+        // Tabs switched while another month shows than the listed day's: the badges are that
+        // month's, and the rows stay the listed day's.
+        click("btnNextMonth");
+        QTRY_COMPARE_WITH_TIMEOUT(cell(nextMonth)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
+        chooseTab(0);
+        QVERIFY(!cell(nextMonth)->courseBadge()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(bodies(CourseApi::kRegularCountPath).size(), 2, kReplyMs);
+        QCOMPARE(bodies(CourseApi::kRegularCountPath).last().value("timeStamp").toDouble(),
+                 double(QDateTime(QDate(2030, 7, 1), QTime(0, 0)).toMSecsSinceEpoch()));
+        chooseTab(1);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(nextMonth)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
+        QCOMPARE(m_tile->listedDate(), day);
+        QVERIFY(waitRows(1, 3));
     }
 
     void withoutLiveMenu()
