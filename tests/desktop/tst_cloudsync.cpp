@@ -20,6 +20,7 @@
 #include "login/ui/LogoutDialog.h"
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
+#include "support/WebTestMain.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/ItemOpenRule.h"
@@ -1060,5 +1061,5 @@ void TestCloudSync::usageOutageKeepsOneRetry()
     QVERIFY(!sync->isUsageRetryPending());
 }
 
-QTEST_MAIN(TestCloudSync)
+LUMORA_WEB_TEST_MAIN(TestCloudSync)
 #include "tst_cloudsync.moc"

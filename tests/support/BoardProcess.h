@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ private:
     // The next untaken line that starts with prefix, from what has been read so far.
     bool takeLine(const QString &prefix, QString *line);
 
-    QProcess m_proc;
+    ChildProcess m_proc;
     QByteArray m_partial;
     QStringList m_lines;
     int m_taken = 0;
