@@ -18,6 +18,7 @@
 #include "schedule/ItemDate.h"
 #include "schedule/ScheduleView.h"
 #include "support/PointerInput.h"
+#include "support/ProgramRecorder.h"
 #include "support/UrlRecorder.h"
 
 #include <QDir>
@@ -155,14 +156,9 @@ private Q_SLOTS:
         Registry::setDirectory(m_stand.path(QStringLiteral("registry")));
         m_opened = std::make_unique<UrlRecorder>(QStringList{QStringLiteral("file"), QStringLiteral("https")});
         // The remote-classroom program: a script that writes its arguments down.
-        m_recorder = m_stand.path(QStringLiteral("far link.sh"));
         m_recorded = m_stand.path(QStringLiteral("far-link.log"));
-        QFile f(m_recorder);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%s\\n' \"$line\" >> '" +
-                m_recorded.toUtf8() + "'\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        m_recorder = writeRecorder(m_stand.path(QStringLiteral("far link.sh")), m_recorded);
+        QVERIFY(!m_recorder.isEmpty());
     }
     void cleanupTestCase()
     {
@@ -489,12 +485,7 @@ private Q_SLOTS:
         QVERIFY(waitRows(1, 2));
         // The first ends in a minute: the program starts with the teacher's name and password.
         QTest::mouseClick(m_tile->rows(1).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_recorded), kReplyMs);
-        const auto recorded = [this] {
-            QFile log(m_recorded);
-            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        };
-        QTRY_COMPARE(recorded(), QByteArray("[13800000000][demo1234]\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(m_recorded), QStringList{"[13800000000][demo1234]"}, kReplyMs);
         // Ended a minute ago: the message, and that row alone loses its start button.
         CourseStand::setClock(QDateTime(day, QTime(10, 1)));
         QTest::mouseClick(m_tile->rows(1).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
