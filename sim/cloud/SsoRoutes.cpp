@@ -27,6 +27,7 @@ QString param(const httplib::Request &req, const char *name)
 // the program through window.oauthCall, which the program's script sets up at document ready.
 const char *const kLoginPage = R"HTML(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>统一身份认证</title>
+<link rel="icon" href="data:,">
 <style>
 body { font-family: sans-serif; margin: 0; background: #F5F6FA; color: #333; }
 .card { width: 520px; margin: 60px auto; background: #FFF; border-radius: 12px; padding: 36px 48px;

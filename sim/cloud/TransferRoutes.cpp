@@ -36,10 +36,19 @@ struct TransferMode
     std::string redirect;  // a Location every file request is sent to with 302
     int failPart = 0;      // this part number is answered with code 500
     int failPartTimes = 0;
+    qint64 holdAt = -1;    // file bodies stop at this offset of the file until the mode changes
 };
 
 std::mutex g_modeMutex;
 TransferMode g_mode;
+
+qint64 currentHoldAt()
+{
+    std::lock_guard<std::mutex> guard(g_modeMutex);
+    return g_mode.holdAt;
+}
+
+constexpr int kHoldPollMs = 10;
 
 QString fromStd(const std::string &s)
 {
@@ -263,6 +272,13 @@ void serveFile(CloudServer &server, const httplib::Request &req, httplib::Respon
             qint64 n = qMin<qint64>(kChunk, length - qint64(at));
             if (limit >= 0)
                 n = qMin(n, limit - qint64(at));
+            // A held body waits at the offset, the connection open, until the mode lets it go on.
+            for (qint64 hold = currentHoldAt(); hold >= 0 && offset + qint64(at) >= hold; hold = currentHoldAt()) {
+                if (!server.pause(kHoldPollMs))
+                    return false;
+            }
+            if (const qint64 hold = currentHoldAt(); hold > offset + qint64(at))
+                n = qMin(n, hold - offset - qint64(at));
             if (mode.throttle > 0) {
                 n = qMin(n, qMax<qint64>(1, mode.throttle / 10));
                 if (!server.pause(int(n * 1000 / mode.throttle)))
@@ -538,8 +554,8 @@ void registerTransferRoutes(CloudServer &server)
         handleCourseware(server, req, res);
     });
 
-    // Body: {"throttle", "cutAfter", "cutTimes", "ignoreRange", "redirect", "failPart", "failPartTimes"};
-    // missing keys switch their fault off.
+    // Body: {"throttle", "cutAfter", "cutTimes", "ignoreRange", "redirect", "failPart", "failPartTimes",
+    // "holdAt"}; missing keys switch their fault off.
     server.api(Verb::Post, "/__standin/transfer/mode", [](CloudCall &call) {
         TransferMode mode;
         mode.throttle = call.integer("throttle");
@@ -549,6 +565,7 @@ void registerTransferRoutes(CloudServer &server)
         mode.redirect = toStd(call.text("redirect"));
         mode.failPart = int(call.integer("failPart"));
         mode.failPartTimes = call.has("failPartTimes") ? int(call.integer("failPartTimes")) : (mode.failPart > 0 ? 1 : 0);
+        mode.holdAt = call.has("holdAt") ? call.integer("holdAt") : -1;
         std::lock_guard<std::mutex> guard(g_modeMutex);
         g_mode = mode;
         return CloudReply::ok();

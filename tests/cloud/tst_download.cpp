@@ -471,16 +471,18 @@ private Q_SLOTS:
     // restores the task from its row, whose size lags what reached the ".tmp".
     void killedProcessResumes()
     {
-        // Large enough that the second kill (at most about 4 MB in, the stored row lagging the
-        // file) always comes before the end: a finished download has no ".tmp" left to check.
+        // Each run is held before the end, however late the kill comes on a loaded machine: a
+        // finished download would have no ".tmp" left to check.
         const qint64 size = 8000000 + m_random.bounded(100000);
         const QString name = QStringLiteral("killed.bin");
         const QString url = serve(name, size);
         const QString folder = freshFolder();
         insertRow(url, name, size);
-        QVERIFY(m_stand.mode({{"throttle", 3000000}}));
         qint64 killedAt = 0;
         for (int round = 0; round < 2; ++round) {
+            // At 3 MB/s the 2 MB and more before the hold take longer than one progress report.
+            const qint64 holdAt = killedAt + 2000000 + m_random.bounded(1000000);
+            QVERIFY(m_stand.mode({{"throttle", 3000000}, {"holdAt", holdAt}}));
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("TRANSFER_CHILD", "1");
@@ -496,7 +498,6 @@ private Q_SLOTS:
             QVERIFY(m_stand.cloud().clearRequests());
             child.start(QCoreApplication::applicationFilePath(), QStringList());
             QVERIFY(child.waitForStarted());
-            const qint64 target = killedAt + 300000 + m_random.bounded(1000000);
             auto stored = [&] {
                 QList<TaskInfo *> rows;
                 TaskInfo *row = storedRow(url, &rows);
@@ -504,7 +505,8 @@ private Q_SLOTS:
                 qDeleteAll(rows);
                 return n;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(stored() >= target, kTimeoutMs);
+            // Killed once the row has moved on, wherever the file stands by then.
+            QTRY_VERIFY_WITH_TIMEOUT(stored() > killedAt, kTimeoutMs);
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished());
             const QJsonArray requests = m_stand.cloud().requests(QStringLiteral("/gateway/resDir/") + name);

@@ -205,7 +205,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!task->md5().isEmpty(), kTimeoutMs);
         QVERIFY(task->pauseTask());
         QCOMPARE(states.last().at(1).toInt(), int(Stop));
-        QVERIFY(idSpy.wait(kTimeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!idSpy.isEmpty(), kTimeoutMs);
         QTRY_VERIFY(!task->isRunning());
         QCOMPARE(task->uploadId(), idSpy.last().at(1).toString());
         QCOMPARE(partsOf(name).size(), 0);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(task->processSize() > 0, kTimeoutMs);
         PublicUtils::getInstance()->getUserInfo()->token = QStringLiteral("someone-else");
         QVERIFY(m_stand.cloud().clearFaults());
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kTimeoutMs);
         const QJsonArray log = partsOf(name);
         QCOMPARE(log.size(), 3);
         for (const QJsonValue v : log)

@@ -4,17 +4,22 @@
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "support/LinkFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWebChannel>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QtTest>
 
 #include <csignal>
@@ -125,6 +130,20 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(QFile::exists(lumora()), "the Lumora program is built before its tests");
+        // The program's links stay inside the test: no broker or port another program may hold.
+        QSettings ini(m_dir.path() + "/Lumora2.ini", QSettings::IniFormat);
+        const quint16 refusing = refusingTcpPort();
+        ini.setValue("Mqtt/brokerPort", refusing);
+        ini.setValue("Cloud/brokerHost", QString::fromLatin1(kRefusingHost));
+        ini.setValue("Cloud/brokerPort", refusing);
+        const QString refusingRoot = QString("https://%1:%2").arg(kRefusingHost).arg(refusing);
+        ini.setValue("Cloud/gatewayBase", refusingRoot + "/gateway");
+        ini.setValue("Cloud/ipPageUrl", refusingRoot + "/ip/%1");
+        ini.setValue("Transfer/broadcastAddress", QString::fromLatin1(kRefusingHost));
+        ini.setValue("Transfer/udpPort", freeUdpPort());
+        ini.setValue("Transfer/tcpPort", freeTcpPort());
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
     }
 
     void init()
@@ -210,24 +229,26 @@ private Q_SLOTS:
     void firstStartWithArgumentHandsItToItself()
     {
         // The first instance starts a copy with the command; the copy hands it back and ends.
+        // The copy lives only briefly: its start is counted from the program file's opens (each
+        // exec opens it once), which the kernel queues, so a loaded machine cannot hide it.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lumora()).constData(), IN_OPEN) >= 0);
+        int execs = 0;
+        const auto countExecs = [&] {
+            alignas(inotify_event) char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+                for (char *p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+                    execs += (reinterpret_cast<inotify_event *>(p)->mask & IN_OPEN) ? 1 : 0;
+            }
+            return execs;
+        };
         QProcess *first = startFirst({"ShowNormal:0"});
         QVERIFY(first->waitForStarted());
-        // The copy lives only briefly, so the process list is read without pause until it has
-        // come and gone.
-        QSet<qint64> seen;
-        QList<qint64> now;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            now = ourLumoraProcesses();
-            for (qint64 pid : qAsConst(now))
-                seen.insert(pid);
-            if (seen.size() >= 2 && now == QList<qint64>{first->processId()})
-                break;
-            QCoreApplication::processEvents();
-        }
-        QVERIFY2(seen.size() >= 2, "no copy was started");
-        QCOMPARE(now, QList<qint64>{first->processId()});
+        QTRY_VERIFY_WITH_TIMEOUT(countExecs() >= 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ourLumoraProcesses(), QList<qint64>{first->processId()}, 60000);
+        ::close(watch);
         QCOMPARE(first->state(), QProcess::Running);
     }
 

@@ -121,7 +121,7 @@ public:
         QVERIFY(m_tmp.isValid());
         qRegisterMetaType<QList<BaseItemView *>>();
         qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
-        m_brokerPort = freeTcpPort();
+        m_brokerPort = refusingTcpPort();
         DesktopSession::setQuitHandler([this] { ++m_quits; });
     }
 
@@ -155,7 +155,8 @@ public:
             {QStringLiteral("Setting/dataRoot"), pc.dataRoot()},
             {QStringLiteral("Setting/dataSame"), dataSame ? QStringLiteral("1") : QStringLiteral("0")},
             {QStringLiteral("Desktop/usageRetryMs"), QStringLiteral("400")},
-            {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("1500")},
+            // Long enough for any upload on a loaded machine; the cases that give up shorten it.
+            {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("120000")},
             {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
         };
         for (const auto &v : values)

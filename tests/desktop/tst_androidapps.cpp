@@ -161,8 +161,8 @@ void TestAndroidApps::initTestCase()
          {QStringLiteral("BindAndroid/windowsMac"), W},
          {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))},
          // Nothing listens on the gateway or the presence broker.
-         {QStringLiteral("Cloud/gatewayBase"), QStringLiteral("https://127.0.0.1:%1/gateway").arg(freeTcpPort())},
-         {QStringLiteral("Cloud/brokerPort"), freeTcpPort()}});
+         {QStringLiteral("Cloud/gatewayBase"), QStringLiteral("https://%1:%2/gateway").arg(QLatin1String(kRefusingHost)).arg(refusingTcpPort())},
+         {QStringLiteral("Cloud/brokerPort"), refusingTcpPort()}});
     DataBase::getInstance()->setFolder(tmp.path());
 }
 

@@ -340,7 +340,7 @@ void TestAndroidBinding::silentBoardTimesOutAndSyncOverlayStays()
     // A restore under way holds the sync's own overlay (its download never gets through).
     auto *archive = new SyncDateInfo;
     archive->setFileName(QStringLiteral("settings.tar.gz"));
-    archive->setAccLocation(QStringLiteral("http://127.0.0.1:%1/settings.tar.gz").arg(freeTcpPort()));
+    archive->setAccLocation(QStringLiteral("http://%1:%2/settings.tar.gz").arg(QLatin1String(kRefusingHost)).arg(refusingTcpPort()));
     archive->setFileId(QStringLiteral("1"));
     window->desktopSync()->startSyncDownloads(archive);
     QPointer<LoadingDialog> syncOverlay = window->desktopSync()->syncLoadingDialog();

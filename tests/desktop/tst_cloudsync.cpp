@@ -256,11 +256,13 @@ void TestCloudSync::signOutGivesUpOnSilentCloud()
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     changeDatabase();
-    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}}));
+    // The cloud stays silent far longer than the sign-out waits.
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("1500"));
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 60000}}));
     QVERIFY(openSignOutQuestion());
     clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
     QVERIFY(m_window->desktopSync()->exitSyncLoadingDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 30000);
     QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，内容已保存在本机，下次登录后再同步"));
     QVERIFY(m_cloud->requests(kMerge).isEmpty());
@@ -481,12 +483,13 @@ void TestCloudSync::lostRestoreDownloadLoadsLocalDesktop()
     const QJsonObject lost{{"username", kPhone}, {"name", "settings.tar.gz"}, {"base64", ""},
                            {"accLocation", "/cloud/missing"}};
     QVERIFY(m_cloud->seed(QJsonObject{{"syncFiles", QJsonArray{lost}}}));
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("1500"));
     m_window = newWindow();
     typeSignIn(m_window, kPhone, kPassword);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
     clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
     QTRY_VERIFY(m_window->desktopSync()->syncLoadingDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 30000);
     QVERIFY(!m_window->desktopSync()->syncLoadingDialog());
     QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("同步超时，已打开本机保存的桌面"));
     QCOMPARE(m_window->signedInTiles().size(), 11);

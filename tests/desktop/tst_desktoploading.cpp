@@ -59,10 +59,10 @@ void TestDesktopLoading::initTestCase()
     QVERIFY(dir.isValid());
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
     // Nothing listens on the gateway: the window's usage report fails quietly.
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))},
                        {QStringLiteral("Cloud/gatewayBase"),
-                        QStringLiteral("https://127.0.0.1:%1/gateway").arg(freeTcpPort())}});
+                        QStringLiteral("https://%1:%2/gateway").arg(QLatin1String(kRefusingHost)).arg(refusingTcpPort())}});
     DataBase::getInstance()->setFolder(dir.path());
 }
 

@@ -91,7 +91,7 @@ void TestDragDrop::initTestCase()
     QVERIFY(tmp.isValid());
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(tmp.path());
 }

@@ -84,7 +84,7 @@ void TestItemClick::initTestCase()
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
     Registry::setDirectory(tmp.filePath(QStringLiteral("registry")));
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(tmp.path());
 }

@@ -46,7 +46,7 @@ void TestWindow::initTestCase()
 {
     QVERIFY(dir.isValid());
     // The window's Android link dials the local broker: a loopback port nobody listens on.
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()}});
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()}});
 }
 
 void TestWindow::init()

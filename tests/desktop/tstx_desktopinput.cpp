@@ -79,7 +79,7 @@ void TestDesktopInput::initTestCase()
         QSKIP("xdotool is not installed");
     qRegisterMetaType<QList<BaseItemView *>>();
     qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), tmp.filePath(QStringLiteral("data"))}});
     // The signed-in desktop asks the cloud for its badges and reports usage at once.
     QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));

@@ -32,9 +32,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                            {QStringLiteral("Cloud/gatewayBase"),
-                            QStringLiteral("https://127.0.0.1:%1/gateway").arg(freeTcpPort())}});
+                            QStringLiteral("https://%1:%2/gateway").arg(QLatin1String(kRefusingHost)).arg(refusingTcpPort())}});
     }
     void init() { window = new DesktopWindow; }
     void cleanup()

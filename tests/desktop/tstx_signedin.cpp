@@ -31,7 +31,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
         QVERIFY2(cloud.start({QStringLiteral("--demo")}), qPrintable(cloud.error()));
-        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                            {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))},
                            {QStringLiteral("Setting/dataSame"), QStringLiteral("1")}});
         cloud.writeSettings(AppSettings::settingsFilePath());

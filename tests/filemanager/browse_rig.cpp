@@ -54,7 +54,7 @@ bool FileManagerRig::start()
     m_board = std::make_unique<BoardFixture>(
         m_broker, storage(),
         QStringList{QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W, QStringLiteral("--tcp-port"),
-                    QString::number(freeTcpPort()), QStringLiteral("--udp-port"), QString::number(freeUdpPort())});
+                    QString::number(refusingTcpPort()), QStringLiteral("--udp-port"), QString::number(freeUdpPort())});
     if (!m_board->waitConnected())
         return false;
     MqttBusiness::setIconSources(&FileIcons::getFolderIcon, &FileIcons::getSuffixIcon);

@@ -638,7 +638,7 @@ void TestTransferFlows::withoutLink()
     QVERIFY(m_flows->transfers().isEmpty()); // no request went out: nobody will connect
 
     // a link whose broker is away drops the requests: again no stream waits for a peer
-    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(freeTcpPort()));
+    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(refusingTcpPort()));
     MqttBusiness down;
     AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(m_broker.port()));
     PublicUtils::getInstance()->setMqttBusiness(&down);

@@ -21,6 +21,12 @@ struct CameraBench {
     std::atomic_int reads{0}; // of the newest camera
     std::atomic_bool opensFail{false};
     std::atomic_bool gone{false};
+    // When set, a camera's early frames (2 to 29) are read only once the GUI thread has taken a
+    // frame after the one before, until it has taken one of them: the thread drops a frame while
+    // another is in flight, and on a loaded machine it could otherwise drop every early one.
+    std::atomic_bool lockStepEarly{false};
+    std::atomic_int taken{0};           // frames the GUI thread has finished with
+    std::atomic_bool earlyTaken{false}; // one of the newest camera's early frames among them
 };
 
 // Serves the picture with its read number (1, 2, ...) in the blue byte of the top-left pixel.
@@ -30,6 +36,7 @@ public:
     explicit FakeSource(CameraBench *bench) : m_bench(bench) { m_bench->reads = 0; }
     bool open(int index) override
     {
+        m_bench->earlyTaken = false;
         ++m_bench->opens;
         m_bench->lastIndex = index;
         m_open = !m_bench->opensFail;
@@ -39,12 +46,20 @@ public:
     bool read(cv::Mat &frame) override
     {
         QThread::msleep(2); // about a frame's wait on real hardware, kept short
+        const int next = m_bench->reads + 1;
+        if (m_bench->lockStepEarly && next >= 2 && next < DevCamera::FramesBeforeFaces) {
+            QDeadlineTimer deadline(30000);
+            while (!m_bench->earlyTaken && m_bench->taken <= m_takenAtLastRead && !m_bench->gone
+                   && !deadline.hasExpired())
+                QThread::msleep(1);
+        }
         if (!m_open || m_bench->gone) {
             frame.release();
             return false;
         }
         frame = m_bench->picture.clone();
         const int n = ++m_bench->reads;
+        m_takenAtLastRead = m_bench->taken;
         frame.at<cv::Vec3b>(0, 0)[0] = uchar(std::min(n, 255));
         return true;
     }
@@ -57,6 +72,7 @@ public:
 private:
     CameraBench *m_bench;
     bool m_open = false;
+    int m_takenAtLastRead = 0;
 };
 
 struct Shown {
@@ -131,6 +147,9 @@ private Q_SLOTS:
         m_bench.opensFail = false;
         m_bench.gone = false;
         m_bench.reads = 0;
+        m_bench.lockStepEarly = false;
+        m_bench.taken = 0;
+        m_bench.earlyTaken = false;
     }
 
     void loadsModelsWhenBuilt()
@@ -161,6 +180,18 @@ private Q_SLOTS:
     {
         auto camera = makeCamera();
         Receiver receiver(camera.get());
+        m_bench.lockStepEarly = true;
+        receiver.onFrame = [&] {
+            // Queued: it runs after the thread's own note that the frame was taken.
+            const bool early = receiver.shown.last().readNumber < DevCamera::FramesBeforeFaces;
+            QMetaObject::invokeMethod(
+                &receiver,
+                [this, early] {
+                    m_bench.earlyTaken = m_bench.earlyTaken || early;
+                    ++m_bench.taken;
+                },
+                Qt::QueuedConnection);
+        };
         camera->setCameraName(QStringLiteral("/DEV/VIDEO3"));
         camera->start();
         QTRY_VERIFY_WITH_TIMEOUT(!receiver.shown.isEmpty() && !receiver.shown.last().faces.isEmpty(), 15000);
@@ -180,24 +211,30 @@ private Q_SLOTS:
         QTRY_VERIFY(receiver.shown.size() > before + 5);
         QCOMPARE(m_bench.opens.load(), 1);
 
+        // Frames shown from here on: the old camera's last ones, then the new camera's, whose count
+        // starts at 1 again; none of its first 29 has faces, a later one has.
+        const int switched = receiver.shown.size();
+        const auto restartedThenFaces = [&] {
+            int restart = -1;
+            for (int i = switched; i < receiver.shown.size(); ++i) {
+                const Shown &s = receiver.shown[i];
+                if (s.readNumber < DevCamera::FramesBeforeFaces && restart < 0)
+                    restart = i;
+                if (restart >= 0 && i > restart && s.readNumber >= DevCamera::FramesBeforeFaces && !s.faces.isEmpty())
+                    return true;
+            }
+            return false;
+        };
         camera->setCameraName(QStringLiteral("/dev/video5"));
         QTRY_COMPARE(m_bench.opens.load(), 2);
         QCOMPARE(m_bench.releases.load(), 1);
         QCOMPARE(m_bench.lastIndex.load(), 5);
-        const int switched = receiver.shown.size();
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.shown.size() > switched && !receiver.shown.last().faces.isEmpty() &&
-                                     receiver.shown.last().readNumber >= DevCamera::FramesBeforeFaces,
-                                 15000);
-        // Frames of the new camera count from 1 again; none of its first 29 has faces.
-        bool sawRestart = false;
+        QTRY_VERIFY_WITH_TIMEOUT(restartedThenFaces(), 15000);
         for (int i = switched; i < receiver.shown.size(); ++i) {
             const Shown &s = receiver.shown[i];
-            if (s.readNumber < DevCamera::FramesBeforeFaces) {
-                sawRestart = true;
-                QVERIFY(s.faces.isEmpty());
-            }
+            if (s.readNumber < DevCamera::FramesBeforeFaces)
+                QVERIFY2(s.faces.isEmpty(), qPrintable(QString::number(s.readNumber)));
         }
-        QVERIFY(sawRestart);
         stop(*camera);
         QCOMPARE(m_bench.releases.load(), 2);
     }

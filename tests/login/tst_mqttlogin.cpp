@@ -154,7 +154,7 @@ private Q_SLOTS:
         const int onsBefore = m_cloudBroker.logCount(on);
         QTRY_COMPARE_WITH_TIMEOUT(m_cloudBroker.logCount(ask), asksBefore + 1, 15000);
         QVERIFY(m_cloudBroker.publish(kScanTopic, answer("first-pass")));
-        QVERIFY(password.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(password.count(), 1, 10000);
         QCOMPARE(password.takeFirst().at(0).toString(), QString::fromLatin1(QByteArray("first-pass").toBase64()));
 
         QVERIFY(m_cloudBroker.restart());

@@ -132,7 +132,8 @@ private Q_SLOTS:
         QVERIFY(success.isEmpty());
 
         QVERIFY(m_cloud.confirmQr(id, kDemoPhone, QString::fromLatin1(CloudFixture::kDemoPassword)));
-        QVERIFY(success.wait(10000));
+        // The control call runs the event loop: the page may have signed in before it returns.
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
         QVERIFY(!m_view->isVisible());
         QCOMPARE(child<QTabWidget>("tabLogin")->currentIndex(), 0);
         QVERIFY(m_view->currentQrId().isEmpty());

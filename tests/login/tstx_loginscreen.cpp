@@ -27,7 +27,7 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080));
         // The window's Android link dials the local broker: a loopback port nobody listens on.
-        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()}});
+        writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()}});
         window = new DesktopWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -150,9 +150,11 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
         dialog.reset();
-        // The browser may still fetch the page's icon on its own; nothing else may arrive.
+        // The page names its icon inline, so the browser fetches nothing of its own either.
+        QStringList sent;
         for (const QJsonValue &r : m_cloud.requests())
-            QCOMPARE(r.toObject().value("path").toString(), QStringLiteral("/favicon.ico"));
+            sent << r.toObject().value(QStringLiteral("target")).toString();
+        QCOMPARE(sent, QStringList());
     }
 
     // A page of another origin in the same view gets no channel; a server whose certificate does

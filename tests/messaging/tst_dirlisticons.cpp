@@ -24,7 +24,7 @@ void TestDirListIcons::onePicturePerKind()
 {
     const QString W = QStringLiteral("00:E0:4C:68:01:23");
     // a broker port nobody listens on: the listing is handed to the link directly
-    writeLinkSettings({{"BindAndroid/windowsMac", W}, {"Mqtt/brokerPort", freeTcpPort()}});
+    writeLinkSettings({{"BindAndroid/windowsMac", W}, {"Mqtt/brokerPort", refusingTcpPort()}});
     QStringList lookups;
     MqttBusiness::setIconSources(
         [&] {

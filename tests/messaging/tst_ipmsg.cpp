@@ -228,7 +228,7 @@ void IpMsgTest::bindToBoard()
     BoardProcess board;
     QVERIFY(board.start(storage.path(),
                         {"--udp-address", kBoardIp, "--udp-port", QString::number(m_port), "--udp-answer",
-                         QString::number(answer), "--mac", boardMac, "--tcp-port", QString::number(freeTcpPort())}));
+                         QString::number(answer), "--mac", boardMac, "--tcp-port", QString::number(refusingTcpPort())}));
 
     IpMsgUdpHelper binder;
     QSignalSpy bound(&binder, &IpMsgUdpHelper::signalBindSuccess);

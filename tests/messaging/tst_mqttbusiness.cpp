@@ -130,9 +130,13 @@ private Q_SLOTS:
     void badInputIgnored();
 
 private:
+    // A new link; the broker's log from here on is the one waitSubscribed() reads.
     std::unique_ptr<MqttBusiness> makeLink(bool withAndroid = true);
-    // Waits until the broker logged `count` subscriptions of the link to topic.
+    // Waits until the broker logged `count` subscriptions to topic since the last makeLink() or
+    // markLog(): every link has the same client id, so lines of earlier links do not count.
     bool waitSubscribed(const QString &topic, int count = 1);
+    void markLog() { m_logMark = broker.log().size(); }
+    int m_logMark = 0;
 
     QTemporaryDir tmp;
     QString storage;
@@ -190,6 +194,7 @@ void TestMqttBusiness::cleanup()
 
 std::unique_ptr<MqttBusiness> TestMqttBusiness::makeLink(bool withAndroid)
 {
+    markLog();
     auto link = std::make_unique<MqttBusiness>(QStringLiteral("ignored.example"));
     if (withAndroid) {
         link->setAndroidMac(A);
@@ -201,7 +206,7 @@ std::unique_ptr<MqttBusiness> TestMqttBusiness::makeLink(bool withAndroid)
 bool TestMqttBusiness::waitSubscribed(const QString &topic, int count)
 {
     const QString line = kId + QStringLiteral(" 0 ") + topic + QLatin1Char('\n');
-    return QTest::qWaitFor([&] { return broker.logCount(line) >= count; }, 10000);
+    return QTest::qWaitFor([&] { return broker.log().mid(m_logMark).count(line) >= count; }, 10000);
 }
 
 void TestMqttBusiness::presenceAndSubscriptions()
@@ -284,10 +289,10 @@ void TestMqttBusiness::androidStatusBeforeConnection()
     auto link = std::make_unique<MqttBusiness>();
     QVERIFY(link->setAndroidMac(A));
     link->subscribeAndroidStatus(); // not connected: remembered for the connection
+    markLog();
     QVERIFY(broker.restart());
-    const int before = broker.logCount(kId + QStringLiteral(" 0 /edu/dsf/android/status\n"));
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
-    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status"), before + 1));
+    QVERIFY(waitSubscribed(QStringLiteral("/edu/dsf/android/status")));
 }
 
 void TestMqttBusiness::cleanQuitLeavesRetainedOff()

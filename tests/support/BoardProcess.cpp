@@ -1,8 +1,9 @@
 #include "support/BoardProcess.h"
 
+#include "support/RefusingPort.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 BoardProcess::~BoardProcess()
 {
@@ -14,11 +15,8 @@ BoardProcess::~BoardProcess()
 
 bool BoardProcess::start(const QString &storage, const QStringList &arguments)
 {
-    // A broker port nobody listens on keeps the board's MQTT side away from any real broker.
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const QString deadPort = QString::number(probe.serverPort());
-    probe.close();
+    // A broker port that refuses keeps the board's MQTT side away from any real broker.
+    const QString deadPort = QString::number(refusingTcpPort());
     QObject::connect(&m_proc, &QProcess::readyReadStandardOutput, [this] { collect(); });
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_proc.start(qEnvironmentVariable("LUMORA_BIN_DIR") + QStringLiteral("/lumora-board"),

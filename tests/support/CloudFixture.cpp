@@ -1,6 +1,7 @@
 #include "CloudFixture.h"
 
 #include "core/CloudSettings.h"
+#include "support/RefusingPort.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -113,6 +114,11 @@ void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool tru
         ini.setValue(QLatin1String(CloudSettings::kTimeoutKey), QString::number(timeoutMs));
     else
         ini.remove(QLatin1String(CloudSettings::kTimeoutKey));
+    // The presence link stays inside the test unless it names a broker of its own.
+    if (!ini.contains(QStringLiteral("brokerPort"))) {
+        ini.setValue(QStringLiteral("brokerHost"), QString::fromLatin1(kRefusingHost));
+        ini.setValue(QStringLiteral("brokerPort"), refusingTcpPort());
+    }
     ini.endGroup();
     ini.sync();
 }

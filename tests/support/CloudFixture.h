@@ -62,8 +62,8 @@ public:
     QString webRoot() const;     // https://127.0.0.1:<port>
     QString gatewayBase() const; // webRoot() + "/gateway"
 
-    // Writes the Cloud group of a Lumora2.ini: the gateway, the public-IP page, the CA file (unless trustCa is false)
-    // and, when timeoutMs > 0, the transfer timeout.
+    // Writes the Cloud group of a Lumora2.ini: the gateway, the public-IP page, the CA file (unless trustCa is false),
+    // when timeoutMs > 0 the transfer timeout, and a refusing cloud broker port unless the file names one.
     void writeSettings(const QString &iniPath, int timeoutMs = 0, bool trustCa = true) const;
 
     // Any request to the server (path with query, relative to webRoot), trusting its CA.

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -62,43 +63,59 @@ inline void doubleClickEntry(FileManageWindow *w, const QString &name)
 }
 
 namespace FileManagerDriverDetail {
+// Runs pick one turn of the event loop later. A popup's show queues its activation, which the
+// loop takes after its timers: on a loaded machine the pick's timer can come first, and the
+// activation of an already closed popup then leaves the window without focus.
+inline void afterShow(QMenu *menu, std::function<void(QMenu *)> pick)
+{
+    QTimer::singleShot(0, [m = QPointer<QMenu>(menu), pick] {
+        if (m)
+            pick(m);
+    });
+}
+
 inline void clickWhenUp(QStringList texts, std::shared_ptr<bool> done, std::function<void()> whileUp)
 {
     QTimer::singleShot(50, [texts, done, whileUp]() mutable {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu) {
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!shown) {
             clickWhenUp(texts, done, whileUp);
             return;
         }
-        if (whileUp)
-            whileUp();
-        const QString text = texts.takeFirst();
-        for (QAction *a : menu->actions()) {
-            if (a->text() != text)
-                continue;
-            const QPoint p = menu->actionGeometry(a).center();
-            if (a->menu()) {
-                QTest::mouseMove(menu, p);
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, p);
-                QTimer::singleShot(50, [texts, done, sub = a->menu()]() mutable {
-                    QTRY_VERIFY(sub->isVisible());
-                    const QString t = texts.takeFirst();
-                    for (QAction *s : sub->actions())
-                        if (s->text() == t)
-                            QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->actionGeometry(s).center());
-                    *done = true;
-                });
+        afterShow(shown, [texts, done, whileUp](QMenu *menu) mutable {
+            if (whileUp)
+                whileUp();
+            const QString text = texts.takeFirst();
+            for (QAction *a : menu->actions()) {
+                if (a->text() != text)
+                    continue;
+                const QPoint p = menu->actionGeometry(a).center();
+                if (a->menu()) {
+                    QTest::mouseMove(menu, p);
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, p);
+                    QTimer::singleShot(50, [texts, done, sub = a->menu()]() mutable {
+                        QTRY_VERIFY(sub->isVisible());
+                        afterShow(sub, [texts, done](QMenu *shownSub) mutable {
+                            const QString t = texts.takeFirst();
+                            for (QAction *s : shownSub->actions())
+                                if (s->text() == t)
+                                    QTest::mouseClick(shownSub, Qt::LeftButton, Qt::NoModifier,
+                                                      shownSub->actionGeometry(s).center());
+                            *done = true;
+                        });
+                    });
+                    return;
+                }
+                if (a->isEnabled())
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, p);
+                else
+                    menu->close();
+                *done = true;
                 return;
             }
-            if (a->isEnabled())
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, p);
-            else
-                menu->close();
+            menu->close();
             *done = true;
-            return;
-        }
-        menu->close();
-        *done = true;
+        });
     });
 }
 } // namespace FileManagerDriverDetail

@@ -16,6 +16,21 @@ void writeLinkSettings(const QVariantMap &values)
     // Each test program keeps its own settings file, so programs running side by side agree.
     static QTemporaryDir dir;
     AppSettings::setSettingsFilePath(dir.filePath(QStringLiteral("Lumora2.ini")));
+    const QString refusing = QString::number(refusingTcpPort());
+    const QString refusingRoot = QStringLiteral("https://%1:%2").arg(QLatin1String(kRefusingHost), refusing);
+    const QList<QPair<const char *, QString>> outsideDefaults{
+        {"Mqtt/brokerPort", refusing},
+        {"Cloud/brokerHost", QString::fromLatin1(kRefusingHost)},
+        {"Cloud/brokerPort", refusing},
+        {"Cloud/gatewayBase", refusingRoot + QStringLiteral("/gateway")},
+        {"Cloud/ipPageUrl", refusingRoot + QStringLiteral("/ip/%1")}};
+    for (const auto &d : outsideDefaults) {
+        const QString key = QString::fromLatin1(d.first);
+        QString current;
+        AppSettings::readIniValue(key.section('/', 0, 0), key.section('/', 1), current);
+        if (current.isEmpty() && !values.contains(key))
+            AppSettings::writeIniValue(key.section('/', 0, 0), key.section('/', 1), d.second);
+    }
     for (auto it = values.begin(); it != values.end(); ++it)
         AppSettings::writeIniValue(it.key().section('/', 0, 0), it.key().section('/', 1), it.value().toString());
 }

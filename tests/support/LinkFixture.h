@@ -1,14 +1,20 @@
 #pragma once
 
+#include "support/RefusingPort.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
 
 // Points the settings file at a private temporary file and writes the given "group/key" values.
+// The brokers and the cloud the file does not name yet (Mqtt/brokerPort, Cloud/brokerHost and
+// brokerPort, Cloud/gatewayBase and ipPageUrl) go to refusingTcpPort(), so a desktop never reaches
+// a program outside the test, e.g. a demo's.
 void writeLinkSettings(const QVariantMap &values);
 quint16 freeTcpPort();
 quint16 freeUdpPort();
+
 // Relative path -> MD5 of every file ("dir" for every folder) below root.
 QMap<QString, QString> treeDigest(const QString &root);
 void writeFile(const QString &path, const QByteArray &bytes);

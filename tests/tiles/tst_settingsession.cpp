@@ -79,7 +79,7 @@ void TestSettingSession::initTestCase()
     AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataRoot"),
                                dir.filePath(QStringLiteral("data")));
     AppSettings::writeIniValue(QStringLiteral("Setting"), QStringLiteral("dataSame"), QStringLiteral("1"));
-    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(freeTcpPort()));
+    AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(refusingTcpPort()));
     AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("logoutCloseMs"), QStringLiteral("50"));
     DataBase::getInstance()->setFolder(dir.filePath(QStringLiteral("db")));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("db"))));

@@ -60,7 +60,7 @@ void TestDesktopTiles::initTestCase()
     // The program's own font, as start-up installs it.
     AppFont::install(dir.filePath(QStringLiteral("no-such-font.otf")));
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toUtf8());
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), freeTcpPort()},
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
                        {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
     DataBase::getInstance()->setFolder(dir.path());
     g_now = QDateTime(QDate(2023, 3, 23), QTime(9, 5, 7));
