@@ -1,7 +1,7 @@
 #include "core/ProcessUtils.h"
 
-#include "core/CloudSettings.h"
 #include "core/Notifier.h"
+#include "core/PortalAddress.h"
 #include "core/PublicUtils.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramRunner.h"
@@ -53,43 +53,15 @@ void toastIfAlive(const QPointer<QObject> &toast, const QRect &area, const char 
         Notifier::instance()->toast(area, QString::fromUtf8(text), 0);
 }
 
-// While a token-carrying address is handed to the desktop, messages that quote it (Qt warns
-// with the whole address when no browser is found) have the token masked.
-class TokenMaskScope
+// The portal pages of the cloud-disk and teacher-resource kinds.
+QString resourcePagePath(int itemType)
 {
-public:
-    explicit TokenMaskScope(const QString &token)
-    {
-        if (token.isEmpty())
-            return;
-        s_masked = QStringList{token, QString::fromLatin1(QUrl::toPercentEncoding(token))};
-        s_previous = qInstallMessageHandler(&TokenMaskScope::handle);
-        m_active = true;
-    }
-    ~TokenMaskScope()
-    {
-        if (!m_active)
-            return;
-        qInstallMessageHandler(s_previous);
-        s_previous = nullptr;
-        s_masked.clear();
-    }
-    Q_DISABLE_COPY_MOVE(TokenMaskScope)
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        QString text = message;
-        for (const QString &secret : qAsConst(s_masked))
-            text.replace(secret, QStringLiteral("***"));
-        if (s_previous)
-            s_previous(type, context, text);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QStringList s_masked;
-    bool m_active = false;
-};
+    if (itemType == 5)
+        return QStringLiteral("/tutornest/#/group/cloudres");
+    if (itemType == 6)
+        return QStringLiteral("/tutornest/#/front/teacherResources");
+    return QString();
+}
 
 } // namespace
 
@@ -205,18 +177,13 @@ void ProcessUtils::killProcess(const QString &pid)
 
 QString ProcessUtils::resourcePageUrl(int itemType, const QString &webRoot, const QString &token)
 {
-    QString path;
-    if (itemType == 5)
-        path = QStringLiteral("/tutornest/#/group/cloudres?key=");
-    else if (itemType == 6)
-        path = QStringLiteral("/tutornest/#/front/teacherResources?key=");
-    else
+    const QString path = resourcePagePath(itemType);
+    if (path.isEmpty())
         return QString();
     QString root = webRoot;
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    // The token goes in encoded, so that no character of it can end the query or the address.
-    return root + path + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    return PortalAddress::withToken(root + path, token);
 }
 
 void ProcessUtils::openResource(const QRect &area, QObject *toast, int itemType)
@@ -229,13 +196,8 @@ void ProcessUtils::openResource(const QRect &area, QObject *toast, int itemType)
             toastIfAlive(QPointer<QObject>(toast), area, kPleaseSignIn);
             return;
         }
-        // The web portal shares its host with the gateway unless a root of its own is set.
-        QString root = setting(CloudSettings::kGroup, kWebRootKey);
-        if (root.isEmpty())
-            root = CloudSettings::serviceRoot(CloudSettings::gatewayBase());
         const QString token = context->getUserInfo()->token;
-        const TokenMaskScope mask(token);
-        QDesktopServices::openUrl(QUrl(resourcePageUrl(itemType, root, token)));
+        PortalAddress::openWithToken(PortalAddress::page(resourcePagePath(itemType)), token);
         return;
     }
     case 9:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PortalAddress.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -27,14 +29,14 @@ public:
     static constexpr const char *kAndroidNotConnected = "Android未连通";
     static constexpr const char *kPleaseSignIn = "请先登录禾朗学堂";
 
-    // Settings ("Lumora2.ini") of the local broker and the cloud's web pages.
+    // Settings ("Lumora2.ini") of the local broker.
     static constexpr const char *kBrokerGroup = "Broker";
     static constexpr const char *kBrokerProgramKey = "program";
     static constexpr const char *kBrokerConfigKey = "config";
     static constexpr const char *kBrokerProcessKey = "processName";
     static constexpr const char *kDefaultBrokerProcess = "mosquitto";
-    // In the cloud's group; when missing, the gateway's service root.
-    static constexpr const char *kWebRootKey = "webRoot";
+    // The portal's root (PortalAddress), in the cloud's group.
+    static constexpr const char *kWebRootKey = PortalAddress::kWebRootKey;
 
     // RecommendAppLaunchTable: rows 0 to 6.
     static const QList<RecommendAppLaunch> &recommendAppLaunchTable();

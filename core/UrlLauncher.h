@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
 class QUrl;
 
 // Opens files, folders, the trash and web pages with the desktop's default programs, and tells
@@ -30,6 +31,10 @@ public Q_SLOTS:
     void open(const QUrl &url);
 
 private:
+    // A line of the opener's output longer than this is passed on unfinished.
+    static constexpr int kMaxPendingOutput = 64 * 1024;
+
     static QRect screenArea();
+    static void forwardOutput(QProcess *opener, const QStringList &secrets);
     bool m_installed = false;
 };

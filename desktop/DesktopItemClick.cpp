@@ -7,6 +7,8 @@
 #include "desktop/AndroidWindows.h"
 #include "desktop/DesktopCloudDisk.h"
 #include "tiles/LumoraEnum.h"
+#include "tiles/NotInstallAppDialog.h"
+#include "tiles/RecommendAppTable.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -112,6 +114,14 @@ void DesktopItemClick::onDefaultAppClick(int type)
         return;
     if (!PublicUtils::launchSiblingApp(m_host, row))
         showToast(primaryScreenArea(), kAppNotInstalled);
+}
+
+NotInstallAppDialog *DesktopItemClick::onNotInstallAppDialog(int index)
+{
+    auto *dialog = new NotInstallAppDialog(m_host, index);
+    dialog->setDownloadUrl(RecommendAppTable::downloadAddress(index));
+    dialog->show();
+    return dialog;
 }
 
 void DesktopItemClick::run(const Outcome &o, int type, const QString &path, const QRect &area)

@@ -8,6 +8,7 @@ class AndroidAppTiles;
 class AndroidWindows;
 class DesktopItemInfo;
 class DesktopCloudDisk;
+class NotInstallAppDialog;
 class QWidget;
 class Toast;
 
@@ -52,6 +53,9 @@ public:
     bool onDesktopItemClicked(DesktopItemInfo *info);
     void openByKind(int kind, const QRect &area);
     void onDefaultAppClick(int type);
+    // The hint for a recommended application that is not installed (row index of its table),
+    // over the host; each call makes one, which goes when closed.
+    NotInstallAppDialog *onNotInstallAppDialog(int index);
 
 private:
     void run(const Outcome &outcome, int type, const QString &path, const QRect &area);

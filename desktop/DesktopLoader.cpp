@@ -15,6 +15,9 @@
 #include "tiles/BaseItemView.h"
 #include "tiles/LumoraEnum.h"
 #include "tiles/WelcomeFontTables.h"
+#include "tiles/WelcomeWordView.h"
+
+#include <QLabel>
 
 DesktopLoader::DesktopLoader(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk, QObject *parent)
     : QObject(parent), m_pages(pages), m_sync(sync), m_cloudDisk(cloudDisk)
@@ -152,6 +155,65 @@ void DesktopLoader::applyUserSettings()
     welcomeBold = userSetting->isBold();
     welcomeItalic = userSetting->isItalic();
     welcomeUnderline = userSetting->isUnderline();
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeTextChange(const QString &text)
+{
+    welcomeText = text;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontSizeChange(int sizeIndex)
+{
+    welcomeSizeIndex = sizeIndex;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontColorChange(int colorIndex)
+{
+    welcomeColorIndex = colorIndex;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontNameChange(const QString &fontName)
+{
+    welcomeFont = fontName;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontBoldChange(bool bold)
+{
+    welcomeBold = bold;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontItalicChange(bool italic)
+{
+    welcomeItalic = italic;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::onWelcomeFontUnderlineChange(bool underline)
+{
+    welcomeUnderline = underline;
+    updateWelcomeWords();
+}
+
+void DesktopLoader::updateWelcomeWords()
+{
+    WelcomeWordView *view = m_pages->welcomeView();
+    if (!view)
+        return;
+    view->setWelcomeWords(welcomeText, WelcomeFontTables::sizeAt(welcomeSizeIndex),
+                          WelcomeFontTables::colorAt(welcomeColorIndex));
+    QLabel *label = view->getContentLabel();
+    QFont font = label->font();
+    font.setFamily(welcomeFont);
+    font.setWeight(welcomeBold ? 75 : 50);
+    font.setItalic(welcomeItalic);
+    font.setUnderline(welcomeUnderline);
+    label->setFont(font);
 }
 
 void DesktopLoader::onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo)

@@ -42,6 +42,17 @@ public:
     bool welcomeUnderline = false;
     SettingInfo *settingInfo() const { return userSetting; }
 
+    // The settings window's welcome-words page: each value is kept and the band shows it at once.
+    void onWelcomeTextChange(const QString &text);
+    void onWelcomeFontSizeChange(int sizeIndex);
+    void onWelcomeFontColorChange(int colorIndex);
+    void onWelcomeFontNameChange(const QString &fontName);
+    void onWelcomeFontBoldChange(bool bold);
+    void onWelcomeFontItalicChange(bool italic);
+    void onWelcomeFontUnderlineChange(bool underline);
+    // The welcome band (when the desktop has one) in the words, size, colour and font above.
+    void updateWelcomeWords();
+
 Q_SIGNALS:
     // The teacher's settings and page rows are read; the signed-out desktop is about to go.
     void signalSigningIn();

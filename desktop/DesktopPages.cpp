@@ -167,6 +167,7 @@ BaseItemView *DesktopPages::addFixedTile(int row, qint64 now)
     } else if (t.type == LumoraEnum::RecommendApps) {
         auto *recommend = new RecommendApp(parent, info);
         connect(recommend, &RecommendApp::showLogin, this, &DesktopPages::signalShowLogin);
+        connect(recommend, &RecommendApp::signalShowNotIntsallDialog, this, &DesktopPages::signalShowNotInstallDialog);
         tile = recommend;
     } else {
         auto *view = new DesktopItemView(parent, info);
@@ -265,6 +266,8 @@ BaseItemView *DesktopPages::createTile(DesktopItemInfo *info)
         m_welcomeView = welcome;
     if (auto *view = qobject_cast<DesktopItemView *>(tile))
         connect(view, &DesktopItemView::signalItemClicked, this, &DesktopPages::signalTileClicked);
+    if (auto *recommend = qobject_cast<RecommendApp *>(tile))
+        connect(recommend, &RecommendApp::signalShowNotIntsallDialog, this, &DesktopPages::signalShowNotInstallDialog);
     applyTileGeometry(tile);
     return tile;
 }

@@ -117,6 +117,8 @@ Q_SIGNALS:
     void signalContextMenuRequested(QPoint pos);
     // The recommended-apps tile asks for the login page.
     void signalShowLogin();
+    // A recommended application (row index of its table) is not installed.
+    void signalShowNotInstallDialog(int index);
     void signalCloudDiskTileAdded();
     // A desktop file with a cloud copy was deleted.
     void signalCloudFileDeleted(const QString &fileId);

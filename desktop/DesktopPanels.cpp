@@ -85,6 +85,16 @@ void DesktopPanels::onBtnSettingClicked()
         connect(m_settingDialog, &SettingDialog::signalBackgroundChange, this, &DesktopPanels::signalBackgroundChange);
         connect(m_settingDialog, &SettingDialog::onDialogClose, this, &DesktopPanels::signalSettingDialogClose);
         connect(m_settingDialog, &SettingDialog::signalBindAndroid, this, &DesktopPanels::signalBindAndroid);
+        connect(m_settingDialog, &SettingDialog::signalWelcomWordsChanged, this,
+                &DesktopPanels::signalWelcomWordsChanged);
+        connect(m_settingDialog, &SettingDialog::siganlFontSizeChanged, this, &DesktopPanels::siganlFontSizeChanged);
+        connect(m_settingDialog, &SettingDialog::signalFontColorChanged, this, &DesktopPanels::signalFontColorChanged);
+        connect(m_settingDialog, &SettingDialog::signalFontNameChanged, this, &DesktopPanels::signalFontNameChanged);
+        connect(m_settingDialog, &SettingDialog::signalFontBoldChanged, this, &DesktopPanels::signalFontBoldChanged);
+        connect(m_settingDialog, &SettingDialog::signalFontItalicChanged, this,
+                &DesktopPanels::signalFontItalicChanged);
+        connect(m_settingDialog, &SettingDialog::signalFontUnderlineChanged, this,
+                &DesktopPanels::signalFontUnderlineChanged);
         // The record is stored first (above); the window goes on the next turn of the loop.
         connect(m_settingDialog, &SettingDialog::onDialogClose, m_settingDialog, &QObject::deleteLater,
                 Qt::QueuedConnection);

@@ -46,6 +46,14 @@ Q_SIGNALS:
     void signalSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
     // The settings window asks for the binding.
     void signalBindAndroid();
+    // The welcome words as the settings window changes them.
+    void signalWelcomWordsChanged(const QString &welcomeWords);
+    void siganlFontSizeChanged(int sizeIndex);
+    void signalFontColorChanged(int fontColorIndex);
+    void signalFontNameChanged(const QString &fontName);
+    void signalFontBoldChanged(bool isBold);
+    void signalFontItalicChanged(bool isItalic);
+    void signalFontUnderlineChanged(bool isUnderline);
 
 private:
     DesktopPages *m_pages;

@@ -143,6 +143,7 @@ void DesktopWindow::connectConcerns()
     connect(m_pages, &DesktopPages::signalTileClicked, this, &DesktopWindow::onDesktopItemClicked);
     connect(m_pages, &DesktopPages::signalContextMenuRequested, this, &DesktopWindow::onCustomContextMenuRequested);
     connect(m_pages, &DesktopPages::signalShowLogin, this, &DesktopWindow::onChangeLoginPage);
+    connect(m_pages, &DesktopPages::signalShowNotInstallDialog, this, &DesktopWindow::onNotInstallAppDialog);
     connect(m_pages, &DesktopPages::signalCloudDiskTileAdded, sync, &DesktopSync::refreshShareBadge);
     connect(m_pages, &DesktopPages::signalCloudFileDeleted, sync, &DesktopSync::deleteCloudFile);
 
@@ -185,6 +186,13 @@ void DesktopWindow::connectConcerns()
     connect(panels, &DesktopPanels::signalBackgroundChange, this, &DesktopWindow::onSetBackground);
     connect(panels, &DesktopPanels::signalSettingDialogClose, this, &DesktopWindow::onSettingDialogClose);
     connect(panels, &DesktopPanels::signalBindAndroid, this, &DesktopWindow::onSettingDialogShowBind);
+    connect(panels, &DesktopPanels::signalWelcomWordsChanged, this, &DesktopWindow::onWelcomeTextChange);
+    connect(panels, &DesktopPanels::siganlFontSizeChanged, this, &DesktopWindow::onWelcomeFontSizeChange);
+    connect(panels, &DesktopPanels::signalFontColorChanged, this, &DesktopWindow::onWelcomeFontColorChange);
+    connect(panels, &DesktopPanels::signalFontNameChanged, this, &DesktopWindow::onWelcomeFontNameChange);
+    connect(panels, &DesktopPanels::signalFontBoldChanged, this, &DesktopWindow::onWelcomeFontBoldChange);
+    connect(panels, &DesktopPanels::signalFontItalicChanged, this, &DesktopWindow::onWelcomeFontItalicChange);
+    connect(panels, &DesktopPanels::signalFontUnderlineChanged, this, &DesktopWindow::onWelcomeFontUnderlineChange);
     connect(m_androidWindows, &AndroidWindows::signalSendAndroidToLumoraDesktop, this,
             &DesktopWindow::onSendAndroidToLumoraDesktop);
 
@@ -406,6 +414,7 @@ void DesktopWindow::pasteLinkAction() { contextMenu->pasteLinkAction(); }
 void DesktopWindow::sendToAction() { contextMenu->sendToAction(); }
 void DesktopWindow::uninstallAction() { contextMenu->uninstallAction(); }
 void DesktopWindow::onDefaultAppClick(LumoraEnum::DesktopItemType type) { itemClick->onDefaultAppClick(type); }
+void DesktopWindow::onNotInstallAppDialog(int index) { itemClick->onNotInstallAppDialog(index); }
 bool DesktopWindow::onDesktopItemClicked(DesktopItemInfo *desktopItemInfo)
 {
     return itemClick->onDesktopItemClicked(desktopItemInfo);
@@ -458,6 +467,13 @@ void DesktopWindow::onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo)
 {
     loader->onSettingDialogClose(isNew, mSettingInfo);
 }
+void DesktopWindow::onWelcomeTextChange(const QString &text) { loader->onWelcomeTextChange(text); }
+void DesktopWindow::onWelcomeFontSizeChange(int sizeIndex) { loader->onWelcomeFontSizeChange(sizeIndex); }
+void DesktopWindow::onWelcomeFontColorChange(int colorIndex) { loader->onWelcomeFontColorChange(colorIndex); }
+void DesktopWindow::onWelcomeFontNameChange(const QString &fontName) { loader->onWelcomeFontNameChange(fontName); }
+void DesktopWindow::onWelcomeFontBoldChange(bool bold) { loader->onWelcomeFontBoldChange(bold); }
+void DesktopWindow::onWelcomeFontItalicChange(bool italic) { loader->onWelcomeFontItalicChange(italic); }
+void DesktopWindow::onWelcomeFontUnderlineChange(bool underline) { loader->onWelcomeFontUnderlineChange(underline); }
 void DesktopWindow::askSyncToCloud(const QString &path, bool noQuestion) { sync->askSyncToCloud(path, noQuestion); }
 void DesktopWindow::onAppFree() { sync->onAppFree(); }
 

@@ -134,6 +134,13 @@ public Q_SLOTS:
     void onCloudDiskClick();
     void onCloudWindowClose();
     void onSettingDialogClose(bool isNew, SettingInfo *mSettingInfo);
+    void onWelcomeTextChange(const QString &text);
+    void onWelcomeFontSizeChange(int sizeIndex);
+    void onWelcomeFontColorChange(int colorIndex);
+    void onWelcomeFontNameChange(const QString &fontName);
+    void onWelcomeFontBoldChange(bool bold);
+    void onWelcomeFontItalicChange(bool italic);
+    void onWelcomeFontUnderlineChange(bool underline);
     void onBtnSettingClicked();
     void askSyncToCloud(const QString &path, bool noQuestion);
     void onResolutionRatioChanged();
@@ -143,6 +150,7 @@ public Q_SLOTS:
     void onBtnCloseClicked();
     void onMoveWindow(int dx, int dy);
     void onChangeLoginPage();
+    void onNotInstallAppDialog(int index);
     void onSerialPortType(const QString &androidIp);
     void bindAndroidByIp();
     void startAndroidSearch();

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
+#include "core/PortalAddress.h"
 
 #include <QUuid>
 
@@ -85,7 +86,7 @@ QString appGuid()
 QString portalAddress()
 {
     const QString portal = read(kPortalKey);
-    return portal.isEmpty() ? cloudRoot() + QLatin1String(kPortalPath) : portal;
+    return portal.isEmpty() ? PortalAddress::page(QLatin1String(kPortalPath)) : portal;
 }
 
 bool webRemoteDebug()

@@ -1,12 +1,12 @@
 #include "tiles/SetColorDialog.h"
 
 #include "tiles/ListItemColor.h"
+#include "tiles/TouchList.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScroller>
 
 SetColorDialog::SetColorDialog(QWidget *parent) : QDialog(parent)
 {
@@ -43,17 +43,7 @@ SetColorDialog::SetColorDialog(QWidget *parent) : QDialog(parent)
         w->setFocusPolicy(Qt::NoFocus);
     canvas.setChildren({groupBox, btnClose, listWidget, gbGroup});
 
-    listWidget->setFrameShape(QFrame::NoFrame);
-    listWidget->setViewMode(QListView::IconMode);
-    listWidget->setFlow(QListView::LeftToRight);
-    listWidget->setWrapping(true);
-    listWidget->setSpacing(8);
-    listWidget->setMovement(QListView::Static);
-    listWidget->setResizeMode(QListView::Adjust);
-    listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listWidget->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QScroller::grabGesture(listWidget->viewport(), QScroller::LeftMouseButtonGesture);
+    setUpTouchList(listWidget, 8);
 
     resolutionRatioChanged();
     CanvasScaler::connectScreenResized(this, [this] { resolutionRatioChanged(); });

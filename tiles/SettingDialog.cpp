@@ -1,23 +1,30 @@
 #include "tiles/SettingDialog.h"
 
+#include "core/AppSettings.h"
 #include "core/DataBase.h"
 #include "core/PublicUtils.h"
 #include "core/SettingInfo.h"
+#include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
 #include "tiles/BackgroundPicture.h"
 #include "tiles/ListItemBackground.h"
 #include "tiles/SetColorDialog.h"
+#include "tiles/SettingAboutPage.h"
+#include "tiles/SwitchButton.h"
+#include "tiles/TouchList.h"
+#include "tiles/WelcomeWordsPage.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScroller>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 
 namespace
 {
@@ -48,17 +55,21 @@ QString SettingDialog::backgroundTarget()
 
 SettingDialog::SettingDialog(QWidget *parent) : QDialog(parent)
 {
+    toast = new Toast(this);
+    settingInfo = new SettingInfo(this);
     buildForm();
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::NoDropShadowWindowHint);
     setWindowModality(Qt::ApplicationModal);
     setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_TranslucentBackground);
 
+    welcomePage->typefaceLabel()->installEventFilter(this);
+    welcomePage->textSizeLabel()->installEventFilter(this);
     startupOut.group->installEventFilter(this);
     aboutOut.group->installEventFilter(this);
 
-    toast = new Toast(this);
-    settingInfo = new SettingInfo(this);
+    connect(switchBtnDataSame, &SwitchButton::signalSwitchState, this, &SettingDialog::onSwitchDataSame);
+    connect(switchStartup, &SwitchButton::signalSwitchState, this, &SettingDialog::onSwitchStartup);
     PublicUtils *utils = PublicUtils::getInstance();
     uuid = utils->getUserInfo()->getUuid();
     if (utils->isLogin())
@@ -70,17 +81,41 @@ SettingDialog::SettingDialog(QWidget *parent) : QDialog(parent)
     for (const NavEntry *e : {&background, &welcome, &dataSame, &startup, &about, &startupOut, &aboutOut}) {
         scaled << e->group << e->inner;
     }
+    scaled << lbDataTittle << lbDataSameDetail << switchBtnDataSame << lbStartup << switchStartup;
+    scaled << welcomePage->scaledWidgets() << m_aboutPage->scaledWidgets();
+    // The welcome editor takes the focus only when the window gives it.
     for (QWidget *w : qAsConst(scaled))
         w->setFocusPolicy(Qt::NoFocus);
     canvas.setChildren(scaled);
 
     tabWidget->tabBar()->hide();
+    welcomePage->loadSetting();
     setTabStyle(BackgroundPage);
 
     resolutionRatioChanged();
     CanvasScaler::connectScreenResized(this, [this] { resolutionRatioChanged(); });
     initBackgroundList();
+
+    connect(welcomePage, &WelcomeWordsPage::signalWelcomWordsChanged, this, &SettingDialog::signalWelcomWordsChanged);
+    connect(welcomePage, &WelcomeWordsPage::siganlFontSizeChanged, this, &SettingDialog::siganlFontSizeChanged);
+    connect(welcomePage, &WelcomeWordsPage::signalFontColorChanged, this, &SettingDialog::signalFontColorChanged);
+    connect(welcomePage, &WelcomeWordsPage::signalFontNameChanged, this, &SettingDialog::signalFontNameChanged);
+    connect(welcomePage, &WelcomeWordsPage::signalFontBoldChanged, this, &SettingDialog::signalFontBoldChanged);
+    connect(welcomePage, &WelcomeWordsPage::signalFontItalicChanged, this, &SettingDialog::signalFontItalicChanged);
+    connect(welcomePage, &WelcomeWordsPage::signalFontUnderlineChanged, this,
+            &SettingDialog::signalFontUnderlineChanged);
     QMetaObject::connectSlotsByName(this);
+}
+
+PublicDialog *SettingDialog::dataSameDialog() const
+{
+    return m_dataSameDialog;
+}
+
+SettingDialog::~SettingDialog()
+{
+    // The data-sync question has no parent: it is the window's to end.
+    delete m_dataSameDialog.data();
 }
 
 void SettingDialog::buildForm()
@@ -136,6 +171,9 @@ void SettingDialog::buildForm()
     btnBind->setGeometry(1010, 100, 160, 60);
     btnBind->setCursor(Qt::PointingHandCursor);
     lbBind = addLabel(tabStartup, QStringLiteral("lbBind"), {40, 100, 231, 51}, QStringLiteral("绑定安卓系统"));
+    buildSwitchPages();
+    welcomePage = new WelcomeWordsPage(tabWelcome, groupBox, settingInfo, &canvas, this);
+    m_aboutPage = new SettingAboutPage(tabAbout, this, toast, this);
 
     background = addNavEntry(QStringLiteral("gbBackground"), QStringLiteral("btnBackground"), true, 68, 118,
                              QStringLiteral("背景"));
@@ -151,6 +189,23 @@ void SettingDialog::buildForm()
                              QStringLiteral("开机设置"));
     aboutOut =
         addNavEntry(QStringLiteral("gbAboutU"), QStringLiteral("lbAbout"), false, 136, 191, QStringLiteral("关于软件"));
+}
+
+void SettingDialog::buildSwitchPages()
+{
+    lbDataTittle = addLabel(tabDataSame, QStringLiteral("lbDataTittle"), {40, 30, 171, 51}, QStringLiteral("数据同步"));
+    lbDataTittle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbDataSameDetail =
+        addLabel(tabDataSame, QStringLiteral("lbDataSameDetail"), {40, 100, 721, 81},
+                 QStringLiteral("开启后，所有数据均会自动上传至云端，异地登录后将会\n自动下载并覆盖原有数据"));
+    lbDataSameDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    switchBtnDataSame = new SwitchButton(tabDataSame);
+    switchBtnDataSame->setObjectName(QStringLiteral("switchBtnDataSame"));
+    switchBtnDataSame->setGeometry(1040, 50, 101, 41);
+    lbStartup = addLabel(tabStartup, QStringLiteral("lbStartup"), {40, 30, 171, 51}, QStringLiteral("开机自启"));
+    switchStartup = new SwitchButton(tabStartup);
+    switchStartup->setObjectName(QStringLiteral("switchStartup"));
+    switchStartup->setGeometry(1040, 30, 101, 41);
 }
 
 SettingDialog::NavEntry SettingDialog::addNavEntry(const QString &groupName, const QString &innerName, bool button,
@@ -185,19 +240,9 @@ QLabel *SettingDialog::addLabel(QWidget *parent, const QString &name, const QRec
 
 void SettingDialog::initBackgroundList()
 {
-    listBg->setFrameShape(QFrame::NoFrame);
-    listBg->setViewMode(QListView::IconMode);
-    listBg->setFlow(QListView::LeftToRight);
-    listBg->setWrapping(true);
-    listBg->setMovement(QListView::Static);
-    listBg->setResizeMode(QListView::Adjust);
-    listBg->setSpacing(5);
-    listBg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listBg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listBg->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUpTouchList(listBg, 5);
     listBg->setAttribute(Qt::WA_TranslucentBackground);
     listBg->setStyleSheet(QStringLiteral("#listBg{background:transparent;border:none;}"));
-    QScroller::grabGesture(listBg->viewport(), QScroller::LeftMouseButtonGesture);
 
     const QSize cell(canvas.sx(ListItemBackground::DesignSize.width()),
                      canvas.sy(ListItemBackground::DesignSize.height()));
@@ -278,6 +323,7 @@ void SettingDialog::on_btnBackground_clicked()
 void SettingDialog::on_btnWelcome_clicked()
 {
     tabWidget->setCurrentIndex(WelcomePage);
+    welcomePage->editor()->setFocus();
     setTabStyle(WelcomePage);
 }
 
@@ -285,12 +331,79 @@ void SettingDialog::on_btnDataSame_clicked()
 {
     tabWidget->setCurrentIndex(DataSamePage);
     setTabStyle(DataSamePage);
+    if (PublicUtils::getDataSame())
+        switchBtnDataSame->setToggle(true);
 }
 
 void SettingDialog::on_btnStartup_clicked()
 {
     tabWidget->setCurrentIndex(StartupPage);
     setTabStyle(StartupPage);
+    if (PublicUtils::getStartup())
+        switchStartup->setToggle(true);
+}
+
+void SettingDialog::onSwitchDataSame(const QString &viewId, bool state)
+{
+    if (viewId != switchBtnDataSame->objectName())
+        return;
+    const QString group = QLatin1String(SettingsKeys::kGroupSetting);
+    const QString key = QLatin1String(SettingsKeys::kDataSame);
+    if (!state) {
+        PublicUtils::writeIniValue(group, key, QStringLiteral("0"));
+        return;
+    }
+    // One question at a time: a second switch-on while it is open asks the same one.
+    if (!m_dataSameDialog) {
+        m_dataSameDialog = new PublicDialog;
+        PublicDialog *dialog = m_dataSameDialog;
+        connect(dialog, &PublicDialog::signalDialogCancel, this, [this, dialog] {
+            dialog->deleteLater();
+            switchBtnDataSame->setToggle(false);
+        });
+        connect(dialog, &PublicDialog::signalDialogConfirm, this, [group, key, dialog] {
+            PublicUtils::writeIniValue(group, key, QStringLiteral("1"));
+            dialog->deleteLater();
+        });
+    }
+    m_dataSameDialog->showOnScreen(QStringLiteral("确认同步全部数据？"));
+}
+
+void SettingDialog::onSwitchStartup(const QString &viewId, bool state)
+{
+    if (viewId != switchStartup->objectName())
+        return;
+    PublicUtils::writeIniValue(QLatin1String(SettingsKeys::kGroupSetting), QLatin1String(SettingsKeys::kStartup),
+                               state ? QStringLiteral("1") : QStringLiteral("0"));
+    PublicUtils::setAutostart(QCoreApplication::applicationFilePath(), state);
+}
+
+void SettingDialog::on_editWeicome_textChanged() { welcomePage->on_editWeicome_textChanged(); }
+void SettingDialog::on_btnTextArrow_clicked() { welcomePage->on_btnTextArrow_clicked(); }
+void SettingDialog::on_gbTextStyle_clicked() { welcomePage->on_btnTextArrow_clicked(); }
+void SettingDialog::on_btnSizeArrow_clicked() { welcomePage->on_btnSizeArrow_clicked(); }
+void SettingDialog::on_listTypeFace_itemClicked(QListWidgetItem *item)
+{
+    welcomePage->on_listTypeFace_itemClicked(item);
+}
+void SettingDialog::on_listTextSize_itemClicked(QListWidgetItem *item)
+{
+    welcomePage->on_listTextSize_itemClicked(item);
+}
+void SettingDialog::on_btnColor_clicked() { welcomePage->on_btnColor_clicked(); }
+void SettingDialog::onFontColorChange(const QString &color, int colorIndex)
+{
+    welcomePage->onFontColorChange(color, colorIndex);
+}
+void SettingDialog::on_btnBold_clicked() { welcomePage->on_btnBold_clicked(); }
+void SettingDialog::on_btnLtalics_clicked() { welcomePage->on_btnLtalics_clicked(); }
+void SettingDialog::on_btnUnderline_clicked() { welcomePage->on_btnUnderline_clicked(); }
+void SettingDialog::on_btnUpdate_clicked() { m_aboutPage->on_btnUpdate_clicked(); }
+void SettingDialog::onUpdateClose() { m_aboutPage->onUpdateClose(); }
+
+void SettingDialog::mousePressEvent(QMouseEvent *)
+{
+    welcomePage->hidePopups();
 }
 
 void SettingDialog::on_btnAboutUs_clicked()
@@ -308,6 +421,8 @@ bool SettingDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         return QDialog::eventFilter(watched, event);
+    if (welcomePage->filterPress(watched))
+        return true;
     if (watched == startupOut.group) {
         on_btnStartup_clicked();
         setNoLoginStyle(0);
@@ -338,6 +453,12 @@ void SettingDialog::resolutionRatioChanged()
 
 void SettingDialog::updateStyles()
 {
+    const QString label = kLabelStyle;
+    for (QLabel *l : {lbDataTittle, lbStartup})
+        l->setStyleSheet(label.arg(canvas.sx(34)).arg(QStringLiteral("#333333")));
+    lbDataSameDetail->setStyleSheet(label.arg(canvas.sx(28)).arg(QStringLiteral("#666666")));
+    welcomePage->updateStyles();
+    m_aboutPage->updateStyles(canvas.xRatio(), canvas.yRatio());
     gbGroup->setStyleSheet(
         QStringLiteral("#gbGroup{background:#FFFFFF;border:none;border-radius:%1px;}").arg(canvas.sy(16)));
     lbSetting->setStyleSheet(kLabelStyle.arg(canvas.sx(34)).arg(QStringLiteral("#333333")));

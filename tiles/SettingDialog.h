@@ -4,18 +4,24 @@
 #include "core/ui/CanvasScaler.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
+class SettingAboutPage;
+class PublicDialog;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QWidget;
 class SetColorDialog;
+class SwitchButton;
 class Toast;
+class WelcomeWordsPage;
 
 // The settings window: a full-screen dimmed overlay with a white panel, the navigation on its
 // left and one page on its right. It edits the signed-in teacher's appearance record in memory
@@ -34,6 +40,7 @@ public:
     static void setFilePicker(FilePicker picker);
 
     explicit SettingDialog(QWidget *parent = nullptr);
+    ~SettingDialog() override;
 
     void showPage(int page, bool isLogin);
 
@@ -47,11 +54,22 @@ public:
     SetColorDialog *lastColorDialog() const { return colorDialog; }
     int currentPage() const;
     Toast *dialogToast() const { return toast; }
+    WelcomeWordsPage *welcomeWordsPage() const { return welcomePage; }
+    SettingAboutPage *aboutPage() const { return m_aboutPage; }
+    // The data-sync question while it is open.
+    PublicDialog *dataSameDialog() const;
 
 Q_SIGNALS:
     void signalBackgroundChange(int type, const QString &background);
     void onDialogClose(bool isNew, SettingInfo *mSettingInfo);
     void signalBindAndroid();
+    void signalWelcomWordsChanged(const QString &welcomeWords);
+    void siganlFontSizeChanged(int sizeIndex);
+    void signalFontColorChanged(int fontColorIndex);
+    void signalFontNameChanged(const QString &fontName);
+    void signalFontBoldChanged(bool isBold);
+    void signalFontItalicChanged(bool isItalic);
+    void signalFontUnderlineChanged(bool isUnderline);
 
 public Q_SLOTS:
     void on_btnClose_clicked();
@@ -65,11 +83,31 @@ public Q_SLOTS:
     void setNoLoginStyle(int index);
     void onSettingBgItemClick(int position);
     void onColorItemClick(const QString &color);
+    // The welcome-words page (WelcomeWordsPage).
+    void on_editWeicome_textChanged();
+    void on_btnTextArrow_clicked();
+    void on_gbTextStyle_clicked();
+    void on_btnSizeArrow_clicked();
+    void on_listTypeFace_itemClicked(QListWidgetItem *item);
+    void on_listTextSize_itemClicked(QListWidgetItem *item);
+    void on_btnColor_clicked();
+    void onFontColorChange(const QString &color, int colorIndex);
+    void on_btnBold_clicked();
+    void on_btnLtalics_clicked();
+    void on_btnUnderline_clicked();
+    // The data-sync and start-up switches.
+    void onSwitchDataSame(const QString &viewId, bool state);
+    void onSwitchStartup(const QString &viewId, bool state);
+    // The about page (SettingAboutPage).
+    void on_btnUpdate_clicked();
+    void onUpdateClose();
     // Escape closes the window the way its close button does.
     void reject() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A press outside the controls closes the welcome page's popups.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     struct NavEntry {
@@ -83,6 +121,7 @@ private:
     void setTabStyle(int page);
     void styleEntry(const NavEntry &entry, bool selected);
     void updateStyles();
+    void buildSwitchPages();
     void initBackgroundList();
     void chooseOwnPicture();
 
@@ -118,6 +157,14 @@ private:
     QListWidget *listBg = nullptr;
     QPushButton *btnBind = nullptr;
     QLabel *lbBind = nullptr;
+    QLabel *lbDataTittle = nullptr;
+    QLabel *lbDataSameDetail = nullptr;
+    SwitchButton *switchBtnDataSame = nullptr;
+    QLabel *lbStartup = nullptr;
+    SwitchButton *switchStartup = nullptr;
+    WelcomeWordsPage *welcomePage = nullptr;
+    SettingAboutPage *m_aboutPage = nullptr;
+    QPointer<PublicDialog> m_dataSameDialog;
     NavEntry background;
     NavEntry welcome;
     NavEntry dataSame;

@@ -6,6 +6,7 @@
 #include "core/ApiReply.h"
 #include "core/AppSettings.h"
 #include "core/CloudSettings.h"
+#include "core/PortalAddress.h"
 #include "core/PublicUtils.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
@@ -655,7 +656,7 @@ void LoginView::on_btnEye_clicked()
 
 void LoginView::openRegisterPage()
 {
-    QDesktopServices::openUrl(QUrl(http.serviceRoot() + QLatin1String(kRegisterPath)));
+    QDesktopServices::openUrl(QUrl(PortalAddress::page(QLatin1String(kRegisterPath))));
 }
 
 void LoginView::on_btnRegisterWeb_clicked()

@@ -8,7 +8,6 @@
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +20,7 @@
 
 #include "support/MosquittoFixture.h"
 #include "support/ProgramRecorder.h"
+#include "support/UrlRecorder.h"
 
 namespace
 {
@@ -28,20 +28,6 @@ namespace
 const QString AppPaths = QString::fromLatin1(Registry::kAppPathsKey) + QLatin1Char('\\');
 
 // Receives what the desktop would be asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    bool logIt = false;
-public Q_SLOTS:
-    void open(const QUrl &url)
-    {
-        urls.append(url);
-        if (logIt)
-            qWarning("cannot open %s", qPrintable(url.toString()));
-    }
-};
 
 QStringList g_captured;
 QtMessageHandler g_testHandler = nullptr;
@@ -419,9 +405,8 @@ private Q_SLOTS:
         QFETCH(QString, webRoot);
         QFETCH(QString, opened);
         QFETCH(bool, toasts);
-        UrlRecorder recorder;
-        for (const char *scheme : {"https", "http", "file", "trash"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
+        UrlRecorder recorder({QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file"),
+                              QStringLiteral("trash")});
         if (webRoot == QLatin1String("-"))
             AppSettings::writeIniValue(CloudSettings::kGroup, CloudSettings::kGatewayKey,
                                        QStringLiteral("https://127.0.0.1:18444/gateway"));
@@ -435,8 +420,6 @@ private Q_SLOTS:
         PublicUtils::openResource(QRect(1, 2, 3, 4), &toast, type);
         PublicUtils::openResource(QRect(1, 2, 3, 4), nullptr, type); // no toast without one
 
-        for (const char *scheme : {"https", "http", "file", "trash"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         QList<QUrl> expected;
         if (!opened.isEmpty())
             expected << QUrl(opened) << QUrl(opened);
@@ -455,9 +438,8 @@ private Q_SLOTS:
 
     void resourceTokenNeverLogged()
     {
-        UrlRecorder recorder;
+        UrlRecorder recorder({QStringLiteral("https")});
         recorder.logIt = true; // stands for Qt's own warning when no browser is found
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         AppSettings::writeIniValue(CloudSettings::kGroup, ProcessUtils::kWebRootKey,
                                    QStringLiteral("https://127.0.0.1:18443"));
         PublicUtils::getInstance()->setUserInfo("secret-token-42", "u", "n", "user", "pw", "k", "e", "m", "h", false);
@@ -466,7 +448,6 @@ private Q_SLOTS:
         PublicUtils::openResource(QRect(), nullptr, 6);
         qWarning("after %s", "secret-token-42"); // the mask ends with the call
         qInstallMessageHandler(g_testHandler);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(recorder.urls.size(), 1);
         QCOMPARE(g_captured.size(), 2);
         QVERIFY(!g_captured.at(0).contains(QLatin1String("secret-token-42")));

@@ -9,9 +9,18 @@
 #include "tiles/ListItemBackground.h"
 #include "tiles/ListItemColor.h"
 #include "tiles/SetColorDialog.h"
+#include "tiles/ListItemFont.h"
+#include "tiles/LumoraEnum.h"
 #include "tiles/SettingDialog.h"
+#include "tiles/TileLayout.h"
+#include "tiles/WelcomeFontTables.h"
+#include "tiles/WelcomeWordView.h"
+#include "tiles/WelcomeWordsPage.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTextEdit>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,20 +42,23 @@ QList<SettingDialog *> settingWindows()
 
 } // namespace
 
-// The settings button on the desktop: the window made once, a background chosen in it by clicks
-// shows on the desktop at once, and the stored choice comes back with the next sign-in.
+// The settings button on the desktop: the window made once; the welcome words and a background
+// chosen in it by clicks show on the desktop at once, and the stored choice comes back with the
+// next sign-in.
 class TestSettingDesktop : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void welcomeWordsFollowLive();
     void chosenBackgroundShowsAtOnce();
 
 private:
     void signIn();
     SettingDialog *openSettings();
     void clickTile(SettingDialog *dialog, int position);
+    void press(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
     // Which wallpaper the desktop's background looks like, or -1 when none is close.
     int wallpaperShown() const;
     QColor backgroundColour() const { return averageColour(frame->grab().toImage()); }
@@ -67,6 +79,8 @@ void TestSettingDesktop::initTestCase()
     DataBase::getInstance()->setFolder(dir.path());
     SettingDialog::setFilePicker(
         [this](QWidget *, const QString &, const QString &, const QString &) { return picked; });
+    WelcomeWordsPage::setFontFamilySource(
+        [] { return QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")}; });
     for (int i = 0; i < 7; ++i)
         wallpaperColours << averageColour(QImage(QStringLiteral(":/res/image/wallpaper%1.jpg").arg(i)));
     signIn();
@@ -126,6 +140,72 @@ int TestSettingDesktop::wallpaperShown() const
         }
     }
     return best;
+}
+
+void TestSettingDesktop::welcomeWordsFollowLive()
+{
+    const QPoint cell(int(360 * window->xRatio()), int(127 * window->yRatio()));
+    QVERIFY(window->addDesktopItemAt(cell.x(), cell.y(), QStringLiteral("欢迎词"), QStringLiteral("欢迎词"),
+                                     LumoraEnum::WelcomeWords, -1));
+    WelcomeWordView *band = window->pageSet()->welcomeView();
+    QVERIFY(band);
+    const float bandScale = float(band->width()) / WelcomeWordView::DesignSize.width();
+    SettingDialog *dialog = openSettings();
+    QVERIFY(dialog);
+    press(dialog->findChild<QPushButton *>(QStringLiteral("btnWelcome")));
+    WelcomeWordsPage *page = dialog->welcomeWordsPage();
+
+    page->editor()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("三年二班的同学们早上好，今天也要加油"));
+    QTest::keyClick(page->editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(band->wordsShown(), QStringLiteral("三年二班的同学们早上好，今天也要加油"));
+
+    press(dialog->findChild<QPushButton *>(QStringLiteral("btnColor")));
+    for (int index : {8, 0}) {
+        QListWidget *colours = page->colorList();
+        press(colours->itemWidget(colours->item(index))->findChild<QPushButton *>(QStringLiteral("pushButton")));
+        // Index 0 is white on the desktop, whatever the page draws it in.
+        QCOMPARE(band->colorShown(), WelcomeFontTables::colorAt(index));
+    }
+
+    press(page->textSizeLabel());
+    QListWidget *sizes = page->sizeList();
+    press(qobject_cast<ListItemFont *>(sizes->itemWidget(sizes->item(2)))->textLabel());
+    QCOMPARE(band->fontPxShown(), TileLayout::scaledPixels(72, bandScale));
+    QVERIFY(band->getContentLabel()->styleSheet().contains(
+        QStringLiteral("font-size: %1px;").arg(TileLayout::scaledPixels(72, bandScale))));
+
+    press(page->typefaceLabel());
+    QListWidget *families = page->familyList();
+    press(qobject_cast<ListItemFont *>(families->itemWidget(families->item(1)))->textLabel());
+    QCOMPARE(band->getContentLabel()->font().family(), QStringLiteral("DejaVu Serif"));
+
+    for (const char *name : {"btnBold", "btnLtalics", "btnUnderline"})
+        press(dialog->findChild<QPushButton *>(QLatin1String(name)));
+    QFont shown = band->getContentLabel()->font();
+    QCOMPARE(shown.weight(), 75);
+    QVERIFY(shown.italic());
+    QVERIFY(shown.underline());
+    press(dialog->findChild<QPushButton *>(QStringLiteral("btnLtalics")));
+    QVERIFY(!band->getContentLabel()->font().italic());
+    QVERIFY(band->getContentLabel()->font().underline());
+
+    // Closed, the record is stored: the band reads the same back when it is laid out again.
+    QPointer<SettingDialog> closed(dialog);
+    press(dialog->findChild<QPushButton *>(QStringLiteral("btnClose")));
+    QTRY_VERIFY(!closed);
+    band->resize(band->size() + QSize(0, 1));
+    QCOMPARE(band->wordsShown(), QStringLiteral("三年二班的同学们早上好，今天也要加油"));
+    QCOMPARE(band->colorShown(), WelcomeFontTables::colorAt(0));
+    shown = band->getContentLabel()->font();
+    QCOMPARE(shown.family(), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(shown.weight(), 75);
+    QVERIFY(!shown.italic());
+    QVERIFY(shown.underline());
+    SettingInfo stored;
+    QVERIFY(DataBase::getInstance()->selectSetting(kUuid, &stored));
+    QCOMPARE(stored.getFontSize(), 2);
+    QCOMPARE(stored.getFontColor(), 0);
 }
 
 void TestSettingDesktop::chosenBackgroundShowsAtOnce()

@@ -6,10 +6,13 @@
 #include "support/LinkFixture.h"
 #include "tiles/ListItemBackground.h"
 #include "tiles/SetColorDialog.h"
+#include "core/ui/PublicDialog.h"
 #include "tiles/SettingDialog.h"
+#include "tiles/WelcomeWordsPage.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -132,6 +135,23 @@ void TestSettingScreen::screenshot()
     for (const auto &page : pages) {
         press(dialog->findChild<QPushButton *>(page.first));
         shoot(page.second);
+        if (page.first == QLatin1String("btnWelcome")) {
+            // The welcome page's three popups, each opened by its control.
+            WelcomeWordsPage *welcome = dialog->welcomeWordsPage();
+            press(welcome->typefaceLabel());
+            shoot(QStringLiteral("settings-welcome-fonts"));
+            press(welcome->textSizeLabel());
+            shoot(QStringLiteral("settings-welcome-sizes"));
+            press(dialog->findChild<QPushButton *>(QStringLiteral("btnColor")));
+            shoot(QStringLiteral("settings-welcome-colours"));
+            press(dialog->findChild<QPushButton *>(QStringLiteral("btnColor")));
+        } else if (page.first == QLatin1String("btnDataSame")) {
+            press(dialog->findChild<QWidget *>(QStringLiteral("switchBtnDataSame")));
+            QVERIFY(dialog->dataSameDialog());
+            QVERIFY(QTest::qWaitForWindowExposed(dialog->dataSameDialog()));
+            shoot(QStringLiteral("settings-datasame-question"));
+            press(dialog->dataSameDialog()->findChild<QPushButton *>(QStringLiteral("btnCancel")));
+        }
     }
     press(dialog->findChild<QPushButton *>(QStringLiteral("btnBackground")));
     press(tileFace(dialog, 7));
