@@ -68,16 +68,16 @@ void HttpHelper::getApi(const QString &path, const QString &query)
     manager.get(apiRequest(base() + path + query, QString()));
 }
 
-void HttpHelper::postApi(const QString &path, const QJsonObject &body, const QString &token)
+QNetworkReply *HttpHelper::postApi(const QString &path, const QJsonObject &body, const QString &token)
 {
     prepareManager();
-    manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return manager.post(apiRequest(m_gatewayBase + path, token), QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-void HttpHelper::deleteApi(const QString &path, const QString &token)
+QNetworkReply *HttpHelper::deleteApi(const QString &path, const QString &token)
 {
     prepareManager();
-    manager.deleteResource(apiRequest(base() + path, token));
+    return manager.deleteResource(apiRequest(base() + path, token));
 }
 
 void HttpHelper::getUrl(const QString &url)

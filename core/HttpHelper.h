@@ -21,8 +21,10 @@ public:
     ~HttpHelper() override;
 
     void getApi(const QString &path, const QString &query);
-    void postApi(const QString &path, const QJsonObject &body, const QString &token);
-    void deleteApi(const QString &path, const QString &token);
+    // Both return the reply, for an owner that tags it (setProperty) to tell two calls of one path
+    // apart; it still arrives through signalNetworkReply.
+    QNetworkReply *postApi(const QString &path, const QJsonObject &body, const QString &token);
+    QNetworkReply *deleteApi(const QString &path, const QString &token);
     void getUrl(const QString &url);
     void setNoGateway(bool on) { noGateway = on; }
     bool isNoGateway() const { return noGateway; }

@@ -1,6 +1,7 @@
 #include "schedule/CourseApi.h"
 
 #include <QJsonArray>
+#include <QUrl>
 
 #include <iterator>
 
@@ -90,6 +91,92 @@ QJsonObject regularCourseBody(const RegularCourseForm &form)
     if (!form.id.isEmpty())
         body.insert(QStringLiteral("id"), form.id);
     return body;
+}
+
+qint64 dayStartMs(QDate date)
+{
+    return QDateTime(date, QTime(0, 0)).toSecsSinceEpoch() * 1000;
+}
+
+qint64 monthStartMs(QDate date)
+{
+    return dayStartMs(QDate(date.year(), date.month(), 1));
+}
+
+const char *monthCountPath(int kind)
+{
+    switch (kind) {
+    case 0:
+        return kRegularCountPath;
+    case 1:
+        return kFarCountPath;
+    case 2:
+        return kLiveCountPath;
+    default:
+        return "";
+    }
+}
+
+QJsonObject monthCountBody(int kind, QDate month)
+{
+    // The interactive call names the month start "date"; the others "timeStamp".
+    return QJsonObject{{kind == 1 ? "date" : "timeStamp", double(monthStartMs(month))}};
+}
+
+const char *dayListPath(int kind)
+{
+    switch (kind) {
+    case 0:
+        return kRegularDayPath;
+    case 1:
+        return kFarDayPath;
+    case 2:
+        return kLiveDayPath;
+    default:
+        return "";
+    }
+}
+
+QJsonObject dayListBody(int kind, QDate day)
+{
+    if (kind == 2) {
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        return QJsonObject{{"startTime", day.toString(format) + QStringLiteral(" 00:00:00")},
+                           {"endTime", day.addDays(1).toString(format) + QStringLiteral(" 00:00:00")},
+                           {"pageNum", 1},
+                           {"pageSize", kLivePageSize}};
+    }
+    return QJsonObject{{kind == 1 ? "date" : "timeStamp", double(dayStartMs(day))}};
+}
+
+namespace
+{
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+} // namespace
+
+QString deleteQuery(int kind, const QString &courseId)
+{
+    return (kind == 1 ? QStringLiteral("?deliverId=") : QStringLiteral("?liveId=")) + encoded(courseId);
+}
+
+QString liveCreatePage(const QString &serviceRoot, const QString &token)
+{
+    return serviceRoot + QStringLiteral("/tutornest/#/group/add_curriculum?liveId=&term=0&key=") + encoded(token);
+}
+
+QString liveEditPage(const QString &serviceRoot, const QString &liveId, const QString &token)
+{
+    return serviceRoot + QStringLiteral("/tutornest/#/group/add_curriculum?liveId=") + encoded(liveId) +
+           QStringLiteral("&term=1&key=") + encoded(token);
+}
+
+QString liveDetailPage(const QString &serviceRoot, const QString &liveId, const QString &token)
+{
+    return serviceRoot + QStringLiteral("/tutornest/#front/liveDetail?liveId=") + encoded(liveId) +
+           QStringLiteral("&key=") + encoded(token);
 }
 
 } // namespace CourseApi

@@ -20,6 +20,20 @@ inline constexpr int kCourseConflictCode = 2005;
 // Interactive courses made from this program.
 inline constexpr int kCourseSourceType = 2;
 
+// The schedule tile's calls: month counts and day lists per kind (0 regular, 1 interactive,
+// 2 live), the details of an interactive course before editing, and the three deletes.
+inline constexpr const char *kRegularCountPath = "/basic/edu/cloud/regularCourse/get/oneMonth/my/regularCourseCount";
+inline constexpr const char *kFarCountPath = "/basic/deliverClass/get/month/myCourse/sectionCount";
+inline constexpr const char *kLiveCountPath = "/basic/tutorNestLiveCourse/get/oneMonth/my/liveCourseCount";
+inline constexpr const char *kRegularDayPath = "/basic/edu/cloud/regularCourse/get/oneDay/my/regularCourseList";
+inline constexpr const char *kFarDayPath = "/basic/deliverClass/get/day/myCourse/sectionList";
+inline constexpr const char *kLiveDayPath = "/basic/tutorNestLiveCourse/v3/get/my/intersection/time/liveCourse";
+inline constexpr const char *kFarDetailsPath = "/basic/deliverClass/get/courseInfo";
+inline constexpr const char *kRegularRemovePath = "/basic/edu/cloud/regularCourse/remove/regularCourse";
+inline constexpr const char *kFarDeletePath = "/basic/pairCourse/deletePairCourse";
+inline constexpr const char *kLiveDeletePath = "/basic/tutorNestLiveCourse/deleteById";
+inline constexpr int kLivePageSize = 10000;
+
 // Whole seconds since the epoch times 1000, the way the cloud reads course times.
 qint64 epochMs(const QDateTime &time);
 // "hh:mm" of an hour and a minute, both zero-padded.
@@ -62,5 +76,23 @@ struct RegularCourseForm
     QString id; // the modify form only, sent when not empty
 };
 QJsonObject regularCourseBody(const RegularCourseForm &form);
+
+// Local midnight of the day, and of the first of its month, in milliseconds since the epoch.
+qint64 dayStartMs(QDate date);
+qint64 monthStartMs(QDate date);
+// The month-count call of a kind and its body; an empty path for another kind.
+const char *monthCountPath(int kind);
+QJsonObject monthCountBody(int kind, QDate month);
+// The day-list call of a kind and its body.
+const char *dayListPath(int kind);
+QJsonObject dayListBody(int kind, QDate day);
+// The query of an interactive (1) or live (2) delete: "?deliverId=" or "?liveId=" and the id,
+// percent-encoded, since ids come from the cloud.
+QString deleteQuery(int kind, const QString &courseId);
+
+// The portal's live-course pages under the service root; ids and the token are percent-encoded.
+QString liveCreatePage(const QString &serviceRoot, const QString &token);
+QString liveEditPage(const QString &serviceRoot, const QString &liveId, const QString &token);
+QString liveDetailPage(const QString &serviceRoot, const QString &liveId, const QString &token);
 
 } // namespace CourseApi

@@ -5,6 +5,7 @@
 #include "core/ui/Toast.h"
 #include "schedule/CourseApi.h"
 #include "schedule/CourseStyles.h"
+#include "schedule/FormParts.h"
 #include "schedule/SelectCalendarPopup.h"
 #include "schedule/TimeSelectWidget.h"
 
@@ -87,20 +88,12 @@ CourseDialog::~CourseDialog()
 
 QLabel *CourseDialog::formLabel(const char *name, const QString &text, const QRect &geometry)
 {
-    auto *l = new QLabel(text, gbPage);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
-    return l;
+    return FormParts::label(gbPage, name, text, geometry);
 }
 
 QPushButton *CourseDialog::formButton(const char *name, const QString &text, const QRect &geometry)
 {
-    auto *b = new QPushButton(text, gbPage);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return FormParts::button(gbPage, name, text, geometry);
 }
 
 void CourseDialog::record(QWidget *w)

@@ -6,6 +6,7 @@
 #include "schedule/CalendarScaling.h"
 #include "schedule/CalendarUtils.h"
 #include "schedule/CourseStyles.h"
+#include "schedule/FormParts.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -19,24 +20,14 @@ const char *const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
 QLabel *textLabel(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
+    QLabel *l = FormParts::label(parent, name, QString(), geometry);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Names come from the cloud: never read as markup.
     l->setTextFormat(Qt::PlainText);
     return l;
 }
 
-QPushButton *rowButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
+using FormParts::button;
 } // namespace
 
 ItemCourse::ItemCourse(QWidget *parent, int kind, int position) : QWidget(parent), m_kind(kind), m_position(position)
@@ -67,7 +58,7 @@ void ItemCourse::setupUi()
     gbBackground = new QGroupBox(this);
     gbBackground->setObjectName(QStringLiteral("gbBackground"));
     gbBackground->setGeometry(0, 15, 1210, 200);
-    btnDelete = rowButton(gbBackground, "btnDelete", QStringLiteral("删除"), QRect(1010, 0, 200, 200));
+    btnDelete = button(gbBackground, "btnDelete", QStringLiteral("删除"), QRect(1010, 0, 200, 200));
     gbInfo = new QGroupBox(gbBackground);
     gbInfo->setObjectName(QStringLiteral("gbInfo"));
     gbInfo->setGeometry(0, 0, 1210, 200);
@@ -75,8 +66,8 @@ void ItemCourse::setupUi()
     tlCourseNum = textLabel(gbInfo, "tlCourseNum", QRect(944, 24, 221, 41));
     tlClassSubject = textLabel(gbInfo, "tlClassSubject", QRect(25, 98, 331, 41));
     tlTime = textLabel(gbInfo, "tlTime", QRect(25, 145, 521, 41));
-    btnEdit = rowButton(gbInfo, "btnEdit", QStringLiteral("编辑"), QRect(850, 110, 160, 60));
-    btnClassOn = rowButton(gbInfo, "btnClassOn", QStringLiteral("上课"), QRect(1030, 110, 160, 60));
+    btnEdit = button(gbInfo, "btnEdit", QStringLiteral("编辑"), QRect(850, 110, 160, 60));
+    btnClassOn = button(gbInfo, "btnClassOn", QStringLiteral("上课"), QRect(1030, 110, 160, 60));
     connect(btnDelete, &QPushButton::clicked, this, &ItemCourse::on_btnDelete_clicked);
     connect(btnEdit, &QPushButton::clicked, this, &ItemCourse::on_btnEdit_clicked);
     connect(btnClassOn, &QPushButton::clicked, this, &ItemCourse::on_btnClassOn_clicked);

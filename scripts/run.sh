@@ -129,7 +129,7 @@ if ss -lunH "sport = :$STREAM_UDP_PORT" 2>/dev/null | grep -q .; then
 fi
 
 # It writes its address and test CA into the desktop's Lumora2.ini once it listens.
-"$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --port 0 --demo --client-ini "$INI" >"$LOG_DIR/cloud.log" 2>&1 7>&- 8>&- &
+"$BIN/lumora-cloud" --data "$RUN_DIR/cloud" --port 0 --demo --demo-courses --client-ini "$INI" >"$LOG_DIR/cloud.log" 2>&1 7>&- 8>&- &
 started $!
 for _ in $(seq 100); do grep -q '^LISTENING' "$LOG_DIR/cloud.log" && break; sleep 0.1; done
 grep -q '^LISTENING' "$LOG_DIR/cloud.log" || fail "the stand-in cloud did not start; see $LOG_DIR/cloud.log"

@@ -15,6 +15,7 @@ const std::vector<CloudRegistrar> &cloudRouteRegistrars()
         registerCloudDiskRoutes, // after the sync folder: it makes the disk's tables
         registerDiskWindowRoutes, // after transfers and folders: it lists and counts their files
         registerCourseRoutes, // after transfers: a course's courseware is their upload
+        registerScheduleRoutes, // after the courses: it reads their tables
     };
     return registrars;
 }

@@ -20,5 +20,6 @@ void registerSsoRoutes(CloudServer &server);        // SsoRoutes.cpp: "/sso-oaut
 void registerCloudDiskRoutes(CloudServer &server);  // CloudDiskRoutes.cpp: the cloud-disk page's calls, preview
 void registerDiskWindowRoutes(CloudServer &server); // DiskWindowRoutes.cpp: byfolderId, quota, installers
 void registerCourseRoutes(CloudServer &server);     // CourseRoutes.cpp: classes, regular and interactive courses
+void registerScheduleRoutes(CloudServer &server);   // ScheduleRoutes.cpp: the schedule's counts, day lists, deletes
 
 const std::vector<CloudRegistrar> &cloudRouteRegistrars();

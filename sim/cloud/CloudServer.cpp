@@ -116,6 +116,15 @@ QString CloudCall::requireUser(CloudReply *failure) const
     return uuid;
 }
 
+ApiHandler forTeacher(TeacherHandler handler)
+{
+    return [handler = std::move(handler)](CloudCall &call) {
+        CloudReply failure;
+        const QString uuid = call.requireUser(&failure);
+        return uuid.isEmpty() ? failure : handler(call, uuid);
+    };
+}
+
 // --- CloudServer -----------------------------------------------------------------------------
 
 CloudServer::CloudServer(Options options)

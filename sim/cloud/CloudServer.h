@@ -79,6 +79,11 @@ enum : unsigned {
 }
 
 using ApiHandler = std::function<CloudReply(CloudCall &)>;
+
+// The handler of a call only a signed-in teacher makes; it gets the teacher's uuid. Without one the
+// call answers as CloudCall::requireUser says (401, or 403 for a superseded token).
+using TeacherHandler = std::function<CloudReply(CloudCall &, const QString &uuid)>;
+ApiHandler forTeacher(TeacherHandler handler);
 using Seeder = std::function<QString(CloudServer &, const QJsonValue &)>; // returns an error text
 
 class CloudServer final
@@ -89,6 +94,7 @@ public:
         QString dataDir;
         int port = 18443; // 0 = any free port
         bool demo = false;
+        bool demoCourses = false; // with demo: a day of courses for the demo teacher
         QString seedFile;
     };
 
@@ -110,6 +116,7 @@ public:
     QString caFile() const;
     QString dataDir() const { return m_options.dataDir; }
     bool isDemo() const { return m_options.demo; }
+    bool hasDemoCourses() const { return m_options.demo && m_options.demoCourses; }
 
     // Route registration (pattern is a regex on the decoded path, e.g. "/gateway/user/user/login").
     void api(Verb verb, const std::string &pattern, ApiHandler handler, unsigned flags = ApiFlag::None);

@@ -63,7 +63,7 @@ bool exists(CloudServer &server, const QString &sql, const QVariantList &binds)
 QString newCourseNumber(CloudServer &server)
 {
     for (;;) {
-        const QString n = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
+        const QString n = QString::number(10000 + QRandomGenerator::global()->bounded(90000));
         if (!exists(server, QStringLiteral("SELECT 1 FROM interactive_courses WHERE courseNumber = ?"), {n}))
             return n;
     }
@@ -98,12 +98,8 @@ QString seedClasses(CloudServer &server, const QJsonValue &value)
     return QString();
 }
 
-CloudReply allClasses(CloudCall &call)
+CloudReply allClasses(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     QSqlQuery q(call.db());
     q.prepare(QStringLiteral("SELECT classId, className FROM course_classes WHERE uuid = ? ORDER BY rowid"));
     q.addBindValue(uuid);
@@ -210,6 +206,93 @@ QString seedInteractiveCourses(CloudServer &server, const QJsonValue &value)
     return QString();
 }
 
+// {"liveCourses": [{"username", "liveId"?, "liveName", "startTime", "endTime" (yyyy-MM-dd hh:mm:ss),
+//   "gradeName", "subjectName"}]}: live courses are made in the portal, so only seeded here.
+QString seedLiveCourses(CloudServer &server, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"liveCourses\" must be an array");
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString uuid = userUuid(server, o.value(QStringLiteral("username")).toString());
+        const QString start = o.value(QStringLiteral("startTime")).toString();
+        const QString end = o.value(QStringLiteral("endTime")).toString();
+        if (uuid.isEmpty() || !QDateTime::fromString(start, QLatin1String(kTimeFormat)).isValid()
+            || !QDateTime::fromString(end, QLatin1String(kTimeFormat)).isValid())
+            return QStringLiteral("a live course needs a known username, a startTime and an endTime");
+        QString id = o.value(QStringLiteral("liveId")).toString();
+        if (id.isEmpty())
+            id = CloudServer::newId();
+        QString error;
+        if (!server.exec(QStringLiteral("INSERT OR REPLACE INTO live_courses (liveId, uuid, liveName, startTime, endTime,"
+                                        " gradeName, subjectName) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                         {id, uuid, o.value(QStringLiteral("liveName")).toString(), start, end,
+                          o.value(QStringLiteral("gradeName")).toString(),
+                          o.value(QStringLiteral("subjectName")).toString()},
+                         &error))
+            return error;
+    }
+    return QString();
+}
+
+// The demo teacher's four classes.
+QJsonObject demoClasses()
+{
+    const QString demo = QLatin1String(CloudServer::kDemoPhone);
+    QJsonArray classes;
+    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
+        classes.append(QJsonObject{{"username", demo},
+                                   {"classId", QStringLiteral("demo-class-%1").arg(classes.size() + 1)},
+                                   {"className", QString::fromUtf8(name)}});
+    return QJsonObject{{"classes", classes}};
+}
+
+// The demo teacher's day: a lesson of two of the demo classes with its slides later today and
+// one tomorrow, an interactive course going on now and one over, and a live course later.
+QJsonObject demoCourses()
+{
+    const QString demo = QLatin1String(CloudServer::kDemoPhone);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    const auto at = [](const QDateTime &t) { return t.toString(QLatin1String(kTimeFormat)); };
+    // A one-page PDF, so the slides open in a viewer.
+    const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                           "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]>>endobj\n"
+                           "trailer<</Root 1 0 R>>\n%%EOF\n";
+    const QJsonObject slides{{"name", QStringLiteral("春晓.pdf")}, {"base64", QString::fromLatin1(pdf.toBase64())}};
+    return QJsonObject{
+        {"regularCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("语文：春晓")},
+                                {"startTime", at(hour.addSecs(2 * 3600))},
+                                {"autoOnTime", 5},
+                                {"classIds", QJsonArray{"demo-class-1", "demo-class-2"}},
+                                {"file", slides}},
+                    QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("数学：分数的意义")},
+                                {"startTime", at(hour.addSecs(26 * 3600))},
+                                {"autoOnTime", 3}}}},
+        {"interactiveCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("八年级物理：浮力")},
+                                {"teachStime", at(hour)},
+                                {"teachEtime", at(hour.addSecs(3600))},
+                                {"autoOnstageFlag", 1}},
+                    QJsonObject{{"username", demo},
+                                {"courseName", QStringLiteral("英语：Unit 3 复习")},
+                                {"teachStime", at(hour.addSecs(-3 * 3600))},
+                                {"teachEtime", at(hour.addSecs(-2 * 3600))}}}},
+        {"liveCourses",
+         QJsonArray{QJsonObject{{"username", demo},
+                                {"liveName", QStringLiteral("直播：二次函数")},
+                                {"startTime", at(hour.addSecs(3 * 3600))},
+                                {"endTime", at(hour.addSecs(4 * 3600))},
+                                {"gradeName", QStringLiteral("高一")},
+                                {"subjectName", QStringLiteral("数学")}}}},
+    };
+}
+
 QJsonArray tableRows(CloudServer &server, const QString &sql)
 {
     QSqlQuery q(server.db());
@@ -228,12 +311,8 @@ QJsonArray tableRows(CloudServer &server, const QString &sql)
 // --- regular courses ----------------------------------------------------------------------------
 
 // The add and modify bodies; modify also names the course by "id".
-CloudReply saveRegular(CloudCall &call, bool modify)
+CloudReply saveRegular(CloudCall &call, const QString &uuid, bool modify)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString name = call.text("courseName", Need::Required);
     const QString start = call.text("startTime", Need::Required);
     const qint64 autoOnTime = choice(call, "autoOnTime", {0, 3, 5, 10});
@@ -265,12 +344,8 @@ CloudReply saveRegular(CloudCall &call, bool modify)
 
 // --- interactive courses ------------------------------------------------------------------------
 
-CloudReply operatePairCourse(CloudCall &call)
+CloudReply operatePairCourse(CloudCall &call, const QString &uuid)
 {
-    CloudReply failure;
-    const QString uuid = call.requireUser(&failure);
-    if (uuid.isEmpty())
-        return failure;
     const QString name = call.text("courseName", Need::Required);
     const qint64 start = call.integer("teachStime", Need::Required);
     const qint64 end = call.integer("teachEtime", Need::Required);
@@ -331,6 +406,8 @@ void registerCourseRoutes(CloudServer &server)
         " uuid TEXT NOT NULL, creator TEXT, courseName TEXT, teachStime INTEGER, teachEtime INTEGER,"
         " autoOnstageFlag INTEGER, autoSilentFlag INTEGER, passwordFlag INTEGER, coursePassword TEXT,"
         " courseType INTEGER, courseNumber TEXT UNIQUE, lecturerName TEXT)",
+        "CREATE TABLE IF NOT EXISTS live_courses (liveId TEXT PRIMARY KEY, uuid TEXT NOT NULL, liveName TEXT,"
+        " startTime TEXT, endTime TEXT, gradeName TEXT, subjectName TEXT)",
     };
     {
         auto guard = server.lock();
@@ -340,25 +417,25 @@ void registerCourseRoutes(CloudServer &server)
     server.registerSeeder(QStringLiteral("classes"), seedClasses);
     server.registerSeeder(QStringLiteral("regularCourses"), seedRegularCourses);
     server.registerSeeder(QStringLiteral("interactiveCourses"), seedInteractiveCourses);
+    server.registerSeeder(QStringLiteral("liveCourses"), seedLiveCourses);
 
-    // Every stored course, for tests: {"regular": [...], "interactive": [...]} with the tables' columns.
+    // Every stored course, for tests: {"regular", "interactive", "live"} with the tables' columns.
     server.api(Verb::Get, "/__standin/courses", [](CloudCall &call) {
         return CloudReply::ok(QJsonObject{
             {"regular", tableRows(call.server, QStringLiteral("SELECT * FROM regular_courses ORDER BY rowid"))},
             {"interactive", tableRows(call.server, QStringLiteral("SELECT * FROM interactive_courses ORDER BY rowid"))},
+            {"live", tableRows(call.server, QStringLiteral("SELECT * FROM live_courses ORDER BY rowid"))},
         });
     }, ApiFlag::AnyClient);
 
-    server.api(Verb::Post, "/gateway/basic/edu/cloud/v2/get/myself/allClass", allClasses);
+    server.api(Verb::Post, "/gateway/basic/edu/cloud/v2/get/myself/allClass", forTeacher(allClasses));
     server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/add/regularCourse",
-               [](CloudCall &call) { return saveRegular(call, false); });
+               forTeacher([](CloudCall &call, const QString &uuid) { return saveRegular(call, uuid, false); }));
     server.api(Verb::Post, "/gateway/basic/edu/cloud/regularCourse/modify/regularCourse",
-               [](CloudCall &call) { return saveRegular(call, true); });
-    server.api(Verb::Post, "/gateway/basic/pairCourse/client/operate", operatePairCourse);
+               forTeacher([](CloudCall &call, const QString &uuid) { return saveRegular(call, uuid, true); }));
+    server.api(Verb::Post, "/gateway/basic/pairCourse/client/operate", forTeacher(operatePairCourse));
 
-    const QString demo = QLatin1String(CloudServer::kDemoPhone);
-    QJsonArray classes;
-    for (const char *name : {"一年级1班", "一年级2班", "二年级1班", "三年级2班"})
-        classes.append(QJsonObject{{"username", demo}, {"className", QString::fromUtf8(name)}});
-    server.addDemoSeed(QJsonObject{{"classes", classes}});
+    server.addDemoSeed(demoClasses());
+    if (server.hasDemoCourses())
+        server.addDemoSeed(demoCourses());
 }

@@ -48,8 +48,9 @@ int main(int argc, char **argv)
         "\"regularCourses\" [{\"username\", \"id\", \"courseName\", \"startTime\", \"autoOnTime\", \"classIds\",\n"
         "\"file\": {\"name\", \"base64\"}}], \"interactiveCourses\" [{\"username\", \"deliverId\", \"courseName\",\n"
         "\"teachStime\", \"teachEtime\", flags, \"coursePassword\", \"courseType\", \"creator\"}] (times as\n"
-        "yyyy-MM-dd hh:mm:ss); /__standin/courses lists the stored courses. --demo gives the demo\n"
-        "teacher four classes."));
+        "yyyy-MM-dd hh:mm:ss), \"liveCourses\" [{\"username\", \"liveId\", \"liveName\", \"startTime\", \"endTime\",\n"
+        "\"gradeName\", \"subjectName\"}]; /__standin/courses lists the stored courses. Day and month starts\n"
+        "of the schedule's calls must be local midnights. --demo gives the demo teacher four classes."));
     parser.addHelpOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for state, certificates and files (required)."),
                                      QStringLiteral("DIR"));
@@ -69,7 +70,11 @@ int main(int argc, char **argv)
     const QCommandLineOption iniOpt(QStringLiteral("client-ini"),
                                     QStringLiteral("Point a Lumora2.ini at this server once it listens (Cloud/gatewayBase, Cloud/caFile, Cloud/ipPageUrl)."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({dataOpt, portOpt, demoOpt, seedOpt, iniOpt});
+    const QCommandLineOption demoCoursesOpt(
+        QStringLiteral("demo-courses"),
+        QStringLiteral("With --demo: a day of courses for the demo teacher too (a lesson with slides later today, "
+                       "interactive courses going on and over, a live course)."));
+    parser.addOptions({dataOpt, portOpt, demoOpt, demoCoursesOpt, seedOpt, iniOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -77,6 +82,7 @@ int main(int argc, char **argv)
     options.dataDir = parser.value(dataOpt);
     options.port = parser.value(portOpt).toInt(&portOk);
     options.demo = parser.isSet(demoOpt);
+    options.demoCourses = parser.isSet(demoCoursesOpt);
     options.seedFile = parser.value(seedOpt);
     if (!portOk || options.port < 0 || options.port > 65535) {
         std::fprintf(stderr, "lumora-cloud: bad --port\n");

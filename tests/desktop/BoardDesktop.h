@@ -94,12 +94,7 @@ struct BoardDesktop {
 
     void close()
     {
-        delete window;
-        window = nullptr;
-        DownloaderHelper::getInstance()->clearTasks();
-        UploaderHelper::getInstance()->clearTasks();
-        DataBase::getInstance()->closeDatabases();
-        PublicUtils::getInstance()->clearUserInfo();
+        closeSignedInDesktop(window);
     }
 
     bool signIn() { return signInAsDemoTeacher(window); }

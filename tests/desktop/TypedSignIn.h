@@ -1,5 +1,9 @@
 #pragma once
 
+#include "cloud/DownloaderHelper.h"
+#include "cloud/UploaderHelper.h"
+#include "core/DataBase.h"
+#include "core/PublicUtils.h"
 #include "desktop/DesktopLoader.h"
 #include "desktop/DesktopSync.h"
 #include "desktop/DesktopWindow.h"
@@ -27,4 +31,15 @@ inline bool signInAsDemoTeacher(DesktopWindow *window)
     QTest::mouseClick(login, Qt::LeftButton);
     QSignalSpy loaded(window->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
     return loaded.wait(20000) || window->desktopSync()->isDesktopLoaded();
+}
+
+// Ends a test's signed-in desktop: the window, then the transfer queues, the store and the teacher.
+inline void closeSignedInDesktop(DesktopWindow *&window)
+{
+    delete window;
+    window = nullptr;
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
 }

@@ -3,6 +3,7 @@
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
+#include "HideToasts.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidAppLayout.h"
 #include "desktop/AndroidAppTiles.h"
@@ -396,7 +397,7 @@ void TestAndroidApps::uninstallFromTheMenuWhileSignedIn()
     const qint64 id = infoOf(userTile)->getId();
     QSignalSpy deleted(window, &DesktopWindow::signalDesktopItemDeleted);
 
-    window->desktopToast()->hide();
+    hideToasts();
     const QPoint at = userTile->mapTo(window, userTile->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
     QMenu *menu = window->desktopContextMenu()->menu();
@@ -466,7 +467,7 @@ void TestAndroidApps::settingsTileStartsTheSettingsApp()
             tile = t;
     QVERIFY(tile);
     // The failed sign-in report's toast takes presses, as a popup does; the teacher waits it out.
-    window->desktopToast()->hide();
+    hideToasts();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(window, tile->rect().center()));
     QString line;
     QVERIFY(board->waitLine([&line](const QString &l) {

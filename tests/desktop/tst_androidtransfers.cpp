@@ -4,6 +4,7 @@
 #include "BoardDesktop.h"
 #include "core/AndroidAppInfo.h"
 #include "core/AndroidClipboardRecord.h"
+#include "HideToasts.h"
 #include "core/ui/Toast.h"
 #include "desktop/AndroidWindows.h"
 #include "desktop/DesktopContextMenu.h"
@@ -152,7 +153,7 @@ void TestAndroidTransfers::cleanupTestCase()
 void TestAndroidTransfers::init()
 {
     PublicUtils::getInstance()->setAndroidConnected(true);
-    window->desktopToast()->hide();
+    hideToasts();
     QVERIFY(board->send(QStringLiteral("transfer rate 0")));
 }
 
@@ -458,7 +459,7 @@ void TestAndroidTransfers::receivedEntryNeverRuns()
     QVERIFY(QFileInfo(tile->getDesktopItemInfo()->getPath()).isFile());
     auto *view = qobject_cast<DesktopItemView *>(tile);
     QVERIFY(view);
-    window->desktopToast()->hide();
+    hideToasts();
     QTRY_VERIFY(tile->isVisible());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(window, tile->rect().center()));
     QTRY_VERIFY(view->itemToast()->isVisible());
@@ -633,7 +634,7 @@ void TestAndroidTransfers::commandsWhileConnected()
     PublicUtils::getInstance()->setAndroidConnected(false);
     for (const QString &text : {QStringLiteral("openadir:/storage/emulated/0/课件"),
                                 QStringLiteral("openafile:/storage/emulated/0/a.txt"), QStringLiteral("open:7")}) {
-        window->desktopToast()->hide();
+        hideToasts();
         send(text);
         QCOMPARE(toastText(), QStringLiteral("Android未连通"));
         QVERIFY(window->desktopToast()->isVisible());

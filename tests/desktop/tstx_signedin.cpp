@@ -40,12 +40,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete window;
-        window = nullptr;
-        DownloaderHelper::getInstance()->clearTasks();
-        UploaderHelper::getInstance()->clearTasks();
-        DataBase::getInstance()->closeDatabases();
-        PublicUtils::getInstance()->clearUserInfo();
+        closeSignedInDesktop(window);
     }
 
     void signInByTyping()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/Toast.h"
+#include "support/PointerInput.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,11 +25,21 @@ protected:
     }
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QLabel *label(const char *name) const { return child<QLabel>(name); }
-    void click(const char *name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // A press and release where the button shows, through the window: whatever lies on top takes it.
+    void click(const char *name) const
+    {
+        QPushButton *b = button(name);
+        PointerInput::click(b, b->rect().center());
+    }
+    // Waits for the toast with the text, then taps beside it as a teacher would: a toast is a popup,
+    // so while it shows the next press only closes it.
     bool waitToast(const QString &text) const
     {
-        return QTest::qWaitFor(
-            [&] { return m_dialog->toastWidget()->isVisible() && m_dialog->toastWidget()->text() == text; }, kReplyMs);
+        Toast *toast = m_dialog->toastWidget();
+        if (!QTest::qWaitFor([&] { return toast->isVisible() && toast->text() == text; }, kReplyMs))
+            return false;
+        PointerInput::click(m_dialog.get(), QPoint(2, 2));
+        return QTest::qWaitFor([&] { return !toast->isVisible(); }, kReplyMs);
     }
 
     std::unique_ptr<Dialog> m_dialog;

@@ -1,6 +1,5 @@
 #include "CourseStand.h"
 #include "DialogDriver.h"
-#include "FileChooser.h"
 
 #include "core/CourseNormalInfo.h"
 #include "core/ui/LoadingDialog.h"
@@ -14,6 +13,7 @@
 #include "schedule/PopupSelectOpenFileTime.h"
 #include "schedule/SelectCalendarPopup.h"
 #include "schedule/TimeSelectWidget.h"
+#include "support/FileDialogAnswer.h"
 #include "support/KeyInput.h"
 #include "support/PointerInput.h"
 
@@ -71,8 +71,9 @@ class TestNormalDialog : public QObject, public DialogDriver<CreateNormalCourseD
     }
     void chooseFile(const QString &path) const
     {
-        chooseFileWhenAsked(path);
+        FileDialogAnswer answer(path);
         click("btnSelectFile");
+        QTRY_VERIFY(answer.answered());
         QCOMPARE(m_dialog->chosenFile(), path);
     }
     QList<QJsonObject> sent(const QString &path) const { return m_stand.cloud().requestBodies(path); }

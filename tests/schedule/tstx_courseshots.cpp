@@ -1,5 +1,4 @@
 #include "CourseStand.h"
-#include "FileChooser.h"
 
 #include "core/CourseFarInfo.h"
 #include "core/CourseLiveInfo.h"
@@ -10,6 +9,7 @@
 #include "schedule/ItemCourse.h"
 #include "schedule/SelectCalendarPopup.h"
 #include "schedule/TimeSelectWidget.h"
+#include "support/FileDialogAnswer.h"
 #include "support/KeyInput.h"
 #include "support/PointerInput.h"
 
@@ -118,8 +118,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&normal));
         QTRY_COMPARE_WITH_TIMEOUT(normal.classCells().size(), 4, 10000);
         QTest::mouseClick(normal.classCells().at(1)->findChild<QPushButton *>("btnClass"), Qt::LeftButton);
-        chooseFileWhenAsked(courseware);
-        QTest::mouseClick(button(&normal, "btnSelectFile"), Qt::LeftButton);
+        {
+            FileDialogAnswer answer(courseware);
+            QTest::mouseClick(button(&normal, "btnSelectFile"), Qt::LeftButton);
+            QTRY_VERIFY(answer.answered());
+        }
         QVERIFY(save("/course-normal-create.png"));
         QTest::mouseClick(button(&normal, "btnSelectOpenTime"), Qt::LeftButton);
         QVERIFY(save("/course-normal-open-time.png"));

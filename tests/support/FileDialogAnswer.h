@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/KeyInput.h"
+
 // Answers the next file dialog that opens the way a teacher would: the names typed into its name
 // field, then a click on "Open". The dialog runs its own loop, so the answer is set up before it
 // opens; the dialog may still be filling its list and clear the field, so the answer is given
@@ -53,7 +55,7 @@ private:
         }
         if (edit->text() != m_typed) {
             edit->clear();
-            QTest::keyClicks(edit, m_typed);
+            typeText(edit, m_typed); // any name, not only what keyClicks can spell
         }
         // The name completer's list would take the click otherwise.
         if (edit->completer() && edit->completer()->popup())
