@@ -22,6 +22,7 @@ SerialProbe::SerialProbe(QObject *parent) : QObject(parent)
             m_probeTimer->stop();
     });
     m_quietTimer = new QTimer(this);
+    m_quietTimer->setObjectName(QStringLiteral("frameQuiet"));
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(ServiceSettings::intValue(ServiceSettings::kSerialGroup, ServiceSettings::kQuietKey,
                                                         ServiceSettings::kDefaultQuietMs, 1, 10000));

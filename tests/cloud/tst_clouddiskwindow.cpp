@@ -6,6 +6,7 @@
 #include "cloud/ui/CloudDiskWindow.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "support/WebTestMain.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -199,5 +200,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCloudDiskWindow)
+LUMORA_WEB_TEST_MAIN(TestCloudDiskWindow)
 #include "tst_clouddiskwindow.moc"

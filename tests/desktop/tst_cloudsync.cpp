@@ -1,4 +1,5 @@
 #include "SyncDesktop.h"
+#include "support/WebTestMain.h"
 
 // The signed-in desktop against a real lumora-cloud, driven through the login card and the
 // desktop's own buttons: the sync folder chain, restoring on a second PC, the settings upload
@@ -539,5 +540,5 @@ void TestCloudSync::usageOutageKeepsOneRetry()
     QVERIFY(!sync->isUsageRetryPending());
 }
 
-QTEST_MAIN(TestCloudSync)
+LUMORA_WEB_TEST_MAIN(TestCloudSync)
 #include "tst_cloudsync.moc"

@@ -8,6 +8,7 @@
 #include "filemanager/FileFastPassWindow.h"
 #include "platform/Registry.h"
 #include "support/LinkFixture.h"
+#include "support/WebTestMain.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/LumoraEnum.h"
 
@@ -287,5 +288,5 @@ void TestItemClick::siblingGetsTeacher()
     QCOMPARE(toastText(), QString());
 }
 
-QTEST_MAIN(TestItemClick)
+LUMORA_WEB_TEST_MAIN(TestItemClick)
 #include "tst_itemclick.moc"

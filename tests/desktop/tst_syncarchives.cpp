@@ -1,4 +1,5 @@
 #include "SyncDesktop.h"
+#include "support/WebTestMain.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -268,5 +269,5 @@ void TestSyncArchives::leftStagingGoesAtNextSignIn()
              QStringList());
 }
 
-QTEST_MAIN(TestSyncArchives)
+LUMORA_WEB_TEST_MAIN(TestSyncArchives)
 #include "tst_syncarchives.moc"

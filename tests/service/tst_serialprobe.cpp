@@ -6,13 +6,12 @@
 #include "support/LinkFixture.h"
 
 #include <QSignalSpy>
-#include <QSocketNotifier>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,13 +51,6 @@ public:
             m_in.append(buf, int(n));
         return m_in;
     }
-    // Bytes written by the board that the service has not read yet.
-    int unread() const
-    {
-        int n = 0;
-        ::ioctl(m_far, FIONREAD, &n);
-        return n;
-    }
 
 private:
     QString m_link;
@@ -67,9 +59,10 @@ private:
     QByteArray m_in;
 };
 
-// Parts of one frame come within the quiet time (the test writes a part once the one before is
-// read); the probe must take them as one frame.
+// The quiet time when the frame's end is left to the probe; while a test sends a frame in parts
+// it takes the longest quiet time and ends the frame itself, so a busy machine never splits it.
 constexpr int kQuietMs = 400;
+constexpr int kLongQuietMs = 10000;
 
 } // namespace
 
@@ -80,16 +73,43 @@ private:
     QTemporaryDir m_dir;
     QString m_link;
 
-    // Writes the parts of one frame, each once the service has read the one before, then waits
-    // until the frame was read.
-    static void writeFrame(PtyBoard &board, QSignalSpy &frames, const QList<QByteArray> &parts)
+    // Writes the parts of one frame, each once the service has read the one before (its port
+    // signals every read, after the probe took the bytes).
+    static void writeParts(SerialProbe &probe, PtyBoard &board, const QList<QByteArray> &parts)
+    {
+        auto *port = probe.findChild<QSerialPort *>();
+        QVERIFY(port);
+        QSignalSpy reads(port, &QSerialPort::readyRead);
+        for (const QByteArray &part : parts) {
+            const int before = reads.count();
+            board.write(part);
+            QTRY_VERIFY_WITH_TIMEOUT(reads.count() > before, 10000);
+        }
+    }
+    // One frame whose end the probe finds by its quiet time.
+    static void writeFrame(SerialProbe &probe, PtyBoard &board, QSignalSpy &frames, const QByteArray &frame)
     {
         const int before = frames.count();
-        for (const QByteArray &part : parts) {
-            board.write(part);
-            QTRY_COMPARE_WITH_TIMEOUT(board.unread(), 0, 10000);
-        }
+        writeParts(probe, board, {frame});
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 10000);
+    }
+    // One frame in parts under the long quiet time: every part must be in the open frame, which
+    // the test then ends as the quiet time would.
+    static void writeSplitFrame(SerialProbe &probe, PtyBoard &board, QSignalSpy &frames,
+                                const QList<QByteArray> &parts)
+    {
+        const int before = frames.count();
+        writeParts(probe, board, parts);
+        if (QTest::currentTestFailed())
+            return;
+        auto *quiet = probe.findChild<QTimer *>(QStringLiteral("frameQuiet"));
+        QVERIFY(quiet);
+        QCOMPARE(frames.count(), before);
+        QVERIFY(quiet->isActive());
+        const int interval = quiet->interval();
+        quiet->setInterval(0);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 10000);
+        quiet->setInterval(interval);
     }
 
 private Q_SLOTS:
@@ -151,13 +171,18 @@ private Q_SLOTS:
         QFETCH(QString, address);
         PtyBoard board(m_link);
         QVERIFY(board.isValid());
+        writeLinkSettings({{"Serial/frameQuietMs", kLongQuietMs}});
         SerialProbe probe;
+        writeLinkSettings({{"Serial/frameQuietMs", kQuietMs}});
         QSignalSpy read(&probe, &SerialProbe::signalFrameRead);
         QSignalSpy addresses(&probe, &SerialProbe::signalAddress);
         probe.checkIsSupportSerialPort();
         QTRY_COMPARE(board.received(), service::SerialHandshake::ProbeFrame);
-        for (const QList<QByteArray> &frame : frames)
-            writeFrame(board, read, frame);
+        for (const QList<QByteArray> &frame : frames) {
+            writeSplitFrame(probe, board, read, frame);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QCOMPARE(read.count(), frames.size());
         if (acked)
             QTRY_COMPARE(board.received(), service::SerialHandshake::ProbeFrame + service::SerialHandshake::AckFrame);
@@ -184,18 +209,18 @@ private Q_SLOTS:
         QSignalSpy read(&probe, &SerialProbe::signalFrameRead);
         probe.checkIsSupportSerialPort();
         QTRY_COMPARE(board.received(), service::SerialHandshake::ProbeFrame);
-        writeFrame(board, read, {QByteArray::fromHex("9923fe0000aa")});
+        writeFrame(probe, board, read, QByteArray::fromHex("9923fe0000aa"));
         QVERIFY(probe.isProbing());
         QTRY_COMPARE(board.received().count(service::SerialHandshake::ProbeFrame), 3);
         QVERIFY(probe.answered());
-        writeFrame(board, read, {QByteArray::fromHex("9923fe0100aa")});
+        writeFrame(probe, board, read, QByteArray::fromHex("9923fe0100aa"));
         QVERIFY(!probe.isProbing());
         QTRY_VERIFY(board.received().endsWith(service::SerialHandshake::AckFrame));
 
         // Not yet again, then the address while the repeat runs.
-        writeFrame(board, read, {QByteArray::fromHex("9923fe0000aa")});
+        writeFrame(probe, board, read, QByteArray::fromHex("9923fe0000aa"));
         QVERIFY(probe.isProbing());
-        writeFrame(board, read, {QByteArray::fromHex("9923fe7f00000200aa")});
+        writeFrame(probe, board, read, QByteArray::fromHex("9923fe7f00000200aa"));
         QVERIFY(!probe.hasPort());
         QVERIFY(!probe.isProbing());
     }
@@ -231,7 +256,7 @@ private Q_SLOTS:
             QSignalSpy read(&probe, &SerialProbe::signalFrameRead);
             QSignalSpy fallback(&probe, &SerialProbe::signalFallback);
             probe.startHandshake();
-            writeFrame(board, read, {QByteArray::fromHex("9923fe0000aa")});
+            writeFrame(probe, board, read, QByteArray::fromHex("9923fe0000aa"));
             QTRY_COMPARE(fallback.count(), 1);
             QCOMPARE(fallback.first().first().toBool(), true);
             QVERIFY(probe.isPortOpen());

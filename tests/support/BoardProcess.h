@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -32,7 +34,7 @@ private:
     // Takes lines until one starts with prefix, calling waitForMore(ms left) between looks.
     bool waitLineWith(const QString &prefix, int timeoutMs, QString *line, const std::function<void(int)> &waitForMore);
 
-    QProcess m_proc;
+    ChildProcess m_proc;
     QByteArray m_partial;
     QStringList m_lines;
     int m_taken = 0;

@@ -1,6 +1,7 @@
 #include "CloudFixture.h"
 
 #include "core/CloudSettings.h"
+#include "support/ChildProcess.h"
 #include "support/RefusingPort.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ bool CloudFixture::start(const QStringList &extraArgs)
         m_error = QStringLiteral("lumora-cloud not found (LUMORA_BIN_DIR=%1)").arg(binDir);
         return false;
     }
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ChildProcess>();
     m_process->setProgram(program);
     m_process->setArguments(QStringList{QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), QStringLiteral("0")}
                             + extraArgs);

@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
 namespace {
 
 quint16 pickFreePort(const QString &host)
@@ -50,8 +52,12 @@ bool MosquittoFixture::start(quint16 port)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     f.write(QStringLiteral("listener %1 %2\nallow_anonymous true\npersistence false\n").arg(m_port).arg(m_host).toUtf8());
+    // Started by root, mosquitto would change to a user of its own, and that change unties it
+    // from this process: it would outlive a killed test.
+    if (::geteuid() == 0)
+        f.write("user root\n");
     f.close();
-    m_proc = std::make_unique<QProcess>();
+    m_proc = std::make_unique<ChildProcess>();
     m_proc->setProcessChannelMode(QProcess::MergedChannels);
     m_proc->start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), conf, QStringLiteral("-v")});
     if (!m_proc->waitForStarted(kStartTimeoutMs))
@@ -115,7 +121,7 @@ QByteArray MosquittoFixture::readOne(const QString &topic, int timeoutSec, bool 
                      QStringLiteral("-W"), QString::number(timeoutSec)};
     if (retainedOnly)
         args << QStringLiteral("--retained-only");
-    QProcess p;
+    ChildProcess p;
     p.start(QStringLiteral("mosquitto_sub"), args);
     p.waitForFinished((timeoutSec + 5) * 1000);
     QByteArray out = p.readAllStandardOutput();
@@ -131,7 +137,7 @@ bool MosquittoFixture::publish(const QString &topic, const QByteArray &payload, 
                      payload.isEmpty() ? QStringLiteral("-n") : QStringLiteral("-s")};
     if (retain)
         args << QStringLiteral("-r");
-    QProcess p;
+    ChildProcess p;
     p.start(QStringLiteral("mosquitto_pub"), args);
     if (!p.waitForStarted(5000))
         return false;
@@ -142,7 +148,7 @@ bool MosquittoFixture::publish(const QString &topic, const QByteArray &payload, 
 
 void MosquittoFixture::clearRetained(const QString &topic) const
 {
-    QProcess p;
+    ChildProcess p;
     p.start(QStringLiteral("mosquitto_pub"), {QStringLiteral("-h"), host(), QStringLiteral("-p"),
                                               QString::number(m_port), QStringLiteral("-t"), topic,
                                               QStringLiteral("-r"), QStringLiteral("-n")});

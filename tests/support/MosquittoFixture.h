@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include "support/ChildProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -74,7 +76,7 @@ public:
 
 private:
     void drain();
-    QProcess m_proc;
+    ChildProcess m_proc;
     QByteArray m_buf;
     QList<WatchedMessage> m_msgs;
     bool m_subscribed = false;
@@ -99,7 +101,7 @@ public:
 
 private:
     void drain();
-    QProcess m_proc;
+    ChildProcess m_proc;
     QByteArray m_buf;
     QStringList m_lines;
 };

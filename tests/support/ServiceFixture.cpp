@@ -1,5 +1,7 @@
 #include "support/ServiceFixture.h"
 
+#include "support/ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -65,7 +67,7 @@ void ServiceFixture::setSetting(const QString &groupKey, const QString &value) c
 
 QProcess *ServiceFixture::start(const QStringList &arguments, const QString &programPath)
 {
-    auto *p = new QProcess;
+    auto *p = new ChildProcess;
     p->setProcessEnvironment(m_env);
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->start(programPath.isEmpty() ? program() : programPath, arguments);
@@ -75,7 +77,7 @@ QProcess *ServiceFixture::start(const QStringList &arguments, const QString &pro
 
 int ServiceFixture::run(const QStringList &arguments, QString *output, const QString &programPath)
 {
-    QProcess p;
+    ChildProcess p;
     p.setProcessEnvironment(m_env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programPath.isEmpty() ? program() : programPath, arguments);

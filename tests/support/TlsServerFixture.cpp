@@ -1,5 +1,7 @@
 #include "TlsServerFixture.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +28,7 @@ TlsServerFixture::~TlsServerFixture()
 
 bool TlsServerFixture::openssl(const QStringList &arguments)
 {
-    QProcess p;
+    ChildProcess p;
     p.setWorkingDirectory(m_dir.path());
     p.start(QStringLiteral("openssl"), arguments);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -83,7 +85,7 @@ bool TlsServerFixture::makeLeaf(const QString &name, const QStringList &altNames
 bool TlsServerFixture::serve(const QString &leaf, bool withCa)
 {
     stop();
-    m_server = std::make_unique<QProcess>();
+    m_server = std::make_unique<ChildProcess>();
     m_server->setWorkingDirectory(m_dir.path());
     QStringList args{QStringLiteral("s_server"),
                      QStringLiteral("-accept"),
