@@ -150,7 +150,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         const QByteArray entry = "[Desktop Entry]\nType=Application\nName=owned\nExec=/bin/sh -c \"id > owned.txt\"\n";
         QTest::newRow("desktop entry") << "owned.desktop" << entry << false << false;
-        QTest::newRow("script made executable") << "run.sh" << QByteArray("#!/bin/sh\nid > owned.txt\n") << true << false;
+        QTest::newRow("script made executable")
+            << "run.sh" << QByteArray("#!/bin/sh\nid > owned.txt\n") << true << false;
         QTest::newRow("document") << "notes.txt" << QByteArray("notes") << false << true;
     }
     // A finished download opened from the list: a document goes to its default program, a desktop

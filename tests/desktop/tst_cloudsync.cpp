@@ -1,6 +1,8 @@
 #include "SyncDesktop.h"
 #include "support/WebTestMain.h"
 
+#include <QPointer>
+
 // The signed-in desktop against a real lumora-cloud, driven through the login card and the
 // desktop's own buttons: the sync folder chain, restoring on a second PC, the settings upload
 // on idle, sign-out and the other-device notice and the usage reports.
@@ -23,7 +25,10 @@ private Q_SLOTS:
     void quickSignInKeepsStore();
     void trayQuitUploadsFirst_data();
     void trayQuitUploadsFirst();
+    void windowGoesWithUploadInFlight_data();
+    void windowGoesWithUploadInFlight();
     void shareBadge();
+    void receivedFileTravelsAsArchive_data();
     void receivedFileTravelsAsArchive();
     void brokenChainLoadsLocalDesktop_data();
     void brokenChainLoadsLocalDesktop();
@@ -371,6 +376,53 @@ void TestCloudSync::trayQuitUploadsFirst()
     QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
 }
 
+void TestCloudSync::windowGoesWithUploadInFlight_data()
+{
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("idle upload") << "idle";
+    QTest::newRow("sign-out waiting for it") << "signOut";
+    QTest::newRow("quit waiting for it") << "quit";
+}
+
+// The settings upload is held up by the cloud when the window goes: nothing of the session,
+// the sync or their dialogs is freed twice or touched once freed, and a new window works.
+void TestCloudSync::windowGoesWithUploadInFlight()
+{
+    QFETCH(QString, waiting);
+    m_quits = 0;
+    // Sign-out and quit wait for the upload longer than this case takes, on a slow build too.
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("60000"));
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    changeDatabase();
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}, {"times", 1}}));
+    if (waiting == QLatin1String("idle")) {
+        m_window->onAppFree();
+    } else if (waiting == QLatin1String("signOut")) {
+        QVERIFY(openSignOutQuestion());
+        clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
+    } else {
+        m_window->onMenuCloseAction();
+    }
+    QVERIFY(m_window->desktopSync()->isUploadInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_cloud->requests(kDeleteFile).isEmpty(), 10000);
+    QPointer<MqttLogin> presence = m_window->desktopSession()->mqttLogin();
+    QVERIFY(presence);
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(!presence);
+    QCOMPARE(m_quits, 0);
+
+    // The held reply comes back to nobody; a window made after it signs in and loads.
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    QCOMPARE(m_quits, 0);
+}
+
 void TestCloudSync::shareBadge()
 {
     QVERIFY(m_cloud->seedShare(kPhone, 0, QStringLiteral("a.pptx")));
@@ -394,8 +446,16 @@ void TestCloudSync::shareBadge()
     QVERIFY(m_window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
 }
 
+void TestCloudSync::receivedFileTravelsAsArchive_data()
+{
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("file archive alone") << false;
+    QTest::newRow("with the desktop that holds its tile") << true;
+}
+
 void TestCloudSync::receivedFileTravelsAsArchive()
 {
+    QFETCH(bool, withSettings);
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     // A file that arrived on the desktop sits alone in a receive folder named by its time.
@@ -425,8 +485,14 @@ void TestCloudSync::receivedFileTravelsAsArchive()
     for (const DesktopItemInfo *r : qAsConst(rows))
         stored = stored || (r->getFileId() == tile->getFileId() && r->getUrl() == tile->getUrl());
     QVERIFY(stored);
+    if (withSettings) {
+        // The desktop with the file's tile, as A stores it, goes up too.
+        m_window->onAppFree();
+        QTRY_VERIFY_WITH_TIMEOUT(!storedKey().isEmpty(), 20000);
+    }
 
-    // On another PC the archive comes back as a tile of its own.
+    // On another PC, with its own data root, the archive comes back as one tile, pointing into
+    // that PC's user folder.
     const QString fileId = tile->getFileId();
     delete m_window;
     m_window = nullptr;
@@ -446,7 +512,18 @@ void TestCloudSync::receivedFileTravelsAsArchive()
                              }()),
                              20000);
     QCOMPARE(restored->getType(), int(LumoraEnum::DesktopFile));
+    QVERIFY(userDir().startsWith(m_pcB->dataRoot()));
     QCOMPARE(restored->getPath(), userDir() + QStringLiteral("/2026-03-04-05-06-07/lesson.txt"));
+    // Both archives have come and gone through the staging folders by now.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded() &&
+                                 QDir(userDir()).entryList({QStringLiteral(".sync-*")}, QDir::AllEntries | QDir::Hidden)
+                                     .isEmpty(),
+                             20000);
+    QStringList named;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getName() == QLatin1String("lesson.txt"))
+            named << t->getDesktopItemInfo()->getPath();
+    QCOMPARE(named, QStringList{restored->getPath()});
     QFile copy(restored->getPath());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("a lesson"));
