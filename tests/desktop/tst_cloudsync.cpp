@@ -1,42 +1,140 @@
-#include "SyncDesktop.h"
-#include "support/WebTestMain.h"
+// The signed-in desktop against a real lumora-cloud: the folder chain, restoring, sign-out and
+// the usage reports (refused archives and stores are in cloudsync_archives.cpp).
+#include "cloudsync_fixture.h"
 
-#include <QPointer>
-
-// The signed-in desktop against a real lumora-cloud, driven through the login card and the
-// desktop's own buttons: the sync folder chain, restoring on a second PC, the settings upload
-// on idle, sign-out and the other-device notice and the usage reports.
-class TestCloudSync : public QObject, public SyncDesktop
+void TestCloudSync::initTestCase()
 {
-    Q_OBJECT
-private Q_SLOTS:
-    void initTestCase() { startSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-    void firstSignInMakesFolderAndDesktop();
-    void secondPcRestoresTileForTile();
-    void idleSendsNothingWithoutCause();
-    void signOutQuestionTexts_data();
-    void signOutQuestionTexts();
-    void signOutUploadsChangedDatabase();
-    void signOutGivesUpOnSilentCloud();
-    void signOutDeleteErrorIsQuiet();
-    void otherDeviceSignsOutWithoutUpload();
-    void quickSignInKeepsStore();
-    void trayQuitUploadsFirst_data();
-    void trayQuitUploadsFirst();
-    void windowGoesWithUploadInFlight_data();
-    void windowGoesWithUploadInFlight();
-    void shareBadge();
-    void receivedFileTravelsAsArchive_data();
-    void receivedFileTravelsAsArchive();
-    void brokenChainLoadsLocalDesktop_data();
-    void brokenChainLoadsLocalDesktop();
-    void lostRestoreDownloadLoadsLocalDesktop();
-    void usageReportFields();
-    void usageOutageKeepsOneRetry_data();
-    void usageOutageKeepsOneRetry();
-};
+    QVERIFY(m_tmp.isValid());
+    qRegisterMetaType<QList<BaseItemView *>>();
+    qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("xdg")).toUtf8());
+    m_brokerPort = refusingTcpPort();
+    DesktopSession::setQuitHandler([this] { ++m_quits; });
+}
+
+void TestCloudSync::init()
+{
+    m_cloud = std::make_unique<CloudFixture>();
+    QVERIFY2(m_cloud->start({QStringLiteral("--demo")}), qPrintable(m_cloud->error()));
+    m_pcA = std::make_unique<Pc>();
+    m_pcB = std::make_unique<Pc>();
+    usePc(*m_pcA);
+}
+
+void TestCloudSync::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_cloud.reset();
+    m_pcA.reset();
+    m_pcB.reset();
+}
+
+void TestCloudSync::usePc(Pc &pc, bool dataSame)
+{
+    AppSettings::setSettingsFilePath(pc.ini());
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("Mqtt/brokerPort"), QString::number(m_brokerPort)},
+        {QStringLiteral("Setting/dataRoot"), pc.dataRoot()},
+        {QStringLiteral("Setting/dataSame"), dataSame ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("Desktop/usageRetryMs"), QStringLiteral("400")},
+        // Long enough for any upload on a loaded machine; the cases that give up shorten it.
+        {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("120000")},
+        {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
+    };
+    for (const auto &v : values)
+        AppSettings::writeIniValue(v.first.section('/', 0, 0), v.first.section('/', 1), v.second);
+    m_cloud->writeSettings(pc.ini());
+    DataBase::getInstance()->closeDatabases();
+    DataBase::getInstance()->setFolder(pc.dir.path());
+}
+
+DesktopWindow *TestCloudSync::newWindow()
+{
+    auto *w = new DesktopWindow;
+    w->show();
+    return w;
+}
+
+void TestCloudSync::typeSignIn(DesktopWindow *w, const QString &phone, const QString &password)
+{
+    LoginView *view = w->loginViewWidget();
+    auto *editPhone = view->findChild<QLineEdit *>(QStringLiteral("editPhone"));
+    auto *editPwd = view->findChild<QLineEdit *>(QStringLiteral("editPwd"));
+    auto *btnLogin = view->findChild<QPushButton *>(QStringLiteral("btnLogin"));
+    QVERIFY(editPhone && editPwd && btnLogin);
+    editPhone->clear();
+    editPwd->clear();
+    QTest::keyClicks(editPhone, phone);
+    QTest::keyClicks(editPwd, password);
+    QVERIFY(btnLogin->isEnabled());
+    QTest::mouseClick(btnLogin, Qt::LeftButton);
+}
+
+bool TestCloudSync::signInAndLoad(DesktopWindow *w)
+{
+    typeSignIn(w, kPhone, kPassword);
+    QSignalSpy loaded(w->desktopLoader(), &DesktopLoader::signalDesktopLoaded);
+    const bool ok = loaded.wait(20000) || w->desktopSync()->isDesktopLoaded();
+    if (!ok) {
+        QStringList paths;
+        for (const QJsonValue &v : m_cloud->requests())
+            paths << v.toObject().value("path").toString();
+        qWarning() << "not loaded; requests:" << paths << "toast:" << w->desktopToast()->text()
+                   << w->loginViewWidget()->toastWidget()->text();
+    }
+    return ok;
+}
+
+void TestCloudSync::clickButton(QWidget *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+PublicDialog *TestCloudSync::openSignOutQuestion()
+{
+    auto *btnLogout = button("btnLogout");
+    if (!btnLogout || !btnLogout->isVisible())
+        return nullptr;
+    QTest::mouseClick(btnLogout, Qt::LeftButton);
+    LogoutDialog *popup = m_window->desktopSession()->logoutDialog();
+    if (!popup || !popup->isVisible())
+        return nullptr;
+    auto *confirm = popup->findChild<QPushButton *>(QStringLiteral("btnLogout"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    return m_window->desktopSession()->logoutConfirmDialog();
+}
+
+void TestCloudSync::changeDatabase()
+{
+    DesktopItemInfo clock;
+    clock.setType(LumoraEnum::Clock);
+    clock.setName(QStringLiteral("时钟"));
+    clock.setPath(QStringLiteral("时钟"));
+    QVERIFY(m_window->onAppPanelItemAdded(&clock));
+}
+
+void TestCloudSync::settle()
+{
+    QVERIFY(m_window->desktopSync()->databaseChanged());
+    m_window->onAppFree();
+    QVERIFY(m_window->desktopSync()->isUploadInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->desktopSync()->isUploadInFlight(), 20000);
+    QVERIFY(!storedKey().isEmpty());
+    QVERIFY(!m_window->desktopSync()->databaseChanged());
+}
+
+QString TestCloudSync::storedKey() const
+{
+    QString v;
+    AppSettings::readIniValue(QStringLiteral("sync"), DesktopSync::settingsKey(), v);
+    return v;
+}
 
 void TestCloudSync::firstSignInMakesFolderAndDesktop()
 {
@@ -423,6 +521,65 @@ void TestCloudSync::windowGoesWithUploadInFlight()
     QCOMPARE(m_quits, 0);
 }
 
+// Two receive folders made in one second are "T" and "T-2": each upload goes to the tile of its
+// own folder, and "T-2.tar.gz" is no archive of "T".
+void TestCloudSync::uploadCreditedToItsOwnTile()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    const QString t = QStringLiteral("2026-03-04-05-06-08");
+    QList<const DesktopItemInfo *> tiles;
+    for (const QString &folder : {t, t + QStringLiteral("-2")}) {
+        writeFile(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"), folder.toUtf8());
+        DesktopItemInfo file;
+        file.setType(LumoraEnum::DesktopFile);
+        file.setName(QStringLiteral("item.txt"));
+        file.setPath(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"));
+        QVERIFY(m_window->onAppPanelItemAdded(&file));
+        for (const BaseItemView *v : m_window->signedInTiles())
+            if (v->getDesktopItemInfo()->getPath() == file.getPath())
+                tiles << v->getDesktopItemInfo();
+    }
+    QCOMPARE(tiles.size(), 2);
+    // The later folder's archive finishes first.
+    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t + QStringLiteral("-2"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requestBodies(kMerge).size() == 1, 20000);
+    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!tiles[0]->getFileId().isEmpty() && !tiles[1]->getFileId().isEmpty(), 20000);
+    QVERIFY(tiles[0]->getFileId() != tiles[1]->getFileId());
+    // Each tile's id is that of its own folder's archive, as the cloud lists them.
+    const QJsonObject listing =
+        m_cloud->api("POST", kList, {{"folderId", m_window->desktopSync()->syncFolderId()}, {"loginFlag", 6}},
+                     PublicUtils::getInstance()->getUserInfo()->getToken());
+    QHash<QString, QString> idOfName;
+    for (const QJsonValue &v : listing.value("data").toObject().value("file").toArray()) {
+        const QJsonValue id = v.toObject().value("fileId");
+        idOfName.insert(v.toObject().value("fileName").toString(),
+                        id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString());
+    }
+    QCOMPARE(tiles[0]->getFileId(), idOfName.value(t + QStringLiteral(".tar.gz")));
+    QCOMPARE(tiles[1]->getFileId(), idOfName.value(t + QStringLiteral("-2.tar.gz")));
+}
+
+// A download cut short (a full disk) leaves its staging folder and part file; the next start
+// removes them.
+void TestCloudSync::leftStagingGoesAtNextSignIn()
+{
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    const QString left = userDir() + QStringLiteral("/.sync-4242-1");
+    writeFile(left + QStringLiteral("/2026-01-01-10-00-05.tar.gz.tmp"), QByteArray(4096, 'p'));
+    delete m_window;
+    m_window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
+    m_window = newWindow();
+    QVERIFY(signInAndLoad(m_window));
+    QVERIFY(!QFileInfo::exists(left));
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
+             QStringList());
+}
+
 void TestCloudSync::shareBadge()
 {
     QVERIFY(m_cloud->seedShare(kPhone, 0, QStringLiteral("a.pptx")));
@@ -618,4 +775,3 @@ void TestCloudSync::usageOutageKeepsOneRetry()
 }
 
 LUMORA_WEB_TEST_MAIN(TestCloudSync)
-#include "tst_cloudsync.moc"

@@ -1,28 +1,7 @@
-#include "SyncDesktop.h"
-#include "support/WebTestMain.h"
+// Archives and stores from the cloud that the desktop refuses, and entries that came from it.
+#include "cloudsync_fixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
-// What comes from the cloud sync folder is peer input: hostile archives and stores, desktop
-// entries in received items, uploads credited to their own tile, and what a cut download leaves.
-class TestSyncArchives : public QObject, public SyncDesktop
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void initTestCase() { startSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-    void hostileArchivesRefused_data();
-    void hostileArchivesRefused();
-    void restoredStoreChecked_data();
-    void restoredStoreChecked();
-    void receivedEntryFromCloudNeverRuns();
-    void uploadCreditedToItsOwnTile();
-    void leftStagingGoesAtNextSignIn();
-};
-
-void TestSyncArchives::hostileArchivesRefused_data()
+void TestCloudSync::hostileArchivesRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("climbing member") << "climb";
@@ -32,7 +11,7 @@ void TestSyncArchives::hostileArchivesRefused_data()
     QTest::newRow("two top-level entries") << "twotop";
 }
 
-void TestSyncArchives::hostileArchivesRefused()
+void TestCloudSync::hostileArchivesRefused()
 {
     QFETCH(QString, kind);
     QTemporaryDir work;
@@ -99,7 +78,7 @@ void TestSyncArchives::hostileArchivesRefused()
     QVERIFY(!QFileInfo::exists(m_pcA->dataRoot() + QStringLiteral("/x")));
 }
 
-void TestSyncArchives::restoredStoreChecked_data()
+void TestCloudSync::restoredStoreChecked_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("text with the store's name") << "text";
@@ -110,7 +89,7 @@ void TestSyncArchives::restoredStoreChecked_data()
 // A settings archive whose one file has the store's name but is no store of this program is
 // refused: the local store stays, the teacher is told once, and the same archive is not offered
 // again at the next sign-in.
-void TestSyncArchives::restoredStoreChecked()
+void TestCloudSync::restoredStoreChecked()
 {
     QFETCH(QString, kind);
     QTemporaryDir work;
@@ -177,7 +156,7 @@ void TestSyncArchives::restoredStoreChecked()
 
 // A desktop entry that came in a received item's archive from the cloud becomes a tile; a click
 // on it tells the teacher it came from outside and runs nothing.
-void TestSyncArchives::receivedEntryFromCloudNeverRuns()
+void TestCloudSync::receivedEntryFromCloudNeverRuns()
 {
     QTemporaryDir work;
     const QString owned = m_tmp.filePath(QStringLiteral("owned.txt"));
@@ -210,64 +189,3 @@ void TestSyncArchives::receivedEntryFromCloudNeverRuns()
     QVERIFY(!QFileInfo::exists(owned));
 }
 
-// Two receive folders made in one second are "T" and "T-2": each upload goes to the tile of its
-// own folder, and "T-2.tar.gz" is no archive of "T".
-void TestSyncArchives::uploadCreditedToItsOwnTile()
-{
-    m_window = newWindow();
-    QVERIFY(signInAndLoad(m_window));
-    const QString t = QStringLiteral("2026-03-04-05-06-08");
-    QList<const DesktopItemInfo *> tiles;
-    for (const QString &folder : {t, t + QStringLiteral("-2")}) {
-        writeFile(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"), folder.toUtf8());
-        DesktopItemInfo file;
-        file.setType(LumoraEnum::DesktopFile);
-        file.setName(QStringLiteral("item.txt"));
-        file.setPath(userDir() + QLatin1Char('/') + folder + QStringLiteral("/item.txt"));
-        QVERIFY(m_window->onAppPanelItemAdded(&file));
-        for (const BaseItemView *v : m_window->signedInTiles())
-            if (v->getDesktopItemInfo()->getPath() == file.getPath())
-                tiles << v->getDesktopItemInfo();
-    }
-    QCOMPARE(tiles.size(), 2);
-    // The later folder's archive finishes first.
-    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t + QStringLiteral("-2"), false);
-    QTRY_VERIFY_WITH_TIMEOUT(m_cloud->requestBodies(kMerge).size() == 1, 20000);
-    m_window->askSyncToCloud(userDir() + QLatin1Char('/') + t, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!tiles[0]->getFileId().isEmpty() && !tiles[1]->getFileId().isEmpty(), 20000);
-    QVERIFY(tiles[0]->getFileId() != tiles[1]->getFileId());
-    // Each tile's id is that of its own folder's archive, as the cloud lists them.
-    const QJsonObject listing =
-        m_cloud->api("POST", kList, {{"folderId", m_window->desktopSync()->syncFolderId()}, {"loginFlag", 6}},
-                     PublicUtils::getInstance()->getUserInfo()->getToken());
-    QHash<QString, QString> idOfName;
-    for (const QJsonValue &v : listing.value("data").toObject().value("file").toArray()) {
-        const QJsonValue id = v.toObject().value("fileId");
-        idOfName.insert(v.toObject().value("fileName").toString(),
-                        id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString());
-    }
-    QCOMPARE(tiles[0]->getFileId(), idOfName.value(t + QStringLiteral(".tar.gz")));
-    QCOMPARE(tiles[1]->getFileId(), idOfName.value(t + QStringLiteral("-2.tar.gz")));
-}
-
-// A download cut short (a full disk) leaves its staging folder and part file; the next start
-// removes them.
-void TestSyncArchives::leftStagingGoesAtNextSignIn()
-{
-    m_window = newWindow();
-    QVERIFY(signInAndLoad(m_window));
-    const QString left = userDir() + QStringLiteral("/.sync-4242-1");
-    writeFile(left + QStringLiteral("/2026-01-01-10-00-05.tar.gz.tmp"), QByteArray(4096, 'p'));
-    delete m_window;
-    m_window = nullptr;
-    DataBase::getInstance()->closeDatabases();
-    PublicUtils::getInstance()->clearUserInfo();
-    m_window = newWindow();
-    QVERIFY(signInAndLoad(m_window));
-    QVERIFY(!QFileInfo::exists(left));
-    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
-             QStringList());
-}
-
-LUMORA_WEB_TEST_MAIN(TestSyncArchives)
-#include "tst_syncarchives.moc"
