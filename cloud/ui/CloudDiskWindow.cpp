@@ -19,6 +19,8 @@
 #include "core/ui/Toast.h"
 #include "core/ui/WebViewSupport.h"
 #include "platform/OnScreenKeyboard.h"
+#include "platform/ProgramRunner.h"
+#include "tiles/ItemOpenRule.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -558,8 +560,16 @@ void CloudDiskWindow::onOpenFile(const QString &id)
         if (row->getTaskId() == id)
             path = row->getFilePath();
     qDeleteAll(rows);
-    if (!path.isEmpty())
-        FileUtils::openLocalFile(path);
+    if (path.isEmpty())
+        return;
+    // A download came from the cloud: a desktop entry or program in it never runs, and the
+    // desktop's default handler would start one.
+    const QFileInfo file(path);
+    if (ProgramRunner::isDesktopEntry(path) || (file.isFile() && file.isExecutable())) {
+        showToast(QString::fromUtf8(ItemOpenRule::kFromPeer));
+        return;
+    }
+    FileUtils::openLocalFile(path);
 }
 
 void CloudDiskWindow::onOpenFolder(const QString &)

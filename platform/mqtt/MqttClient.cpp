@@ -34,7 +34,7 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
     qint64 pendingLimit = MqttClient::kMaxPendingBytes;
     qint64 dropped = 0;
     qint64 pendingBytes = 0;   // payloads in `events`
-    qint64 burstBytes = 0;     // the most pendingBytes held since the queue was last empty
+    qint64 untrimmedBytes = 0; // payloads handed over since the heap was last trimmed
     bool droppedInBurst = false;
     // Publications with QoS 1 or 2 of the current connection attempt not yet acknowledged, and
     // what starts a disconnect once they are.
@@ -87,7 +87,7 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
             return;
         }
         pendingBytes += payloadBytes;
-        burstBytes = std::max(burstBytes, pendingBytes);
+        untrimmedBytes += payloadBytes;
         events.push_back(std::move(fn));
         sizes.push_back(payloadBytes);
         if (events.size() > 1)
@@ -124,16 +124,17 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
                 if (!alive)
                     return;
                 if (events.empty()) {
-                    trim = burstBytes >= MqttClient::kTrimAfterBytes;
-                    burstBytes = 0;
+                    trim = untrimmedBytes >= MqttClient::kTrimAfterBytes;
+                    if (trim)
+                        untrimmedBytes = 0;
                     droppedInBurst = false;
                 } else if (handled >= MqttClient::kSliceEvents || slice.elapsed() >= MqttClient::kSliceMs) {
                     wake();
                     return;
                 }
             }
-            // The burst's payloads were freed into the heaps of this thread and Paho's, whose
-            // free pages would otherwise stay with the process.
+            // The payloads were freed into the heaps of this thread and Paho's, whose free pages
+            // would otherwise stay with the process.
             if (trim)
                 malloc_trim(0);
         }

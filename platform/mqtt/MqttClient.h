@@ -32,7 +32,7 @@ public:
     static constexpr int kSliceMs = 8;
     // Bytes of messages waiting for the owner's thread; what arrives beyond is dropped.
     static constexpr qint64 kMaxPendingBytes = 64 * 1024 * 1024;
-    // A burst that held this much is followed by handing the freed heap back to the system.
+    // Once this much was handed over, the freed heap goes back to the system when the queue is empty.
     static constexpr qint64 kTrimAfterBytes = 4 * 1024 * 1024;
 
     explicit MqttClient(QObject *parent = nullptr);

@@ -6,7 +6,9 @@
 #include "cloud/ui/CloudDiskWindow.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "support/UrlRecorder.h"
 #include "support/WebTestMain.h"
+#include "tiles/ItemOpenRule.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -138,6 +140,46 @@ private Q_SLOTS:
         QCOMPARE(rowStatus(report, 2), QStringLiteral("success"));
         m_window->onClearAllFile();
         QCOMPARE(rowStatus(report, 2), QStringLiteral("<no row>"));
+    }
+
+    void openedDownloadNeverRuns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("executable"); // made so after the download
+        QTest::addColumn<bool>("opens");
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=owned\nExec=/bin/sh -c \"id > owned.txt\"\n";
+        QTest::newRow("desktop entry") << "owned.desktop" << entry << false << false;
+        QTest::newRow("script made executable")
+            << "run.sh" << QByteArray("#!/bin/sh\nid > owned.txt\n") << true << false;
+        QTest::newRow("document") << "notes.txt" << QByteArray("notes") << false << true;
+    }
+    // A finished download opened from the list: a document goes to its default program, a desktop
+    // entry or program is refused with a word to the teacher and handed to nobody.
+    void openedDownloadNeverRuns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, executable);
+        QFETCH(bool, opens);
+        QVERIFY(write(m_stand.served(QStringLiteral("w/") + name), bytes));
+        const QString url = m_stand.fileUrl(QStringLiteral("w/") + name);
+        m_window->downloadFile(url, name, bytes.size());
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(url, 2), QStringLiteral("success"), 20000);
+        const QString path = FileUtils::getDownloadDir() + QLatin1Char('/') + name;
+        QVERIFY(QFileInfo::exists(path));
+        if (executable)
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+        m_window->toast()->hide();
+        UrlRecorder opened({QStringLiteral("file")});
+        m_window->onOpenFile(url);
+        if (opens) {
+            QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+            QCOMPARE(toastText(), QString());
+        } else {
+            QCOMPARE(opened.urls, QList<QUrl>());
+            QCOMPARE(toastText(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+        }
     }
 
     // An upload after the quota check: its row and its progress, with no page shown.

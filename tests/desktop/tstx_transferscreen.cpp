@@ -1,6 +1,9 @@
 #include "BoardDesktop.h"
 #include "desktop/DesktopTransfers.h"
 #include "filemanager/TransferProgressWindow.h"
+#include "core/ui/Toast.h"
+#include "tiles/DesktopItemView.h"
+#include "tiles/ItemOpenRule.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QScreen>
@@ -16,7 +19,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         env.start({{QStringLiteral("期中复习 课件.pptx"), patternBytes(2 * 1024 * 1024, 8)},
-                   {QStringLiteral("作业/第一题.txt"), QByteArray("一")}});
+                   {QStringLiteral("作业/第一题.txt"), QByteArray("一")},
+                   {QStringLiteral("工具.desktop"), QByteArray("[Desktop Entry]\nType=Application\nName=工具\nExec=/bin/true\n")}});
         QVERIFY(!QTest::currentTestFailed());
     }
     void cleanupTestCase() { env.close(); }
@@ -40,6 +44,21 @@ private Q_SLOTS:
         QVERIFY(QRect(env.cellPoint(15, 1) - QPoint(60, 60), QSize(120, 120)).contains(centre));
         QTRY_VERIFY_WITH_TIMEOUT(env.window->desktopTransfers()->transferWindows().isEmpty(), 15000);
         shot(QStringLiteral("android-copy-tile.png"));
+    }
+
+    // A desktop entry from the board is a tile like any file; a click on it says where it came from.
+    void receivedEntryRefusedOnScreen()
+    {
+        QVERIFY(!env.dropText(BoardDesktop::kRoot + QStringLiteral("工具.desktop"), 14, 2));
+        BaseItemView *tile = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tile = env.tileAt(3360, 510)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(env.window->desktopTransfers()->transferWindows().isEmpty(), 15000);
+        auto *view = qobject_cast<DesktopItemView *>(tile);
+        QVERIFY(view && tile->isVisible());
+        QTest::mouseClick(env.window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(env.window, tile->rect().center()));
+        QTRY_VERIFY(view->itemToast()->isVisible());
+        QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+        shot(QStringLiteral("received-entry-refused.png"));
     }
 
 private:

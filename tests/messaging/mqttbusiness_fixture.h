@@ -3,7 +3,6 @@
 // The desktop's Android link against a real mosquitto and lumora-board: what the test cases of
 // this program share.
 #include "support/MosquittoFixture.h"
-#include "support/PictureBytes.h"
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
 #include "core/DirInfo.h"
@@ -38,15 +37,6 @@ inline const QString kStatusTopic = QStringLiteral("/edu/dsf/bs/status/") + kId;
 inline const QString kRoot = QStringLiteral("/storage/emulated/0/");
 inline const QString kSender =
     QStringLiteral(R"("sender":{"uuid":"00E04C680123_viveridurede","name":"Teacher","username":"Teacher","nickname":"Teacher","avatar":""})");
-
-inline QString compact(const QJsonObject &o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-inline QString compact(const QJsonArray &a)
-{
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
 
 // The envelope the desktop writes, with the id left as a pattern.
 inline QRegularExpression golden(const QString &type, const QString &action, const QString &data)
@@ -118,8 +108,6 @@ private Q_SLOTS:
     void incoming_data();
     void incoming();
     void appInstallAndUninstall();
-    void peerPicturesBounded_data();
-    void peerPicturesBounded();
     void copyToWindowsReportsProgress();
     void compassStartsSiblings_data();
     void compassStartsSiblings();

@@ -1,6 +1,8 @@
 // Hostile broker messages at the desktop's Android link, with the heap in use measured around
-// them: whatever a publisher sends, the program keeps none of it.
+// them: whatever a publisher sends, the program keeps none of it; pictures beyond an icon's size
+// are never decoded.
 #include "support/MosquittoFixture.h"
+#include "support/PictureBytes.h"
 
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
@@ -11,7 +13,9 @@
 #include "messaging/MqttTopic.h"
 #include "platform/Registry.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -137,6 +141,59 @@ private Q_SLOTS:
         QVERIFY(!log.contains(mac));
     }
 
+    void peerPicturesBounded_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("decoded"); // invalid: refused, the entry has no picture
+        QTest::newRow("96 px") << PictureBytes::png({96, 96}) << QSize(96, 96);
+        QTest::newRow("512 px, the largest icon") << PictureBytes::png({512, 512}) << QSize(512, 512);
+        QTest::newRow("513 px wide") << PictureBytes::png({513, 20}) << QSize();
+        QTest::newRow("1200 px high") << PictureBytes::png({30, 1200}) << QSize();
+        QTest::newRow("142 bytes declaring 16000 x 16000") << PictureBytes::pngDeclaring({16000, 16000}) << QSize();
+        QTest::newRow("not a picture") << QByteArray("not a picture at all") << QSize();
+    }
+    // Icons in an install report, an app list and a listing are decoded only within an icon's
+    // size: a picture's header is read before any of its pixels are given memory.
+    void peerPicturesBounded()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, decoded);
+        const QString icon = QString::fromLatin1(picture.toBase64());
+        PublicUtils::getInstance()->clearAndroidApps();
+        auto link = std::make_unique<MqttBusiness>(QString());
+        QTRY_VERIFY(link->isConnected());
+        QVERIFY(waitSubscribed(MqttTopic::AppInfo + W));
+        QVERIFY(waitSubscribed(MqttTopic::DirInfo + W));
+        QSignalSpy installed(link.get(), &MqttBusiness::signalInstallAnAppSuccess);
+        QSignalSpy listed(link.get(), &MqttBusiness::signalGetAnAppSuccess);
+        QSignalSpy listing(link.get(), &MqttBusiness::signalAndoidDirInfos);
+        const auto sizeOf = [](const QPixmap &p) { return p.isNull() ? QSize() : p.size(); };
+        const auto envelope = [](const char *type, const char *action, const QJsonValue &data) {
+            return QJsonDocument(QJsonObject{{"type", type}, {"action", action}, {"data", data}}).toJson(QJsonDocument::Compact);
+        };
+
+        const QJsonObject app{{"appname", "大图"}, {"packagename", "com.example.big"}, {"appicon", icon}, {"taskId", 7}};
+        QVERIFY(m_broker.publish(MqttTopic::AppInfo + W, envelope("appinfo", "install", app)));
+        QTRY_COMPARE(installed.size(), 1);
+        QCOMPARE(sizeOf(installed.at(0).at(1).value<AndroidAppInfo *>()->getIcon()), decoded);
+
+        QVERIFY(m_broker.publish(MqttTopic::AppInfo + W, envelope("appinfo", "ack", QJsonArray{app})));
+        QTRY_COMPARE(listed.size(), 1);
+        QCOMPARE(PublicUtils::getInstance()->getAndroidApps().size(), 1);
+        QCOMPARE(sizeOf(PublicUtils::getInstance()->getAndroidApps().at(0)->getIcon()), decoded);
+
+        const QJsonObject entry{{"name", "大图.png"}, {"type", "file"}, {"size", 1}, {"time", 1711600000000LL},
+                                {"path", "/storage/emulated/0/大图.png"}, {"icon", icon}};
+        QVERIFY(m_broker.publish(MqttTopic::DirInfo + W,
+                                 envelope("dirinfo", "ack", QJsonObject{{"dir", "/storage/emulated/0/"},
+                                                                        {"fileList", QJsonArray{entry}}})));
+        QTRY_COMPARE(listing.size(), 1);
+        const auto list = listing.at(0).at(1).value<QList<QSharedPointer<DirInfo>>>();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(sizeOf(list.at(0)->getPixmap()), decoded);
+        PublicUtils::getInstance()->clearAndroidApps();
+    }
+
     void hostileMessagesKeepNoMemory()
     {
         auto link = std::make_unique<MqttBusiness>(QString());
@@ -194,6 +251,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostileMqtt)
+QTEST_MAIN(TestHostileMqtt)
 
 #include "tst_hostilemqtt.moc"

@@ -583,53 +583,6 @@ void TestMqttBusiness::appInstallAndUninstall()
     QVERIFY(PublicUtils::getInstance()->getAndroidApps().isEmpty());
 }
 
-void TestMqttBusiness::peerPicturesBounded_data()
-{
-    QTest::addColumn<QByteArray>("picture");
-    QTest::addColumn<QSize>("decoded"); // invalid: refused, the entry has no picture
-    QTest::newRow("96 px") << PictureBytes::png({96, 96}) << QSize(96, 96);
-    QTest::newRow("512 px, the largest icon") << PictureBytes::png({512, 512}) << QSize(512, 512);
-    QTest::newRow("513 px wide") << PictureBytes::png({513, 20}) << QSize();
-    QTest::newRow("1200 px high") << PictureBytes::png({30, 1200}) << QSize();
-    QTest::newRow("142 bytes declaring 16000 x 16000") << PictureBytes::pngDeclaring({16000, 16000}) << QSize();
-    QTest::newRow("not a picture") << QByteArray("not a picture at all") << QSize();
-}
-
-// Icons in an install report, an app list and a listing are decoded only within an icon's size:
-// a picture's header is read before any of its pixels are given memory.
-void TestMqttBusiness::peerPicturesBounded()
-{
-    QFETCH(QByteArray, picture);
-    QFETCH(QSize, decoded);
-    const QString icon = QString::fromLatin1(picture.toBase64());
-    auto link = makeLink();
-    QSignalSpy listed(link.get(), &MqttBusiness::signalGetAnAppSuccess);
-    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000); // the board's own list, on its "on"
-    QSignalSpy installed(link.get(), &MqttBusiness::signalInstallAnAppSuccess);
-    QSignalSpy listing(link.get(), &MqttBusiness::signalAndoidDirInfos);
-    const auto sizeOf = [](const QPixmap &p) { return p.isNull() ? QSize() : p.size(); };
-
-    const QJsonObject app{{"appname", "大图"}, {"packagename", "com.example.big"}, {"appicon", icon}, {"taskId", 7}};
-    QVERIFY(board->send(QStringLiteral("send /edu/dsf/appinfo/%1 appinfo install %2").arg(W, compact(app))));
-    QTRY_COMPARE(installed.size(), 1);
-    QCOMPARE(sizeOf(installed.at(0).at(1).value<AndroidAppInfo *>()->getIcon()), decoded);
-
-    QVERIFY(board->send(QStringLiteral("send /edu/dsf/appinfo/%1 appinfo ack %2").arg(W, compact(QJsonArray{app}))));
-    QTRY_COMPARE(listed.size(), 2);
-    QCOMPARE(PublicUtils::getInstance()->getAndroidApps().size(), 1);
-    QCOMPARE(sizeOf(PublicUtils::getInstance()->getAndroidApps().at(0)->getIcon()), decoded);
-
-    const QJsonObject entry{{"name", "大图.png"}, {"type", "file"}, {"size", 1}, {"time", 1711600000000LL},
-                            {"path", kRoot + "大图.png"}, {"icon", icon}};
-    const QJsonObject dir{{"dir", kRoot}, {"fileList", QJsonArray{entry}}};
-    QVERIFY(board->send(QStringLiteral("send /edu/dsf/dirinfo/%1 dirinfo ack %2").arg(W, compact(dir))));
-    QTRY_COMPARE(listing.size(), 1);
-    const auto list = listing.at(0).at(1).value<DirInfoList>();
-    QCOMPARE(list.size(), 1);
-    QCOMPARE(sizeOf(list.at(0)->getPixmap()), decoded);
-    PublicUtils::getInstance()->clearAndroidApps();
-}
-
 void TestMqttBusiness::copyToWindowsReportsProgress()
 {
     // a board of its own, so no stream started by other tests gets in the way

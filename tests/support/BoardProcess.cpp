@@ -53,9 +53,9 @@ bool BoardProcess::takeLine(const QString &prefix, QString *line)
     return false;
 }
 
-bool BoardProcess::waitLine(const QString &prefix, int timeoutMs, QString *line)
+bool BoardProcess::waitLineWith(const QString &prefix, int timeoutMs, QString *line,
+                                const std::function<void(int)> &waitForMore)
 {
-    QSignalSpy more(&m_proc, &QProcess::readyReadStandardOutput);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -64,20 +64,17 @@ bool BoardProcess::waitLine(const QString &prefix, int timeoutMs, QString *line)
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0 || m_proc.state() == QProcess::NotRunning)
             return false;
-        more.wait(int(left));
+        waitForMore(int(left));
     }
+}
+
+bool BoardProcess::waitLine(const QString &prefix, int timeoutMs, QString *line)
+{
+    QSignalSpy more(&m_proc, &QProcess::readyReadStandardOutput);
+    return waitLineWith(prefix, timeoutMs, line, [&more](int ms) { more.wait(ms); });
 }
 
 bool BoardProcess::waitLineHoldingEvents(const QString &prefix, int timeoutMs, QString *line)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (takeLine(prefix, line))
-            return true;
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0 || m_proc.state() == QProcess::NotRunning)
-            return false;
-        m_proc.waitForReadyRead(int(left));
-    }
+    return waitLineWith(prefix, timeoutMs, line, [this](int ms) { m_proc.waitForReadyRead(ms); });
 }

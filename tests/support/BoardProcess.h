@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A running lumora-board, driven by control lines; its output lines are kept for waiting on.
 class BoardProcess
 {
@@ -29,6 +31,8 @@ private:
     void collect();
     // The next untaken line that starts with prefix, from what has been read so far.
     bool takeLine(const QString &prefix, QString *line);
+    // Takes lines until one starts with prefix, calling waitForMore(ms left) between looks.
+    bool waitLineWith(const QString &prefix, int timeoutMs, QString *line, const std::function<void(int)> &waitForMore);
 
     ChildProcess m_proc;
     QByteArray m_partial;

@@ -1,3 +1,4 @@
+#include "support/PictureBytes.h"
 #include "core/DataBase.h"
 #include "core/PublicUtils.h"
 #include "core/SettingInfo.h"
@@ -29,13 +30,7 @@ const QStringList kSignedOut = {QStringLiteral("gbStartUp1"), QStringLiteral("gb
 
 QByteArray pictureBytes(const QColor &colour, const QSize &size, const char *format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return PictureBytes::encoded(size, format, colour);
 }
 
 QByteArray readAll(const QString &path)
