@@ -33,6 +33,14 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 
+# The desktop and the service are single-instance per runtime folder, and a second start finds
+# the desktop there: a demo in a run folder of its own (a second one beside the default) keeps them
+# in that folder, so it neither hands its desktop to the other demo nor is refused its service.
+if [ -z "${LUMORA_RUNTIME_DIR:-}" ] && [ "$RUN_DIR" != "$HOME/.local/share/lumora-demo" ]; then
+  export LUMORA_RUNTIME_DIR="$RUN_DIR/runtime"
+  mkdir -p -m 0700 "$LUMORA_RUNTIME_DIR"
+fi
+
 # A value from the desktop's settings file ("" when missing).
 ini_get() {
   [ -f "$INI" ] || return 0
@@ -246,7 +254,8 @@ for _ in $(seq 600); do
 done
 kill -0 "$desktop" 2>/dev/null || fail "the desktop ended at start; see $LOG_DIR/lumora.log"
 
-printf 'Lumora is running. Sign in as the demo teacher (%s); logs in %s; board control lines (%s --help): echo "status on" > %s; stop with Ctrl+C here or kill %s.\n' \
-  "${TEACHER:-see lumora-cloud --help}" "$LOG_DIR" "$BIN/lumora-board" "$BOARD_PIPE" "$$"
+printf 'Lumora is running. Sign in as the demo teacher (%s); logs in %s; board control lines (%s --help): echo "status on" > %s; second-start commands (README): %s%s open:7; stop with Ctrl+C here or kill %s.\n' \
+  "${TEACHER:-see lumora-cloud --help}" "$LOG_DIR" "$BIN/lumora-board" "$BOARD_PIPE" \
+  "LUMORA_RUNTIME_DIR=${LUMORA_RUNTIME_DIR:-$XDG_RUNTIME_DIR} " "$BIN/Lumora" "$$"
 # The demo ends with the desktop, or with Ctrl+C.
 wait "$desktop" || true
