@@ -41,6 +41,7 @@ const QString kBareBoard = QStringLiteral("0A:1B:2C:3D:4E:60");
 struct Stats
 {
     double seconds = 0;
+    double cpuSeconds = 0; // of this process (every thread) over the round
     std::vector<qint64> ns;
     double rate() const { return ns.size() / seconds; }
     double pct(double p) const
@@ -50,6 +51,24 @@ struct Stats
         return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(p * s.size()))] / 1000.0;
     }
 };
+
+double processCpuSeconds()
+{
+    struct rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A round of one client with this process's CPU time around it: the other client sits idle
+// meanwhile, so the time is the round's own, steady where wall time is not on a busy machine.
+template <typename Runner>
+Stats timedRound(Runner &r, int n)
+{
+    const double before = processCpuSeconds();
+    Stats st = r.run(n);
+    st.cpuSeconds = processCpuSeconds() - before;
+    return st;
+}
 
 bool waitAccepting(quint16 port)
 {
@@ -303,14 +322,15 @@ int main(int argc, char **argv)
     // Rounds alternate which client goes first; a first round of each is not counted.
     std::vector<double> bareRates, linkRates;
     Stats bareAll, linkAll;
+    std::vector<double> bareCpu, linkCpu; // microseconds of CPU a round trip
     for (int round = 0; round <= rounds; ++round) {
         Stats b, l;
         if (round % 2) {
-            l = link.run(n);
-            b = bare.run(n);
+            l = timedRound(link, n);
+            b = timedRound(bare, n);
         } else {
-            b = bare.run(n);
-            l = link.run(n);
+            b = timedRound(bare, n);
+            l = timedRound(link, n);
         }
         if (int(b.ns.size()) != n || int(l.ns.size()) != n) {
             std::fprintf(stderr, "round %d: %d of %d bare and %d link answers\n", round, int(b.ns.size()), n,
@@ -324,6 +344,8 @@ int main(int argc, char **argv)
             continue;
         bareRates.push_back(b.rate());
         linkRates.push_back(l.rate());
+        bareCpu.push_back(b.cpuSeconds * 1e6 / n);
+        linkCpu.push_back(l.cpuSeconds * 1e6 / n);
         bareAll.ns.insert(bareAll.ns.end(), b.ns.begin(), b.ns.end());
         linkAll.ns.insert(linkAll.ns.end(), l.ns.begin(), l.ns.end());
     }
@@ -331,9 +353,12 @@ int main(int argc, char **argv)
     const double bareMedian = median(bareRates), linkMedian = median(linkRates);
     std::printf("round trips: %d rounds of %d each, QoS 2 requests, QoS 0 answers, mosquitto on 127.0.0.1%s\n",
                 rounds, n, reniced ? ", at nice -20" : "");
-    std::printf("%-14s %14s %10s %10s\n", "", "median msgs/s", "p50 us", "p99 us");
-    std::printf("%-14s %14.0f %10.0f %10.0f\n", "bare Paho", bareMedian, bareAll.pct(0.50), bareAll.pct(0.99));
-    std::printf("%-14s %14.0f %10.0f %10.0f\n", "MqttBusiness", linkMedian, linkAll.pct(0.50), linkAll.pct(0.99));
+    std::printf("%-14s %14s %10s %10s %14s\n", "", "median msgs/s", "p50 us", "p99 us", "CPU us a trip");
+    std::printf("%-14s %14.0f %10.0f %10.0f %14.1f\n", "bare Paho", bareMedian, bareAll.pct(0.50), bareAll.pct(0.99),
+                median(bareCpu));
+    std::printf("%-14s %14.0f %10.0f %10.0f %14.1f\n", "MqttBusiness", linkMedian, linkAll.pct(0.50),
+                linkAll.pct(0.99), median(linkCpu));
+    std::printf("CPU a round trip, medians (MqttBusiness / bare): %.2fx\n", median(linkCpu) / median(bareCpu));
     const double ratio = linkMedian / bareMedian;
     std::printf("ratio of medians (MqttBusiness / bare): %.2fx (target at least 0.9x): %s\n", ratio,
                 ratio >= 0.9 ? "met" : "NOT met");

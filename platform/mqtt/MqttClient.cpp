@@ -363,13 +363,31 @@ void onTrace(enum MQTTASYNC_TRACE_LEVELS, char *message)
         r->post([](MqttClient *c) { Q_EMIT c->pingResponseReceived(); });
 }
 
-// Paho formats a trace line for every packet of every client while a trace callback is set, at
-// the cost of a clock read and a formatted line on the path of each message; it is set only while
-// some client has a receiver for its ping answers. Switched under its own lock, never pingLock().
+// Paho formats a line for every packet of every client whenever its trace level lets packets
+// through, with or without a trace callback: a clock read and a formatted line on the path of
+// each message. Packets are traced only while some client has a receiver for its ping answers;
+// otherwise the level lets nothing but fatal lines through. Switched under its own lock, never
+// pingLock().
 std::mutex &traceSwitchLock()
 {
     static std::mutex m;
     return m;
+}
+
+// Called once before the first client is made: no listener yet, so nothing is traced.
+void quietTraceAtFirstClient()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::lock_guard<std::mutex> s(traceSwitchLock());
+        bool listened = false;
+        {
+            std::lock_guard<std::mutex> g(pingLock());
+            listened = !pingListeners().empty();
+        }
+        if (!listened)
+            MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_FATAL);
+    });
 }
 
 void listenForPings(const std::string &clientId, const std::shared_ptr<MqttClientRelay> &relay)
@@ -408,8 +426,10 @@ void stopListeningForPings(const MqttClientRelay *relay)
         }
         none = had && all.empty();
     }
-    if (none)
+    if (none) {
         MQTTAsync_setTraceCallback(nullptr);
+        MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_FATAL);
+    }
 }
 
 } // namespace
@@ -460,6 +480,7 @@ qint64 MqttClient::droppedMessages() const
 
 MqttClient::MqttClient(QObject *parent) : QObject(parent), m_relay(std::make_shared<MqttClientRelay>())
 {
+    quietTraceAtFirstClient();
     m_relay->owner = this;
 }
 
