@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(next->waitForStarted());
         // The new start is the running instance: it answers on the channel, holds the lock, and
         // a later start hands over to it and ends.
-        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", 10000));
+        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", kStartBoundMs));
         QFile lockFile(m_runtime + "/Lumora2.lock");
         QVERIFY(lockFile.open(QIODevice::ReadOnly));
         QCOMPARE(lockFile.readLine().trimmed().toLongLong(), next->processId());
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QProcess *first = startFirst({}, program);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), kStartBoundMs);
         // The window exists once the channel's messages are taken; by then the start-up is done.
-        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", 10000));
+        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", kStartBoundMs));
         QCOMPARE(first->state(), QProcess::Running);
 
         QVERIFY(QFile::exists(app + "/fonts/Extra.otf"));
