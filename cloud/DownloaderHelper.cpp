@@ -6,6 +6,7 @@
 #include "core/PublicUtils.h"
 #include "core/TaskInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,14 +15,27 @@
 
 DownloaderHelper *DownloaderHelper::getInstance()
 {
-    static DownloaderHelper *s = new DownloaderHelper;
+    static DownloaderHelper *s = [] {
+        // As the upload queue: no thread of it outlives the application object.
+        qAddPostRoutine([] { getInstance()->stopThreads(); });
+        return new DownloaderHelper;
+    }();
     return s;
+}
+
+void DownloaderHelper::stopThreads()
+{
+    for (DownloadTask *task : findChildren<DownloadTask *>(QString(), Qt::FindDirectChildrenOnly)) {
+        task->requestInterruption();
+        task->quit();
+        task->wait();
+    }
 }
 
 DownloadTask *DownloaderHelper::makeTask(QObject *receiver, const QString &url, qint64 size, const QString &fileName,
                                          const QString &saveDir, const QString &fileId, bool isSyncTask)
 {
-    auto *task = new DownloadTask;
+    auto *task = new DownloadTask(this);
     task->setUrl(url);
     task->setFileSize(size);
     task->setFileName(fileName);

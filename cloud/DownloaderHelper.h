@@ -35,6 +35,8 @@ public:
     bool cancelAll();
     bool stopAll();
     void clearTasks();
+    // Every task's thread ends its run and is waited for; at the program's end.
+    void stopThreads();
 
     DownloadTask *findTask(const QString &taskId) const;
     int runningCount() const;

@@ -5,20 +5,36 @@
 #include "cloud/UploaderTask.h"
 #include "core/DataBase.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 UploaderHelper *UploaderHelper::getInstance()
 {
-    static UploaderHelper *s = new UploaderHelper;
+    static UploaderHelper *s = [] {
+        // The queue lives to the end of the process; its threads must not: they read globals
+        // that go after the application object.
+        qAddPostRoutine([] { getInstance()->stopThreads(); });
+        return new UploaderHelper;
+    }();
     return s;
+}
+
+void UploaderHelper::stopThreads()
+{
+    // Dropped tasks whose run is still ending are children too.
+    for (UploaderTask *task : findChildren<UploaderTask *>(QString(), Qt::FindDirectChildrenOnly)) {
+        task->requestInterruption();
+        task->quit();
+        task->wait();
+    }
 }
 
 UploaderTask *UploaderHelper::makeTask(QObject *owner, const QString &filePath, const QString &folderId,
                                        int loginFlag)
 {
-    auto *task = new UploaderTask;
+    auto *task = new UploaderTask(this);
     task->setFilePath(filePath);
     task->setFolderId(folderId);
     task->setLoginFlag(loginFlag);

@@ -34,6 +34,8 @@ public:
     bool cancelAll();
     void clearTasks();
     int runningCount() const;
+    // Every task's thread ends its run and is waited for; at the program's end.
+    void stopThreads();
 
 Q_SIGNALS:
     // In this order: the file's cloud URL, the local path, the cloud file id, the sync flag.

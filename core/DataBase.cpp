@@ -2,12 +2,12 @@
 
 #include "core/DesktopItemInfo.h"
 #include "core/PictureDecoder.h"
+#include "core/PictureEncoder.h"
 #include "core/PublicUtils.h"
 #include "core/SafeName.h"
 #include "core/SettingInfo.h"
 #include "core/TaskInfo.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
@@ -49,14 +49,7 @@ bool execBound(const QSqlDatabase &db, const QString &sql, const QVariantList &v
 
 QByteArray encodePicture(const QPixmap &picture, const char *format)
 {
-    QByteArray bytes;
-    if (picture.isNull())
-        return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format))
-        bytes.clear();
-    return bytes;
+    return PictureEncoder::encode(picture, format);
 }
 
 // Bytes that are not a picture of that format, or larger than the use allows (the store may
@@ -67,6 +60,8 @@ bool decodePicture(const QByteArray &bytes, const char *format, PictureDecoder::
     if (image.isNull())
         return false;
     *out = QPixmap::fromImage(image);
+    if (use != PictureDecoder::Use::Thumbnail)
+        PictureEncoder::remember(*out, format, bytes);
     return true;
 }
 

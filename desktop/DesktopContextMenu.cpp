@@ -61,7 +61,7 @@ bool moveItem(const QString &from, const QString &to)
 
 QString pictureFile(const QString &name)
 {
-    return DesktopContextMenu::shortcutIconFolder() + QLatin1Char('/') + safeName(name) + QStringLiteral(".png");
+    return FileUtils::shortcutIconFolder() + QLatin1Char('/') + safeName(name) + QStringLiteral(".png");
 }
 } // namespace
 
@@ -119,15 +119,6 @@ int DesktopContextMenu::pasteMode(const QString &objectName, int systemMode)
 QString DesktopContextMenu::desktopFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
-
-QString DesktopContextMenu::shortcutIconFolder()
-{
-    // The program's own folder is read-only once installed.
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/shortcut-icons");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 DesktopContextMenu::DesktopContextMenu(DesktopPages *pages, DesktopTransfers *transfers, DesktopSync *sync,
@@ -221,7 +212,7 @@ void DesktopContextMenu::styleContextMenu()
     contextMenu->setStyleSheet(
         QStringLiteral("QMenu{min-width: %1px; height: %2px; opacity: 0.8; background-color: #FFFFFF; border: none;"
                        " border-radius: %3px; padding-top: %4px;}"
-                       "QMenu::item{padding: %5px %6px; min-width: %7px; height: %8px; font-size: %9px;"
+                       "QMenu::item{padding: %5px %6px %5px 0px; min-width: %7px; height: %8px; font-size: %9px;"
                        " font-weight: 400; color: #333333; background-color: transparent;}"
                        "QMenu::icon{left: %10px;}"
                        "QMenu::right-arrow{image: none;}"
@@ -233,7 +224,8 @@ void DesktopContextMenu::styleContextMenu()
             .arg(int(ys * 10))
             .arg(int(ys * 16))
             .arg(int(ys * 6))
-            .arg(0)
+            // The texts start after three spaces; the longest one keeps a character's room on the right.
+            .arg(int(ys * 34))
             .arg(int(xs * kMenuWidth))
             .arg(int(ys * 56))
             .arg(int(ys * 34))

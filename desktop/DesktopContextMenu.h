@@ -47,8 +47,6 @@ public:
     static int pasteMode(const QString &objectName, int systemMode);
     // Where shortcuts go: the user's desktop folder.
     static QString desktopFolder();
-    // Where the pictures of shortcuts to kinds and Android apps are kept.
-    static QString shortcutIconFolder();
 
     // host is the window the menu pops up over.
     DesktopContextMenu(DesktopPages *pages, DesktopTransfers *transfers, DesktopSync *sync, MqttBusiness *link,

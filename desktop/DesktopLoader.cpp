@@ -6,6 +6,7 @@
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
+#include "core/SafeName.h"
 #include "core/SettingInfo.h"
 #include "core/TaskInfo.h"
 #include "desktop/DesktopCloudDisk.h"
@@ -18,6 +19,8 @@
 #include "tiles/WelcomeWordView.h"
 
 #include <QLabel>
+
+#include <QDir>
 
 DesktopLoader::DesktopLoader(DesktopPages *pages, DesktopSync *sync, DesktopCloudDisk *cloudDisk, QObject *parent)
     : QObject(parent), m_pages(pages), m_sync(sync), m_cloudDisk(cloudDisk)
@@ -41,6 +44,24 @@ bool DesktopLoader::isLoadableRow(const DesktopItemInfo *row)
 QString DesktopLoader::customBackgroundPath()
 {
     return PublicUtils::getUserDir() + QStringLiteral("/background.jpg");
+}
+
+QString DesktopLoader::localFilePath(const QString &storedPath, const QString &userDir)
+{
+    const QString root = QDir::cleanPath(userDir) + QLatin1Char('/');
+    // Written on Windows, too.
+    const QString path = QDir::cleanPath(QString(storedPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (storedPath.isEmpty() || userDir.isEmpty() || path.startsWith(root))
+        return storedPath;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return storedPath;
+    const QString folder = parts.at(parts.size() - 2);
+    const QString name = parts.last();
+    // The names come from a restored store: two plain names, nothing that climbs.
+    if (safeName(folder) != folder || safeName(name) != name || folder.endsWith(QLatin1Char(':')))
+        return storedPath;
+    return root + folder + QLatin1Char('/') + name;
 }
 
 void DesktopLoader::onSyncSuccess()
@@ -69,6 +90,8 @@ void DesktopLoader::onSyncSuccess()
             delete row;
             continue;
         }
+        if (row->getType() == LumoraEnum::DesktopFile)
+            row->setPath(localFilePath(row->getPath(), PublicUtils::getUserDir()));
         if (row->getType() == LumoraEnum::CloudDisk && !cloudDiskTile) {
             cloudDiskTile = true;
             m_sync->refreshShareBadge();

@@ -31,6 +31,9 @@ public:
     static bool isLoadableRow(const DesktopItemInfo *row);
     // The picture of a teacher's own background: in the teacher's data folder, which is writable.
     static QString customBackgroundPath();
+    // Where a file tile's file is on this PC: a row restored from another PC names that PC's user
+    // folder, and the receive folder it names is the one of the same name in userDir here.
+    static QString localFilePath(const QString &storedPath, const QString &userDir);
 
     // The welcome words of the signed-in teacher, indexes within their tables.
     QString welcomeText;

@@ -536,8 +536,10 @@ void DesktopSync::placeReceivedItem(const QString &stagingDir, const QString &fi
     const auto place = [this, entry, fileUrl, fileId] {
         for (const BaseItemView *tile : m_pages->userTiles()) {
             const DesktopItemInfo *info = tile->getDesktopItemInfo();
+            // The restored store may hold this archive's tile already.
             if (info->getType() == LumoraEnum::DesktopFile &&
-                info->getPath().compare(entry, Qt::CaseInsensitive) == 0)
+                (info->getPath().compare(entry, Qt::CaseInsensitive) == 0 ||
+                 (!fileId.isEmpty() && info->getFileId() == fileId)))
                 return;
         }
         DesktopItemInfo record;

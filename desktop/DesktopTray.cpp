@@ -17,6 +17,16 @@ DesktopTray::~DesktopTray()
     delete trayIcon;
 }
 
+bool DesktopTray::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool DesktopTray::canHideWindow() const
+{
+    return trayCreated && trayIcon && isAvailable();
+}
+
 void DesktopTray::createTrayIcon(float xScale)
 {
     if (trayCreated)

@@ -9,6 +9,7 @@ class QWidget;
 
 // The desktop's tray icon with its one-entry menu (quit): a click shows the plain system desktop,
 // then the window. Made once the window is first shown; the icon goes when the program quits.
+// Without a tray the window keeps its task-bar entry instead, and its close request quits.
 class DesktopTray final : public QObject
 {
     Q_OBJECT
@@ -21,7 +22,11 @@ public:
     DesktopTray(QWidget *window, QObject *parent);
     ~DesktopTray() override;
 
+    // A desktop without a tray (a bare display, a shell without the extension) shows no icon.
+    static bool isAvailable();
     bool isCreated() const { return trayCreated; }
+    // Hiding the window leaves the icon as the way back.
+    bool canHideWindow() const;
     QSystemTrayIcon *icon() const { return trayIcon; }
     void createTrayIcon(float xScale);
     void styleTrayMenu(float xScale);

@@ -32,6 +32,7 @@
 #include "messaging/MqttBusiness.h"
 #include "tiles/BaseItemView.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QApplication>
 #include <QDesktopWidget>
@@ -72,8 +73,10 @@ DesktopWindow::DesktopWindow(QWidget *parent) : QMainWindow(parent)
     syncDataProcThread->start(QThread::InheritPriority);
     ui.setupUi(this);
     setWindowTitle(QString::fromUtf8(kWindowTitle));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnBottomHint);
+    // A tool window has no task-bar entry: only where the tray icon can bring it back.
+    setWindowFlags((DesktopTray::isAvailable() ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowStaysOnBottomHint);
     setAcceptDrops(true);
 
     buildDesktop();
@@ -282,6 +285,8 @@ void DesktopWindow::onResolutionRatioChanged()
     ui.userNameLabel->setGraphicsEffect(shadow);
 
     tray->styleTrayMenu(xScale);
+    // A menu open across the change is drawn at the new scale too.
+    contextMenu->styleContextMenu();
     onSetBackground(backgroundType, background);
 
     windowOffsetX = layout.offset.x();
@@ -300,7 +305,21 @@ void DesktopWindow::onSetBackground(int type, const QString &background)
 
 void DesktopWindow::onBtnMinClicked()
 {
-    hide();
+    if (tray->canHideWindow())
+        hide();
+    else
+        showMinimized(); // the task-bar entry brings it back
+}
+
+void DesktopWindow::closeEvent(QCloseEvent *event)
+{
+    if (tray->canHideWindow()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Without a tray the task bar's close is the only quit the teacher has: it is the tray's.
+    event->ignore();
+    onMenuCloseAction();
 }
 
 void DesktopWindow::onBtnMaxClicked()

@@ -24,6 +24,7 @@ void SyncDataProcThread::addCompressJob(const QString &path)
     jobFileIds.append(QStringLiteral(" "));
     jobTargets.append(QString());
     jobLimits.append(-1);
+    jobQueued.wakeOne();
 }
 
 void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString &path, const QString &fileId)
@@ -35,6 +36,7 @@ void SyncDataProcThread::addDecompressJob(const QString &fileUrl, const QString 
     jobFileIds.append(fileId);
     jobTargets.append(QString());
     jobLimits.append(-1);
+    jobQueued.wakeOne();
 }
 
 void SyncDataProcThread::addRestoreJob(const QString &fileUrl, const QString &path, const QString &fileId,
@@ -47,11 +49,14 @@ void SyncDataProcThread::addRestoreJob(const QString &fileUrl, const QString &pa
     jobFileIds.append(fileId);
     jobTargets.append(target);
     jobLimits.append(maxBytes);
+    jobQueued.wakeOne();
 }
 
 void SyncDataProcThread::stop()
 {
+    QMutexLocker lock(&jobLock);
     running.store(false);
+    jobQueued.wakeAll();
 }
 
 void SyncDataProcThread::run()
@@ -65,6 +70,11 @@ void SyncDataProcThread::run()
         qint64 limit = -1;
         {
             QMutexLocker lock(&jobLock);
+            while (running.load() && jobPaths.isEmpty() && jobKinds.isEmpty() && jobFileUrls.isEmpty() &&
+                   jobFileIds.isEmpty())
+                jobQueued.wait(&jobLock);
+            if (!running.load())
+                break;
             if (!jobPaths.isEmpty())
                 path = jobPaths.takeFirst();
             if (!jobKinds.isEmpty())

@@ -3,11 +3,13 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
-// Packs and unpacks the desktop archives off the GUI thread. Jobs wait in four parallel lists
-// (path, kind, cloud url, cloud id) that the loop polls; results go out as queued signals.
+// Packs and unpacks the desktop archives off the GUI thread. Jobs wait in parallel lists (path,
+// kind, cloud url, cloud id, restore target, size bound); the loop sleeps until one is queued, and
+// results go out as queued signals.
 class SyncDataProcThread final : public QThread
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ public:
     // The settings archive: unpacked within a bound and its store checked before anything of it
     // goes near the teacher's store.
     static constexpr const char *kRestoreJob = "2";
+    // The pause after each job taken.
     static constexpr int kPollIntervalMs = 5;
 
     explicit SyncDataProcThread(QObject *parent = nullptr);
@@ -47,6 +50,7 @@ private:
     // Written by the GUI thread, read by the loop.
     std::atomic<bool> running{true};
     QMutex jobLock;
+    QWaitCondition jobQueued;
     QStringList jobPaths;
     QStringList jobKinds;
     QStringList jobFileUrls;

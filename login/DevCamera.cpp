@@ -71,6 +71,7 @@ void DevCamera::setCameraName(const QString &deviceName)
 {
     QMutexLocker lock(&mutex);
     requested_camera = deviceName;
+    wake.wakeAll();
 }
 
 void DevCamera::stopCapture()
@@ -79,6 +80,7 @@ void DevCamera::stopCapture()
     running = false;
     // Also holds when the loop has not begun yet.
     requestInterruption();
+    wake.wakeAll();
 }
 
 void DevCamera::emitFrame(const cv::Mat &shown, const QList<QRect> &faces)
@@ -114,9 +116,8 @@ void DevCamera::run()
             counter = 0;
         }
         if (!capture) {
-            mutex.unlock();
-            msleep(IdleSleepMs);
-            mutex.lock();
+            if (requested_camera == current_camera)
+                wake.wait(&mutex);
             continue;
         }
         cv::Mat raw;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <opencv2/core/mat.hpp>
 
@@ -22,12 +23,13 @@
 class FrameSource;
 
 // The camera thread: captures the chosen camera, finds live faces and hands each frame to the
-// GUI. It idles, with no camera open, until a camera name is set.
+// GUI. With no camera open it sleeps until a camera name is set or it is stopped.
 class DevCamera final : public QThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DevCamera)
 public:
+    // The pause after a failed read before trying the camera again.
     static constexpr int IdleSleepMs = 20;
     // Faces are reported only from this frame on after a camera switch.
     static constexpr int FramesBeforeFaces = 30;
@@ -44,7 +46,7 @@ public:
     // The camera to capture, by its device name in Qt Multimedia's list; switched on the
     // loop's next turn.
     void setCameraName(const QString &deviceName);
-    // Ends the loop within one read or one idle sleep.
+    // Ends the loop within one read or one pause.
     void stopCapture();
 
     static std::vector<ModelConfig *> loadLiveConfig(const QString &path);
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<FrameSource> capture;
     bool running = false;
     QMutex mutex;
+    QWaitCondition wake;
     cv::Mat frame;
     FaceRecognition recognition;
     std::vector<ModelConfig *> configs;

@@ -3,6 +3,8 @@
 #include "messaging/MqttTopic.h"
 #include "platform/mqtt/MqttClient.h"
 
+#include <QMetaMethod>
+
 MqttUtils::MqttUtils(QObject *parent) : QObject(parent) {}
 
 MqttUtils::~MqttUtils()
@@ -29,7 +31,7 @@ void MqttUtils::connectToHost(const QString &host, int port, const QString &clie
                 return;
             Q_EMIT receiveMsg(topic, QString::fromUtf8(message));
         });
-        connect(client, &MqttClient::pingResponseReceived, this, &MqttUtils::pingResponse);
+        relayPings();
     }
     client->setHostname(host);
     client->setPort(quint16(port));
@@ -42,6 +44,25 @@ void MqttUtils::connectToHost(const QString &host, int port, const QString &clie
     client->setWillMessage(willMessage.toUtf8());
     if (client->state() == MqttClient::Disconnected)
         client->connectToHost();
+}
+
+void MqttUtils::relayPings()
+{
+    if (client && isSignalConnected(QMetaMethod::fromSignal(&MqttUtils::pingResponse)))
+        connect(client, &MqttClient::pingResponseReceived, this, &MqttUtils::pingResponse, Qt::UniqueConnection);
+}
+
+void MqttUtils::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&MqttUtils::pingResponse))
+        relayPings();
+}
+
+void MqttUtils::disconnectNotify(const QMetaMethod &signal)
+{
+    if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&MqttUtils::pingResponse)) && client &&
+        !isSignalConnected(QMetaMethod::fromSignal(&MqttUtils::pingResponse)))
+        disconnect(client, &MqttClient::pingResponseReceived, this, &MqttUtils::pingResponse);
 }
 
 void MqttUtils::publish(const QString &topic, const QString &msg, int qos, bool retain)

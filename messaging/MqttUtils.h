@@ -35,6 +35,13 @@ Q_SIGNALS:
     void pingResponse();
     void connectBreak();
 
+protected:
+    // The client watches for ping answers only while pingResponse has a receiver.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
+    void relayPings();
+
     MqttClient *client = nullptr;
 };

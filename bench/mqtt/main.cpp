@@ -1,6 +1,8 @@
 // Request/reply round trips with the board simulator through mosquitto on loopback: the desktop's
 // link (dirinfo get -> dirinfo ack, up to the listing signal) against a bare Paho client sending
-// the same request text and waiting for the same answer.
+// the same request text and waiting for the same answer, in interleaved rounds compared by their
+// median rates.
+//   bench_mqtt [round trips a round, 2000] [rounds, 7]
 #include "core/AppSettings.h"
 #include "core/DirInfo.h"
 #include "messaging/MqttBusiness.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -31,6 +34,9 @@ namespace {
 const QString W = QStringLiteral("00:E0:4C:68:01:23");
 const QString A = QStringLiteral("0A:1B:2C:3D:4E:5F");
 const QString kPath = QStringLiteral("/storage/emulated/0/bench/");
+// The bare client's own PC and board.
+const QString kBarePc = QStringLiteral("00:E0:4C:68:01:24");
+const QString kBareBoard = QStringLiteral("0A:1B:2C:3D:4E:60");
 
 struct Stats
 {
@@ -59,39 +65,57 @@ bool waitAccepting(quint16 port)
     return false;
 }
 
-Stats runLink(int n)
+// The desktop's link, connected once and used for every round.
+class LinkRunner
 {
-    Stats st;
-    MqttBusiness link;
-    link.setAndroidMac(A);
-    QEventLoop loop;
-    QElapsedTimer one, all;
-    int left = n;
-    QObject::connect(&link, &MqttBusiness::signalAndoidDirInfos, &loop, [&](const QString &dir, const DirInfoList &) {
-        if (dir != kPath)
-            return;
-        st.ns.push_back(one.nsecsElapsed());
-        if (--left == 0) {
-            st.seconds = all.nsecsElapsed() / 1e9;
-            loop.quit();
-            return;
-        }
+public:
+    bool start()
+    {
+        m_link.setAndroidMac(A);
+        QElapsedTimer wait;
+        wait.start();
+        while (!m_link.isConnected() && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // let the start-up exchange (status, app list) pass
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+        return m_link.isConnected();
+    }
+
+    Stats run(int n)
+    {
+        Stats st;
+        QEventLoop loop;
+        QElapsedTimer one, all;
+        int left = n;
+        const auto c = QObject::connect(&m_link, &MqttBusiness::signalAndoidDirInfos, &loop,
+                                        [&](const QString &dir, const DirInfoList &) {
+                                            if (dir != kPath)
+                                                return;
+                                            st.ns.push_back(one.nsecsElapsed());
+                                            if (--left == 0) {
+                                                st.seconds = all.nsecsElapsed() / 1e9;
+                                                loop.quit();
+                                                return;
+                                            }
+                                            one.start();
+                                            m_link.sendDirInfoGet(kPath);
+                                        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        all.start();
         one.start();
-        link.sendDirInfoGet(kPath);
-    });
-    QElapsedTimer wait;
-    wait.start();
-    while (!link.isConnected() && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // let the start-up exchange (status, app list) pass
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-    all.start();
-    one.start();
-    link.sendDirInfoGet(kPath);
-    loop.exec();
-    return st;
-}
+        m_link.sendDirInfoGet(kPath);
+        loop.exec();
+        QObject::disconnect(c);
+        if (!st.seconds)
+            st.seconds = all.nsecsElapsed() / 1e9;
+        return st;
+    }
+
+private:
+    MqttBusiness m_link;
+};
 
 struct Bare
 {
@@ -123,57 +147,89 @@ void onBareConnected(void *ctx, MQTTAsync_successData *)
     b->cv.notify_all();
 }
 
-Stats runBare(quint16 port, int n)
+// A bare Paho client sending the same request text and waiting for the same answer.
+class BareRunner
 {
-    Stats st;
-    Bare b;
-    MQTTAsync c = nullptr;
-    const QByteArray uri = QStringLiteral("tcp://127.0.0.1:%1").arg(port).toUtf8();
-    MQTTAsync_create(&c, uri.constData(), "bench_bare", MQTTCLIENT_PERSISTENCE_NONE, nullptr);
-    MQTTAsync_setCallbacks(c, &b, nullptr, &onBareMessage, nullptr);
-    MQTTAsync_connectOptions o = MQTTAsync_connectOptions_initializer;
-    o.keepAliveInterval = 4;
-    o.cleansession = 1;
-    o.onSuccess = &onBareConnected;
-    o.context = &b;
-    MQTTAsync_connect(c, &o);
+public:
+    bool start(quint16 port)
     {
-        std::unique_lock<std::mutex> l(b.m);
-        b.cv.wait_for(l, std::chrono::seconds(10), [&] { return b.connected; });
-    }
-    MQTTAsync_responseOptions r = MQTTAsync_responseOptions_initializer;
-    MQTTAsync_subscribe(c, (QStringLiteral("/edu/dsf/dirinfo/") + W).toUtf8().constData(), 0, &r);
-    QThread::msleep(300);
-    const QByteArray topic = (QStringLiteral("/edu/dsf/dirinfo/") + A).toUtf8();
-    const QByteArray body = QByteArray(R"({"id":"1711600000000","platform":"windows","source":"pc","type":"dirinfo","action":"get","sender":{"uuid":"bench_bare","name":"Teacher","username":"Teacher","nickname":"Teacher","avatar":""},"data":{    "path": ")") +
-                            kPath.toUtf8() + "\"}}";
-    QElapsedTimer all, one;
-    all.start();
-    for (int i = 0; i < n; ++i) {
-        one.start();
-        MQTTAsync_message m = MQTTAsync_message_initializer;
-        m.payload = const_cast<char *>(body.constData());
-        m.payloadlen = body.size();
-        m.qos = 2;
-        MQTTAsync_responseOptions pr = MQTTAsync_responseOptions_initializer;
-        const int rc = MQTTAsync_sendMessage(c, topic.constData(), &m, &pr);
-        if (rc != MQTTASYNC_SUCCESS) {
-            std::fprintf(stderr, "bare client: send %d failed (%d)\n", i, rc);
-            break;
+        const QByteArray uri = QStringLiteral("tcp://127.0.0.1:%1").arg(port).toUtf8();
+        MQTTAsync_create(&m_c, uri.constData(), "bench_bare", MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+        MQTTAsync_setCallbacks(m_c, &m_b, nullptr, &onBareMessage, nullptr);
+        MQTTAsync_connectOptions o = MQTTAsync_connectOptions_initializer;
+        o.keepAliveInterval = 4;
+        o.cleansession = 1;
+        o.onSuccess = &onBareConnected;
+        o.context = &m_b;
+        MQTTAsync_connect(m_c, &o);
+        {
+            std::unique_lock<std::mutex> l(m_b.m);
+            if (!m_b.cv.wait_for(l, std::chrono::seconds(10), [&] { return m_b.connected; }))
+                return false;
         }
-        std::unique_lock<std::mutex> l(b.m);
-        if (!b.cv.wait_for(l, std::chrono::seconds(10), [&] { return b.replies > i; })) {
-            std::fprintf(stderr, "bare client: no answer to request %d\n", i);
-            break;
-        }
-        st.ns.push_back(one.nsecsElapsed());
+        MQTTAsync_responseOptions r = MQTTAsync_responseOptions_initializer;
+        MQTTAsync_subscribe(m_c, (QStringLiteral("/edu/dsf/dirinfo/") + kBarePc).toUtf8().constData(), 0, &r);
+        QThread::msleep(300);
+        return true;
     }
-    st.seconds = all.nsecsElapsed() / 1e9;
-    MQTTAsync_disconnectOptions d = MQTTAsync_disconnectOptions_initializer;
-    MQTTAsync_disconnect(c, &d);
-    QThread::msleep(100);
-    MQTTAsync_destroy(&c);
-    return st;
+
+    ~BareRunner()
+    {
+        if (!m_c)
+            return;
+        MQTTAsync_disconnectOptions d = MQTTAsync_disconnectOptions_initializer;
+        MQTTAsync_disconnect(m_c, &d);
+        QThread::msleep(100);
+        MQTTAsync_destroy(&m_c);
+    }
+
+    Stats run(int n)
+    {
+        Stats st;
+        const QByteArray topic = (QStringLiteral("/edu/dsf/dirinfo/") + kBareBoard).toUtf8();
+        const QByteArray body =
+            QByteArray(R"({"id":"1711600000000","platform":"windows","source":"pc","type":"dirinfo","action":"get","sender":{"uuid":"bench_bare","name":"Teacher","username":"Teacher","nickname":"Teacher","avatar":""},"data":{    "path": ")") +
+            kPath.toUtf8() + "\"}}";
+        int base;
+        {
+            std::lock_guard<std::mutex> g(m_b.m);
+            base = m_b.replies;
+        }
+        QElapsedTimer all, one;
+        all.start();
+        for (int i = 0; i < n; ++i) {
+            one.start();
+            MQTTAsync_message m = MQTTAsync_message_initializer;
+            m.payload = const_cast<char *>(body.constData());
+            m.payloadlen = body.size();
+            m.qos = 2;
+            MQTTAsync_responseOptions pr = MQTTAsync_responseOptions_initializer;
+            const int rc = MQTTAsync_sendMessage(m_c, topic.constData(), &m, &pr);
+            if (rc != MQTTASYNC_SUCCESS) {
+                std::fprintf(stderr, "bare client: send %d failed (%d)\n", i, rc);
+                break;
+            }
+            std::unique_lock<std::mutex> l(m_b.m);
+            if (!m_b.cv.wait_for(l, std::chrono::seconds(10), [&] { return m_b.replies > base + i; })) {
+                std::fprintf(stderr, "bare client: no answer to request %d\n", i);
+                break;
+            }
+            st.ns.push_back(one.nsecsElapsed());
+        }
+        st.seconds = all.nsecsElapsed() / 1e9;
+        return st;
+    }
+
+private:
+    Bare m_b;
+    MQTTAsync m_c = nullptr;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -182,7 +238,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const int n = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 2000;
+    const int rounds = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 7;
+    // Other work on the machine then takes less of the rounds; the children inherit it.
+    const bool reniced = setpriority(PRIO_PROCESS, 0, -20) == 0;
 
     QTemporaryDir tmp;
     quint16 port;
@@ -208,41 +267,82 @@ int main(int argc, char **argv)
     f.write("x");
     f.close();
 
-    QProcess board;
-    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // its report lines go to a file: an unread pipe would stall it after 64 KiB
-    const QString boardLog = tmp.filePath(QStringLiteral("board.log"));
-    board.setStandardOutputFile(boardLog);
-    board.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lumora-board"),
-                {QStringLiteral("--broker-port"), QString::number(port), QStringLiteral("--storage"), storage,
-                 QStringLiteral("--mac"), A, QStringLiteral("--pc-mac"), W});
-    if (!board.waitForStarted(5000)) {
-        std::fprintf(stderr, "lumora-board not found beside the benchmark (build target lumora-board)\n");
-        return 1;
-    }
-    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000; t.isValid() ? void() : t.start()) {
-        QFile log(boardLog);
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("CONNECTED"))
-            break;
-        QThread::msleep(20);
+    // A board for each client, each answering only its own PC: neither client hears the other's
+    // answers. Their report lines go to files: an unread pipe would stall a board after 64 KiB.
+    QProcess boards[2];
+    const QString macs[2][2] = {{A, W}, {kBareBoard, kBarePc}};
+    for (int i = 0; i < 2; ++i) {
+        const QString boardLog = tmp.filePath(QStringLiteral("board%1.log").arg(i));
+        boards[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        boards[i].setStandardOutputFile(boardLog);
+        boards[i].start(QCoreApplication::applicationDirPath() + QStringLiteral("/lumora-board"),
+                        {QStringLiteral("--broker-port"), QString::number(port), QStringLiteral("--storage"), storage,
+                         QStringLiteral("--mac"), macs[i][0], QStringLiteral("--pc-mac"), macs[i][1]});
+        if (!boards[i].waitForStarted(5000)) {
+            std::fprintf(stderr, "lumora-board not found beside the benchmark (build target lumora-board)\n");
+            return 1;
+        }
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000; t.isValid() ? void() : t.start()) {
+            QFile log(boardLog);
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("CONNECTED"))
+                break;
+            QThread::msleep(20);
+        }
     }
 
     AppSettings::setSettingsFilePath(tmp.filePath(QStringLiteral("Lumora2.ini")));
     AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W);
     AppSettings::writeIniValue(QStringLiteral("Mqtt"), QStringLiteral("brokerPort"), QString::number(port));
 
-    const Stats bare = runBare(port, n);
-    const Stats link = runLink(n);
+    BareRunner bare;
+    LinkRunner link;
+    if (!bare.start(port) || !link.start()) {
+        std::fprintf(stderr, "a client did not connect\n");
+        return 1;
+    }
+    // Rounds alternate which client goes first; a first round of each is not counted.
+    std::vector<double> bareRates, linkRates;
+    Stats bareAll, linkAll;
+    for (int round = 0; round <= rounds; ++round) {
+        Stats b, l;
+        if (round % 2) {
+            l = link.run(n);
+            b = bare.run(n);
+        } else {
+            b = bare.run(n);
+            l = link.run(n);
+        }
+        if (int(b.ns.size()) != n || int(l.ns.size()) != n) {
+            std::fprintf(stderr, "round %d: %d of %d bare and %d link answers\n", round, int(b.ns.size()), n,
+                         int(l.ns.size()));
+            return 1;
+        }
+        std::printf("%s: bare %.0f/s, link %.0f/s\n", round ? qPrintable(QStringLiteral("round %1").arg(round))
+                                                          : "warm-up (not counted)",
+                    b.rate(), l.rate());
+        if (round == 0)
+            continue;
+        bareRates.push_back(b.rate());
+        linkRates.push_back(l.rate());
+        bareAll.ns.insert(bareAll.ns.end(), b.ns.begin(), b.ns.end());
+        linkAll.ns.insert(linkAll.ns.end(), l.ns.begin(), l.ns.end());
+    }
 
-    std::printf("round trips: %d each, QoS 2 requests, QoS 0 answers, mosquitto on 127.0.0.1\n", n);
-    std::printf("%-14s %10s %10s %10s\n", "", "msgs/s", "p50 us", "p99 us");
-    std::printf("%-14s %10.0f %10.0f %10.0f\n", "bare Paho", bare.rate(), bare.pct(0.50), bare.pct(0.99));
-    std::printf("%-14s %10.0f %10.0f %10.0f\n", "MqttBusiness", link.rate(), link.pct(0.50), link.pct(0.99));
-    std::printf("ratio (MqttBusiness / bare): %.2fx\n", link.rate() / bare.rate());
+    const double bareMedian = median(bareRates), linkMedian = median(linkRates);
+    std::printf("round trips: %d rounds of %d each, QoS 2 requests, QoS 0 answers, mosquitto on 127.0.0.1%s\n",
+                rounds, n, reniced ? ", at nice -20" : "");
+    std::printf("%-14s %14s %10s %10s\n", "", "median msgs/s", "p50 us", "p99 us");
+    std::printf("%-14s %14.0f %10.0f %10.0f\n", "bare Paho", bareMedian, bareAll.pct(0.50), bareAll.pct(0.99));
+    std::printf("%-14s %14.0f %10.0f %10.0f\n", "MqttBusiness", linkMedian, linkAll.pct(0.50), linkAll.pct(0.99));
+    const double ratio = linkMedian / bareMedian;
+    std::printf("ratio of medians (MqttBusiness / bare): %.2fx (target at least 0.9x): %s\n", ratio,
+                ratio >= 0.9 ? "met" : "NOT met");
 
-    board.kill();
-    board.waitForFinished();
+    for (QProcess &board : boards) {
+        board.kill();
+        board.waitForFinished();
+    }
     broker.terminate();
     broker.waitForFinished();
-    return 0;
+    return ratio >= 0.9 ? 0 : 2;
 }

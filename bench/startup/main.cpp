@@ -1,5 +1,6 @@
 // Start-up of the desktop: time from process start to the first painted frame of the desktop
-// window, against a minimal widgets program that paints one full-screen window, in the same run.
+// window, and the peak memory until then, against a minimal widgets program that paints one
+// full-screen window, in the same run.
 // Run: bench_startup [rounds]   (under xvfb-run or with QT_QPA_PLATFORM=offscreen)
 
 #include "core/AppSettings.h"
@@ -23,6 +24,8 @@ namespace
 {
 
 constexpr int kDefaultRounds = 7;
+constexpr double kTimeTarget = 3.0;
+constexpr double kPeakTarget = 1.2;
 constexpr int kChildTimeoutMs = 60000;
 
 // Reports once the first paint of window has been flushed, then quits.
@@ -144,7 +147,12 @@ int main(int argc, char **argv)
         << QString::number(minimalPeak / 1024.0, 'f', 1) << " MiB\n";
     out << "desktop window:  median " << QString::number(dMed, 'f', 1) << " ms to first frame, peak "
         << QString::number(desktopPeak / 1024.0, 'f', 1) << " MiB\n";
-    out << "ratio " << QString::number(mMed > 0 ? dMed / mMed : 0, 'f', 2) << " (target within 3x), peak "
-        << (desktopPeak < 150 * 1024 ? "under" : "OVER") << " 150 MiB\n";
-    return 0;
+    // The bare window's own peak under the same display is the baseline of the memory target.
+    const double peakRatio = minimalPeak > 0 ? double(desktopPeak) / double(minimalPeak) : 0;
+    const double timeRatio = mMed > 0 ? dMed / mMed : 0;
+    const bool met = timeRatio <= kTimeTarget && peakRatio <= kPeakTarget;
+    out << "ratio " << QString::number(timeRatio, 'f', 2) << " (target within " << kTimeTarget << "x), peak ratio "
+        << QString::number(peakRatio, 'f', 2) << " of the minimal program's (target at most " << kPeakTarget
+        << "x): " << (met ? "met" : "NOT met") << "\n";
+    return met ? 0 : 2;
 }

@@ -1,5 +1,7 @@
 // Saves and reloads a desktop of 2,000 entries and 50 pages through the store, and compares the save
-// with the same rows written by the sqlite3 command-line tool in one transaction.
+// with the same rows written by the sqlite3 command-line tool in one transaction. Every entry has
+// an icon of its own; the store encodes each picture once, so the first save pays for all of
+// them (shown on its own line) and the later ones, the median of kRuns, write the kept bytes.
 #include "core/DataBase.h"
 #include "core/DesktopItemInfo.h"
 #include "core/PublicUtils.h"
@@ -133,7 +135,7 @@ double runCli(const QString &sqlite3, const QString &dbPath, const QString &scri
 }
 
 struct Figures {
-    double save = 0, reload = 0, saveEach = 0, cli = 0;
+    double firstSave = 0, save = 0, reload = 0, saveEach = 0, cli = 0;
 };
 
 // Saves and reloads the desktop kRuns times; the tool writes the same rows from one script.
@@ -198,6 +200,7 @@ bool measure(const QString &folder, const QString &sqlite3, const Desktop &deskt
             return false;
         cli << ms;
     }
+    f->firstSave = save.first();
     f->save = median(save);
     f->reload = median(reload);
     f->cli = median(cli);
@@ -206,6 +209,8 @@ bool measure(const QString &folder, const QString &sqlite3, const Desktop &deskt
 
 void report(const Figures &f)
 {
+    std::printf("  first save, pictures new:  %8.1f ms  %7.1f us per entry\n", f.firstSave,
+                f.firstSave * 1000 / kItems);
     std::printf("  save, one transaction:     %8.1f ms  %7.1f us per entry\n", f.save, f.save * 1000 / kItems);
     std::printf("  reload:                    %8.1f ms  %7.1f us per entry\n", f.reload, f.reload * 1000 / kItems);
     std::printf("  save, a commit per row:    %8.1f ms  %7.1f us per entry\n", f.saveEach, f.saveEach * 1000 / kItems);

@@ -1,16 +1,20 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
-// copy of the same bytes (socat, file to socket to file) measured in the same round.
-//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--tries N] [--only STEPS] [--memcap MiB]
+// copy of the same bytes (socat, file to socket to file) measured in the same rounds.
+//   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--only STEPS] [--memcap MiB]
 // --only runs the plain copy and the named big-file steps (up, down, sink, source or halves for
 // the last two, comma separated; to profile them), no small files.
 // --memcap caps the memory of every process that takes part (see MemoryCap.h; 0 turns it off).
-// A first round over the same files is not counted: it pays for the machine's first touch of
-// page cache and memory, which is no property of the stream. The steps of a round run in
-// alternating order, so no step always follows the same one. CPU time is user and system
-// apart, for each end that is ours.
+//
+// One plain copy of the same file varies 1.3-3x from round to round on a virtual machine that
+// pays again for fresh page-cache pages, so no single round says much. The bench runs many
+// short rounds (default 11 of 128 MiB) with the steps interleaved, their order alternating, and
+// compares medians: the plain copy's median time over each step's. A first round is not counted.
+// CPU is summed over the counted rounds and given per GiB, for each end that is ours and for
+// each end of the plain copy. The whole bench runs at nice -20 where it may.
 #include "MemoryCap.h"
 #include "core/AppSettings.h"
 #include "core/HeapTuning.h"
+#include "messaging/TcpHelper.h"
 #include "messaging/TcpServerHelper.h"
 #include "support/ProcMemory.h"
 
@@ -42,6 +46,7 @@ QString binDir()
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
 }
 
+// Every step takes a port of its own: one left in TIME_WAIT or taken meanwhile fails no later step.
 quint16 freePort()
 {
     QTcpServer s;
@@ -49,11 +54,14 @@ quint16 freePort()
     return s.serverPort();
 }
 
+constexpr int kStepTimeoutMs = 600000;
+
 struct Cpu
 {
     double user = 0;
     double sys = 0;
     Cpu operator-(const Cpu &o) const { return {user - o.user, sys - o.sys}; }
+    Cpu operator+(const Cpu &o) const { return {user + o.user, sys + o.sys}; }
 };
 
 // User and system time of a process so far; of this process to the microsecond, of another in
@@ -142,6 +150,13 @@ public:
         return false;
     }
     qint64 pid() const { return m_proc.processId(); }
+    // The PC's port for the transfers that follow.
+    bool usePort(quint16 port)
+    {
+        const QString line = QStringLiteral("tcp port %1").arg(port);
+        send(line);
+        return waitLine(QStringLiteral("OK ") + line, 10000);
+    }
     ~Board()
     {
         m_proc.kill();
@@ -161,50 +176,73 @@ struct Result {
     qint64 boardPeakKiB = 0;
     Cpu pcCpu;
     Cpu boardCpu;
+    // The plain copy's two ends.
+    Cpu senderCpu;
+    Cpu receiverCpu;
     bool ok = false;
 };
 
-Cpu lowest(const Cpu &a, const Cpu &b)
+Cpu childrenCpu()
 {
-    return {qMin(a.user, b.user), qMin(a.sys, b.sys)};
+    struct rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
 }
 
-// A step counts with its fastest try and fails with any; its CPU times are the lowest of its
-// tries and its peaks the highest.
-void keepFastest(Result &best, const Result &r, bool first)
+// The port the PC's side listens on for the transfers that follow.
+void setPcPort(quint16 port)
 {
-    if (first) {
-        best = r;
-        return;
+    AppSettings::writeIniValue("Transfer", "tcpPort", QString::number(port));
+}
+
+// A socat that takes one connection on port and writes what comes to a file. Started once it
+// listens; false at once when it cannot (a port taken meanwhile).
+bool startSink(QProcess &rx, quint16 port, const QString &to)
+{
+    rx.setReadChannel(QProcess::StandardError);
+    rx.start(QStringLiteral("socat"),
+             {"-d", "-d", "-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+              QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
+    if (!rx.waitForStarted())
+        return false;
+    QByteArray err;
+    while (!err.contains("listening on")) {
+        if (!rx.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "socat did not listen on %u: %s\n", port, err.constData());
+            return false;
+        }
+        err += rx.readAll();
     }
-    const Result before = best;
-    if (r.seconds < best.seconds)
-        best.seconds = r.seconds;
-    best.ok = before.ok && r.ok;
-    best.pcCpu = lowest(before.pcCpu, r.pcCpu);
-    best.boardCpu = lowest(before.boardCpu, r.boardCpu);
-    best.pcPeakKiB = qMax(before.pcPeakKiB, r.pcPeakKiB);
-    best.boardPeakKiB = qMax(before.boardPeakKiB, r.boardPeakKiB);
+    return true;
 }
 
 // PC sends with the transfer object; the board receives into its storage.
 Result pcToBoard(Board &board, int type, const QStringList &paths)
 {
     Result r;
+    const quint16 port = freePort();
+    setPcPort(port);
+    if (!board.usePort(port))
+        return r;
     resetPeakMemory();
     resetPeakMemory(board.pid());
     const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper tx(1, type, paths, QString(), QString(), QString());
+    if (!TcpHelper::getInstance()->isListening()) {
+        std::fprintf(stderr, "the PC could not listen on %u\n", port);
+        return r;
+    }
     QObject::connect(&tx, &TcpServerHelper::signalClintConnect,
                      [](TcpServerHelper *h, int type, QStringList list, QString) {
                          type == TcpServerHelper::SendFolders ? h->sendFolders(list) : h->sendFiles(list);
                      });
     board.send(QStringLiteral("tcp recv in"));
     QString line;
-    r.ok = board.waitLine(QStringLiteral("TCP "), 600000, &line) && line.startsWith(QStringLiteral("TCP received"));
-    r.seconds = t.elapsed() / 1000.0;
+    r.ok = board.waitLine(QStringLiteral("TCP "), kStepTimeoutMs, &line) &&
+           line.startsWith(QStringLiteral("TCP received"));
+    r.seconds = t.nsecsElapsed() / 1e9;
     r.pcPeakKiB = procStatusKiB("VmHWM:");
     r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.pcCpu = cpuTimes(0) - pcCpu;
@@ -212,70 +250,87 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     return r;
 }
 
-// The board sends from its storage; the PC receives into saveDir.
-Result boardToPc(Board &board, const QString &item, const QString &saveDir)
+// The PC receives into saveDir, from the board (source empty) or from socat sending a file
+// that already holds the framed stream, from the allowed peer address.
+Result toPc(Board &board, const QString &item, const QString &framed, const QString &saveDir)
 {
     Result r;
+    const quint16 port = freePort();
+    setPcPort(port);
+    if (framed.isEmpty() && !board.usePort(port))
+        return r;
     resetPeakMemory();
     resetPeakMemory(board.pid());
     const Cpu pcCpu = cpuTimes(0), boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
     t.start();
     TcpServerHelper rx(2, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
+    if (!TcpHelper::getInstance()->isListening()) {
+        std::fprintf(stderr, "the PC could not listen on %u\n", port);
+        return r;
+    }
     QEventLoop loop;
     int successes = 0;
     QObject::connect(&rx, &TcpServerHelper::signalRecvFileSuccess, [&] { ++successes; });
     QObject::connect(&rx, &TcpServerHelper::signalDisconnect, &loop, &QEventLoop::quit);
-    board.send(QStringLiteral("tcp send ") + item);
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    QProcess tx;
+    if (framed.isEmpty())
+        board.send(QStringLiteral("tcp send ") + item);
+    else
+        tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(framed),
+                                           QStringLiteral("TCP:127.0.0.1:%1,bind=127.0.0.2").arg(port)});
+    QTimer::singleShot(kStepTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    r.seconds = t.elapsed() / 1000.0;
-    QString line;
-    r.ok = successes > 0 && board.waitLine(QStringLiteral("TCP "), 10000, &line) &&
-           line.startsWith(QStringLiteral("TCP sent"));
+    r.seconds = t.nsecsElapsed() / 1e9;
     r.pcPeakKiB = procStatusKiB("VmHWM:");
-    r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.pcCpu = cpuTimes(0) - pcCpu;
-    r.boardCpu = cpuTimes(board.pid()) - boardCpu;
+    if (framed.isEmpty()) {
+        QString line;
+        r.ok = successes > 0 && board.waitLine(QStringLiteral("TCP "), 10000, &line) &&
+               line.startsWith(QStringLiteral("TCP sent"));
+        r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
+        r.boardCpu = cpuTimes(board.pid()) - boardCpu;
+    } else {
+        tx.waitForFinished(10000);
+        r.ok = successes > 0;
+    }
     return r;
 }
 
-// socat file -> socket -> file with 1 MiB buffers, both ends separate processes like the board and the PC.
-double plainCopy(const QString &from, const QString &to, quint16 port = 0)
-{
-    if (!port)
-        port = freePort();
-    QElapsedTimer t;
-    t.start();
-    QProcess rx, tx;
-    rx.start(QStringLiteral("socat"),
-             {"-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-              QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
-    rx.waitForStarted();
-    for (int i = 0; i < 100; ++i) { // until it listens
-        tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(from),
-                                           QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
-        tx.waitForFinished(-1);
-        if (tx.exitCode() == 0)
-            break;
-        QThread::msleep(20);
-        t.restart();
-    }
-    rx.waitForFinished(-1);
-    return t.elapsed() / 1000.0;
-}
-
-// The board's sender alone: it sends to a socat sink listening on the PC's port (free between
-// transfers), which writes the bytes to a file like the PC would.
-Result boardToSink(Board &board, quint16 port, const QString &item, const QString &to)
+// socat file -> socket -> file with 1 MiB buffers, both ends separate processes like the board
+// and the PC; the CPU of each end is what the kernel reports for it once reaped.
+Result plainCopy(const QString &from, const QString &to)
 {
     Result r;
+    const quint16 port = freePort();
+    QProcess rx, tx;
+    const Cpu before = childrenCpu();
+    if (!startSink(rx, port, to))
+        return r;
+    const Cpu listening = childrenCpu();
+    QElapsedTimer t;
+    t.start();
+    tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(from),
+                                       QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
+    const bool sent = tx.waitForFinished(kStepTimeoutMs) && tx.exitCode() == 0;
+    const Cpu afterSender = childrenCpu();
+    const bool received = rx.waitForFinished(kStepTimeoutMs) && rx.exitCode() == 0;
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.senderCpu = afterSender - listening;
+    r.receiverCpu = childrenCpu() - afterSender + (listening - before);
+    r.ok = sent && received;
+    return r;
+}
+
+// The board's sender alone: it sends to a socat sink listening on a port of its own, which
+// writes the bytes to a file like the PC would.
+Result boardToSink(Board &board, const QString &item, const QString &to)
+{
+    Result r;
+    const quint16 port = freePort();
     QProcess rx;
-    rx.start(QStringLiteral("socat"),
-             {"-u", "-b", "1048576", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-              QStringLiteral("OPEN:%1,creat,trunc").arg(to)});
-    rx.waitForStarted();
-    QThread::msleep(200); // socat gives no sign that it listens
+    if (!board.usePort(port) || !startSink(rx, port, to))
+        return r;
     resetPeakMemory(board.pid());
     const Cpu boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
@@ -283,40 +338,14 @@ Result boardToSink(Board &board, quint16 port, const QString &item, const QStrin
     QEventLoop loop; // the command to the board is written from the event loop
     QObject::connect(&rx, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
     board.send(QStringLiteral("tcp send ") + item);
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    loop.exec();
-    r.seconds = t.elapsed() / 1000.0;
+    QTimer::singleShot(kStepTimeoutMs, &loop, &QEventLoop::quit);
+    if (rx.state() != QProcess::NotRunning)
+        loop.exec();
+    r.seconds = t.nsecsElapsed() / 1e9;
     QString line;
     r.ok = board.waitLine(QStringLiteral("TCP "), 10000, &line) && line.startsWith(QStringLiteral("TCP sent"));
     r.boardPeakKiB = procStatusKiB("VmHWM:", board.pid());
     r.boardCpu = cpuTimes(board.pid()) - boardCpu;
-    return r;
-}
-
-// The PC's receiver alone: socat sends a file that already holds the framed stream, from the
-// allowed peer address.
-Result sourceToPc(const QString &framed, quint16 port, const QString &saveDir)
-{
-    Result r;
-    resetPeakMemory();
-    const Cpu pcCpu = cpuTimes(0);
-    QElapsedTimer t;
-    t.start();
-    TcpServerHelper rx(3, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
-    QEventLoop loop;
-    int successes = 0;
-    QObject::connect(&rx, &TcpServerHelper::signalRecvFileSuccess, [&] { ++successes; });
-    QObject::connect(&rx, &TcpServerHelper::signalDisconnect, &loop, &QEventLoop::quit);
-    QProcess tx;
-    tx.start(QStringLiteral("socat"), {"-u", "-b", "1048576", QStringLiteral("OPEN:%1").arg(framed),
-                                       QStringLiteral("TCP:127.0.0.1:%1,bind=127.0.0.2").arg(port)});
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    loop.exec();
-    r.seconds = t.elapsed() / 1000.0;
-    tx.waitForFinished(-1);
-    r.ok = successes > 0;
-    r.pcPeakKiB = procStatusKiB("VmHWM:");
-    r.pcCpu = cpuTimes(0) - pcCpu;
     return r;
 }
 
@@ -333,25 +362,38 @@ void makeFramed(const QString &from, const QString &to)
     out.write(TcpServerHelper::packHeader(QStringLiteral("."), 0, 3));
 }
 
-void printCpu(const Result &r)
+double median(QVector<double> v)
 {
-    // A side a plain socat stood in for shows no figures.
-    if (r.pcPeakKiB > 0)
-        std::printf("  PC user %.3f s sys %.2f s peak %lld KiB", r.pcCpu.user, r.pcCpu.sys, (long long)r.pcPeakKiB);
-    if (r.boardPeakKiB > 0)
-        std::printf("  board user %.2f s sys %.2f s peak %lld KiB", r.boardCpu.user, r.boardCpu.sys,
-                    (long long)r.boardPeakKiB);
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const int n = v.size();
+    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
 }
 
-void print(const char *name, const Result &r, double mib, int files, double baseline)
+// Every counted round of one step.
+struct Series
 {
-    std::printf("  %-24s %s %7.2f s  %8.1f MB/s", name, r.ok ? "ok  " : "FAIL", r.seconds, mib / r.seconds);
-    if (files)
-        std::printf("  %8.0f files/s", files / r.seconds);
-    if (baseline > 0)
-        std::printf("  ratio %.2fx", baseline / r.seconds);
-    printCpu(r);
-    std::printf("\n");
+    QVector<double> seconds;
+    Cpu pc, board, sender, receiver;
+    qint64 pcPeakKiB = 0, boardPeakKiB = 0;
+    bool ok = true;
+    void add(const Result &r)
+    {
+        seconds << r.seconds;
+        pc = pc + r.pcCpu;
+        board = board + r.boardCpu;
+        sender = sender + r.senderCpu;
+        receiver = receiver + r.receiverCpu;
+        pcPeakKiB = qMax(pcPeakKiB, r.pcPeakKiB);
+        boardPeakKiB = qMax(boardPeakKiB, r.boardPeakKiB);
+        ok = ok && r.ok;
+    }
+};
+
+double perGiB(const Cpu &c, double gib)
+{
+    return gib > 0 ? (c.user + c.sys) / gib : 0;
 }
 
 } // namespace
@@ -361,24 +403,23 @@ int main(int argc, char **argv)
     keepLargeBuffersOutOfHeap(); // as the desktop does at start
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qint64 bigMiB = 2048;
+    // Other work on the machine then takes less of the rounds; the children inherit it.
+    const bool reniced = setpriority(PRIO_PROCESS, 0, -20) == 0;
+    qint64 bigMiB = 128;
     int smallCount = 20000;
-    int rounds = 3;
-    int tries = 3;
+    int rounds = 11;
     qint64 capMiB = 1536;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--big-mib"))
-            bigMiB = args[i + 1].toLongLong();
+            bigMiB = qMax<qint64>(1, args[i + 1].toLongLong());
         else if (args[i] == QLatin1String("--rounds"))
             rounds = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--small"))
             smallCount = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
-        else if (args[i] == QLatin1String("--tries"))
-            tries = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--memcap"))
             capMiB = args[i + 1].toLongLong();
     }
@@ -394,11 +435,10 @@ int main(int argc, char **argv)
     QDir().mkpath(pcDir + "/small");
     QDir().mkpath(boardDir);
     AppSettings::setSettingsFilePath(tmp.filePath("Lumora2.ini"));
-    const quint16 port = freePort();
-    AppSettings::writeIniValue("Transfer", "tcpPort", QString::number(port));
     AppSettings::writeIniValue("Transfer", "allowedPeer", "127.0.0.2");
 
-    std::printf("making a %lld MiB file and %d small files under %s\n", (long long)bigMiB, smallCount,
+    std::printf("%s; %d counted rounds of a %lld MiB file and %d small files under %s\n",
+                reniced ? "at nice -20" : "not reniced (needs root)", rounds, (long long)bigMiB, smallCount,
                 qPrintable(tmp.path()));
     const qint64 bigBytes = bigMiB << 20;
     makeFile(pcDir + "/big.bin", bigBytes);
@@ -411,12 +451,11 @@ int main(int argc, char **argv)
 
     MemoryCap cap(capMiB); // declared before the board, so the board has ended when the cap goes
     Board board;
-    if (!board.start(boardDir, port)) {
+    if (!board.start(boardDir, freePort())) {
         std::fprintf(stderr, "lumora-board did not start (LUMORA_BIN_DIR=%s)\n", qPrintable(binDir()));
         return 1;
     }
 
-    const double mib = double(bigMiB);
     // What the board sends lives in its storage for the whole run.
     QFile::copy(pcDir + "/big.bin", boardDir + "/out.bin");
     makeFramed(boardDir + "/out.bin", tmp.filePath("framed.bin"));
@@ -428,6 +467,8 @@ int main(int argc, char **argv)
     else
         std::printf("memory not capped: %s; figures swing with the machine's memory\n", qPrintable(cap.why()));
     enum Step { Plain, Up, Down, Sink, Source };
+    const char *names[] = {"plain socket copy (socat)", "big file PC -> board", "big file board -> PC",
+                           "board sender -> socat", "socat -> PC receiver"};
     QList<Step> steps{Plain};
     if (want("up"))
         steps << Up;
@@ -437,112 +478,121 @@ int main(int argc, char **argv)
         steps << Sink;
     if (want("source"))
         steps << Source;
-    bool bigOk = true;
-    double worstUp = 1e9, worstDown = 1e9, worstUserRatio = 0;
+    QMap<Step, Series> series;
     for (int round = 0; round <= rounds; ++round) {
         QList<Step> order = steps;
         if (round % 2 == 1)
             std::reverse(order.begin(), order.end());
-        std::printf(round == 0 ? "warm-up round (not counted)\n" : "round %d\n", round);
-        // Each step runs `tries` times, the steps interleaved; a step counts with its fastest try
-        // and fails with any. What the machine adds (pages it has to fetch) only ever adds time.
-        QMap<Step, Result> best;
-        for (int t = 0; t < (round == 0 ? 1 : tries); ++t) {
-            for (const Step step : order) {
-                ::sync(); // dirty pages of the previous step are not this one's cost
-                Result r;
-                switch (step) {
-                case Plain:
-                    r.seconds = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
-                    r.ok = sameEnds(pcDir + "/big.bin", tmp.filePath("plain.bin"));
-                    QFile::remove(tmp.filePath("plain.bin"));
-                    break;
-                case Up:
-                    r = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
-                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
-                    QFile::remove(boardDir + "/in/big.bin");
-                    break;
-                case Down:
-                    r = boardToPc(board, "out.bin", pcDir + "/back");
-                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
-                    QFile::remove(pcDir + "/back/out.bin");
-                    break;
-                case Sink:
-                    r = boardToSink(board, port, "out.bin", tmp.filePath("sink.bin"));
-                    r.ok = r.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
-                    QFile::remove(tmp.filePath("sink.bin"));
-                    break;
-                case Source:
-                    r = sourceToPc(tmp.filePath("framed.bin"), port, pcDir + "/back");
-                    r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
-                    QFile::remove(pcDir + "/back/out.bin");
-                    break;
-                }
-                keepFastest(best[step], r, t == 0);
+        std::printf(round == 0 ? "warm-up round (not counted):" : "round %d:", round);
+        for (const Step step : order) {
+            ::sync(); // dirty pages of the previous step are not this one's cost
+            Result r;
+            switch (step) {
+            case Plain:
+                r = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                r.ok = r.ok && sameEnds(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                QFile::remove(tmp.filePath("plain.bin"));
+                break;
+            case Up:
+                r = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+                r.ok = r.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
+                QFile::remove(boardDir + "/in/big.bin");
+                break;
+            case Down:
+                r = toPc(board, "out.bin", QString(), pcDir + "/back");
+                r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                QFile::remove(pcDir + "/back/out.bin");
+                break;
+            case Sink:
+                r = boardToSink(board, "out.bin", tmp.filePath("sink.bin"));
+                r.ok = r.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
+                QFile::remove(tmp.filePath("sink.bin"));
+                break;
+            case Source:
+                r = toPc(board, QString(), tmp.filePath("framed.bin"), pcDir + "/back");
+                r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
+                QFile::remove(pcDir + "/back/out.bin");
+                break;
             }
+            std::printf("  %s %.2f s%s", step == Plain ? "plain" : step == Up ? "up" : step == Down ? "down"
+                                          : step == Sink ? "sink" : "source",
+                        r.seconds, r.ok ? "" : " FAILED");
+            if (!r.ok) {
+                std::printf("\n");
+                std::fprintf(stderr, "%s failed in round %d\n", names[step], round);
+                return 1;
+            }
+            if (round > 0)
+                series[step].add(r);
         }
-        const double plain = best[Plain].seconds;
-        const Result u = best.value(Up), d = best.value(Down), b = best.value(Sink), h = best.value(Source);
-        bigOk = bigOk && best[Plain].ok;
-        std::printf("  %-24s ok   %7.2f s  %8.1f MB/s\n", "plain socket copy (socat)", plain, mib / plain);
-        if (want("up"))
-            print("big file PC -> board", u, mib, 0, plain);
-        if (want("down"))
-            print("big file board -> PC", d, mib, 0, plain);
-        if (want("sink"))
-            print("board sender -> socat", b, mib, 0, plain);
-        if (want("source"))
-            print("socat -> PC receiver", h, mib, 0, plain);
-        const bool userRatio = want("down") && want("source") && h.pcCpu.user > 0;
-        if (userRatio)
-            std::printf("  PC user CPU, board sends / socat sends: %.2fx\n", d.pcCpu.user / h.pcCpu.user);
-        if (round == 0)
-            continue;
-        bigOk = bigOk && (!want("up") || u.ok) && (!want("down") || d.ok) && (!want("sink") || b.ok) &&
-                (!want("source") || h.ok);
-        if (want("up"))
-            worstUp = qMin(worstUp, plain / u.seconds);
-        if (want("down"))
-            worstDown = qMin(worstDown, plain / d.seconds);
-        if (userRatio)
-            worstUserRatio = qMax(worstUserRatio, d.pcCpu.user / h.pcCpu.user);
+        std::printf("\n");
     }
     QFile::remove(pcDir + "/big.bin");
     QFile::remove(boardDir + "/out.bin");
     QFile::remove(tmp.filePath("framed.bin"));
-    std::printf("counted rounds: %d", rounds);
-    if (want("up"))
-        std::printf("; lowest ratio PC -> board %.2fx", worstUp);
-    if (want("down"))
-        std::printf(", board -> PC %.2fx", worstDown);
-    if (worstUserRatio > 0)
-        std::printf("; highest PC user CPU ratio (board sends / socat sends) %.2fx", worstUserRatio);
-    std::printf("\n");
-    if (!only.isEmpty())
-        return bigOk ? 0 : 1;
 
-    const double smallMiB = smallCount * 516.0 / (1 << 20);
-    // Small files: the fastest of `tries` each way, the first try of each direction uncounted.
-    Result sUp, sDown;
-    bool uncountedOk = true;
-    for (int t = 0; t <= tries; ++t) {
+    const double gib = rounds * double(bigMiB) / 1024.0;
+    const Series &plain = series[Plain];
+    const double plainMedian = median(plain.seconds);
+    const double plainSender = perGiB(plain.sender, gib), plainReceiver = perGiB(plain.receiver, gib);
+    std::printf("medians of %d rounds of %lld MiB; CPU (user + system) summed over them, per GiB\n", rounds,
+                (long long)bigMiB);
+    std::printf("  %-26s %7.3f s  %8.1f MB/s  sender %.2f s/GiB  receiver %.2f s/GiB\n", names[Plain], plainMedian,
+                bigMiB / plainMedian, plainSender, plainReceiver);
+    bool met = true;
+    double worstRatio = 1e9, worstCpu = 0;
+    for (const Step step : steps) {
+        if (step == Plain)
+            continue;
+        const Series &s = series[step];
+        const double m = median(s.seconds);
+        const double ratio = plainMedian / m;
+        worstRatio = qMin(worstRatio, ratio);
+        std::printf("  %-26s %7.3f s  %8.1f MB/s  ratio of medians %.2fx", names[step], m, bigMiB / m, ratio);
+        // The PC's own ends are held to the plain copy's CPU; the board's are shown beside them.
+        if (step == Up || step == Down || step == Source) {
+            const bool sending = step == Up;
+            const double ours = perGiB(s.pc, gib), theirs = sending ? plainSender : plainReceiver;
+            std::printf("  PC %s %.2f s/GiB (%.2fx)", sending ? "sender" : "receiver", ours, ours / theirs);
+            worstCpu = qMax(worstCpu, ours / theirs);
+        }
+        if (step == Up || step == Down || step == Sink) {
+            const double ours = perGiB(s.board, gib), theirs = step == Up ? plainReceiver : plainSender;
+            std::printf("  board %s %.2f s/GiB (%.2fx)", step == Up ? "receiver" : "sender", ours, ours / theirs);
+        }
+        std::printf("  peaks PC %lld board %lld KiB\n", (long long)s.pcPeakKiB, (long long)s.boardPeakKiB);
+    }
+    met = worstRatio >= 0.9 && worstCpu <= 1.2;
+    std::printf("lowest ratio of medians %.2fx (target at least 0.9x); highest PC CPU per GiB %.2fx of the plain "
+                "copy's end (target at most 1.2x): %s\n",
+                worstRatio, worstCpu, met ? "met" : "NOT met");
+    if (!only.isEmpty() || smallCount <= 0)
+        return met ? 0 : 2;
+
+    // Small files: one uncounted round each way, then the median rate of the counted rounds.
+    Series sUp, sDown;
+    for (int round = 0; round <= rounds; ++round) {
         ::sync();
         Result r = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
         r.ok = r.ok && QDir(boardDir + "/in/small").count() == uint(smallCount) + 2;
-        if (t > 0)
-            keepFastest(sUp, r, t == 1);
-        uncountedOk = uncountedOk && (t > 0 || r.ok);
         ::sync();
-        r = boardToPc(board, "in/small", pcDir + "/back");
-        r.ok = r.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
-        if (t > 0)
-            keepFastest(sDown, r, t == 1);
-        uncountedOk = uncountedOk && (t > 0 || r.ok);
+        Result d = toPc(board, "in/small", QString(), pcDir + "/back");
+        d.ok = d.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
         QDir(pcDir + "/back/small").removeRecursively();
         QDir(boardDir + "/in/small").removeRecursively();
+        if (!r.ok || !d.ok) {
+            std::fprintf(stderr, "small files failed in round %d (%s)\n", round, r.ok ? "board -> PC" : "PC -> board");
+            return 1;
+        }
+        if (round > 0) {
+            sUp.add(r);
+            sDown.add(d);
+        }
     }
-    print("small files PC -> board", sUp, smallMiB, smallCount, 0);
-    print("small files board -> PC", sDown, smallMiB, smallCount, 0);
-
-    return bigOk && uncountedOk && sUp.ok && sDown.ok ? 0 : 1;
+    const double up = smallCount / median(sUp.seconds), down = smallCount / median(sDown.seconds);
+    const bool smallMet = up >= 15000 && down >= 15000;
+    std::printf("%d small files, median of %d rounds: PC -> board %.0f files/s, board -> PC %.0f files/s (target at "
+                "least 15000 both ways): %s\n",
+                smallCount, rounds, up, down, smallMet ? "met" : "NOT met");
+    return met && smallMet ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QShowEvent>
 
 namespace
 {
@@ -45,7 +46,6 @@ LoadingDialog::LoadingDialog(QWidget *parent) : QDialog(parent)
     tlLoading->setContentsMargins(0, 0, 0, 0);
     m_movie = new QMovie(AnimationFile, QByteArray(), this);
     tlLoading->setMovie(m_movie);
-    m_movie->start();
 
     resolutionRatioChanged();
     CanvasScaler::connectScreenResized(this, [this] { resolutionRatioChanged(); });
@@ -98,8 +98,9 @@ void LoadingDialog::setLoadingText(const QString &text)
     tlLoading_2->setContentsMargins(0, 0, 0, 0);
     m_movie = new QMovie(AnimationFile, QByteArray(), this);
     tlLoading_2->setMovie(m_movie);
-    m_movie->start();
     m_movie->setScaledSize(tlLoading_2->size());
+    if (isVisible())
+        m_movie->start();
 }
 
 void LoadingDialog::showInRect(const QRect &area)
@@ -116,4 +117,19 @@ void LoadingDialog::mousePressEvent(QMouseEvent *event)
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+void LoadingDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_movie)
+        m_movie->start();
+}
+
+void LoadingDialog::hideEvent(QHideEvent *event)
+{
+    // A hidden movie still decodes every frame.
+    if (m_movie)
+        m_movie->stop();
+    QDialog::hideEvent(event);
 }

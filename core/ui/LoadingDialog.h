@@ -8,7 +8,8 @@ class QFrame;
 class QLabel;
 class QMovie;
 
-// The busy overlay: an animated picture, alone or above a line of text.
+// The busy overlay: an animated picture, alone or above a line of text. The picture plays only
+// while the overlay is shown.
 class LoadingDialog final : public QDialog
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public Q_SLOTS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyStyles();

@@ -3,6 +3,7 @@
 #include <MQTTAsync.h>
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSemaphore>
@@ -10,6 +11,7 @@
 #include <malloc.h>
 
 #include <deque>
+#include <utility>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +36,25 @@ struct MqttClientRelay : std::enable_shared_from_this<MqttClientRelay>
     qint64 pendingBytes = 0;   // payloads in `events`
     qint64 burstBytes = 0;     // the most pendingBytes held since the queue was last empty
     bool droppedInBurst = false;
+    // Publications with QoS 1 or 2 of the current connection attempt not yet acknowledged, and
+    // what starts a disconnect once they are.
+    quint64 flightGeneration = 0;
+    int inFlight = 0;
+    std::function<void()> whenFlushed;
+
+    void publishFinished(quint64 gen)
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (gen != flightGeneration || inFlight == 0)
+                return;
+            if (--inFlight == 0)
+                fn = std::exchange(whenFlushed, nullptr);
+        }
+        if (fn)
+            fn();
+    }
 
     // Messages over their topic's limit go before they are copied or handed on.
     bool tooLarge(const QString &topic, int length)
@@ -247,21 +268,50 @@ void disconnectFailed(void *ctx, MQTTAsync_failureData *)
     disconnectFinished(ctx);
 }
 
-// Starts a disconnect that lets the last outgoing messages leave; the semaphore is released when
-// it ends. Null when the disconnect could not be started.
-std::shared_ptr<QSemaphore> startFlushingDisconnect(MQTTAsync handle, int timeoutMs)
+// Sends the DISCONNECT; done is released when it ends. False when it could not be started.
+// Paho's own wait for outgoing messages is not used: it notices them done only at its next
+// second-long turn, so the client waits for their acknowledgements itself first.
+bool startDisconnect(MQTTAsync handle, const std::shared_ptr<QSemaphore> &done)
 {
-    auto done = std::make_shared<QSemaphore>();
     auto *w = track(new DisconnectWait(handle, done));
     MQTTAsync_disconnectOptions opts = MQTTAsync_disconnectOptions_initializer;
-    opts.timeout = timeoutMs;
+    opts.timeout = 0;
     opts.onSuccess = disconnectOk;
     opts.onFailure = disconnectFailed;
     opts.context = w;
     if (MQTTAsync_disconnect(handle, &opts) == MQTTASYNC_SUCCESS)
-        return done;
+        return true;
     delete claim<DisconnectWait>(w);
-    return nullptr;
+    return false;
+}
+
+struct PublishContext final : PahoContext
+{
+    PublishContext(void *h, std::shared_ptr<MqttClientRelay> r, quint64 g) : relay(std::move(r)), generation(g)
+    {
+        handle = h;
+    }
+    std::shared_ptr<MqttClientRelay> relay;
+    quint64 generation;
+};
+
+void publishFinished(void *ctx)
+{
+    auto *p = claim<PublishContext>(ctx);
+    if (!p)
+        return;
+    p->relay->publishFinished(p->generation);
+    delete p;
+}
+
+void publishOk(void *ctx, MQTTAsync_successData *)
+{
+    publishFinished(ctx);
+}
+
+void publishFailed(void *ctx, MQTTAsync_failureData *)
+{
+    publishFinished(ctx);
 }
 
 // Paho has no callback for the broker's answer to a keep-alive ping; its protocol trace names each
@@ -312,28 +362,53 @@ void onTrace(enum MQTTASYNC_TRACE_LEVELS, char *message)
         r->post([](MqttClient *c) { Q_EMIT c->pingResponseReceived(); });
 }
 
+// Paho formats a trace line for every packet of every client while a trace callback is set, at
+// the cost of a clock read and a formatted line on the path of each message; it is set only while
+// some client has a receiver for its ping answers. Switched under its own lock, never pingLock().
+std::mutex &traceSwitchLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 void listenForPings(const std::string &clientId, const std::shared_ptr<MqttClientRelay> &relay)
 {
-    static std::once_flag traceOn;
-    std::call_once(traceOn, [] {
+    std::lock_guard<std::mutex> s(traceSwitchLock());
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> g(pingLock());
+        auto &all = pingListeners();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->second.lock() == relay)
+                return;
+        first = all.empty();
+        all.emplace(clientId, relay);
+    }
+    if (first) {
         MQTTAsync_setTraceCallback(&onTrace);
         MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_PROTOCOL);
-    });
-    std::lock_guard<std::mutex> g(pingLock());
-    pingListeners().emplace(clientId, relay);
+    }
 }
 
 void stopListeningForPings(const MqttClientRelay *relay)
 {
-    std::lock_guard<std::mutex> g(pingLock());
-    auto &all = pingListeners();
-    for (auto it = all.begin(); it != all.end();) {
-        auto r = it->second.lock();
-        if (!r || r.get() == relay)
-            it = all.erase(it);
-        else
-            ++it;
+    std::lock_guard<std::mutex> s(traceSwitchLock());
+    bool none = false;
+    {
+        std::lock_guard<std::mutex> g(pingLock());
+        auto &all = pingListeners();
+        const bool had = !all.empty();
+        for (auto it = all.begin(); it != all.end();) {
+            auto r = it->second.lock();
+            if (!r || r.get() == relay)
+                it = all.erase(it);
+            else
+                ++it;
+        }
+        none = had && all.empty();
     }
+    if (none)
+        MQTTAsync_setTraceCallback(nullptr);
 }
 
 } // namespace
@@ -401,12 +476,11 @@ void MqttClient::releaseHandle(bool flush)
     if (!m_handle)
         return;
     MQTTAsync h = m_handle;
-    if (m_pendingDisconnect) {
-        m_pendingDisconnect->tryAcquire(1, kDisconnectFlushMs + 500);
-        m_pendingDisconnect.reset();
-    } else if (flush && MQTTAsync_isConnected(h)) {
-        if (auto done = startFlushingDisconnect(h, kDisconnectFlushMs))
-            done->tryAcquire(1, kDisconnectFlushMs + 500);
+    if (m_pendingDisconnect)
+        awaitDisconnect();
+    else if (flush && MQTTAsync_isConnected(h)) {
+        beginDisconnect();
+        awaitDisconnect();
     }
     stopListeningForPings(m_relay.get());
     MQTTAsync_setCallbacks(h, nullptr, nullptr, nullptr, nullptr);
@@ -415,6 +489,65 @@ void MqttClient::releaseHandle(bool flush)
     m_handle = nullptr;
     m_pendingDisconnect.reset();
     m_handleKey.clear();
+    std::lock_guard<std::mutex> g(m_relay->lock);
+    m_relay->inFlight = 0;
+    m_relay->whenFlushed = nullptr;
+}
+
+void MqttClient::beginDisconnect()
+{
+    auto done = std::make_shared<QSemaphore>();
+    m_pendingDisconnect = done;
+    MQTTAsync h = m_handle;
+    std::function<void()> start = [h, done] {
+        if (!startDisconnect(h, done))
+            done->release();
+    };
+    {
+        std::lock_guard<std::mutex> g(m_relay->lock);
+        if (m_relay->inFlight > 0) {
+            m_relay->whenFlushed = std::move(start);
+            return;
+        }
+    }
+    start();
+}
+
+void MqttClient::awaitDisconnect()
+{
+    const std::shared_ptr<QSemaphore> done = std::move(m_pendingDisconnect);
+    m_pendingDisconnect.reset();
+    if (!done || done->tryAcquire(1, kDisconnectFlushMs))
+        return;
+    // The broker never acknowledged what was in flight: disconnect without it.
+    std::function<void()> late;
+    {
+        std::lock_guard<std::mutex> g(m_relay->lock);
+        late = std::exchange(m_relay->whenFlushed, nullptr);
+    }
+    if (late)
+        late();
+    done->tryAcquire(1, kDisconnectTailMs);
+}
+
+void MqttClient::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&MqttClient::pingResponseReceived))
+        return;
+    m_wantsPings = true;
+    if (m_handle)
+        listenForPings(m_clientId.toStdString(), m_relay);
+}
+
+void MqttClient::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method: every connection of the object went at once.
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&MqttClient::pingResponseReceived))
+        return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&MqttClient::pingResponseReceived)))
+        return;
+    m_wantsPings = false;
+    stopListeningForPings(m_relay.get());
 }
 
 void MqttClient::setState(ClientState s)
@@ -433,11 +566,9 @@ void MqttClient::connectToHost()
 {
     if (m_state != Disconnected)
         return;
-    if (m_pendingDisconnect) {
-        // Let the ending connection finish before the handle is used again.
-        m_pendingDisconnect->tryAcquire(1, kDisconnectFlushMs + 500);
-        m_pendingDisconnect.reset();
-    }
+    // Let the ending connection finish before the handle is used again.
+    if (m_pendingDisconnect)
+        awaitDisconnect();
     const QByteArray uri = QStringLiteral("tcp://%1:%2").arg(m_host).arg(m_port).toUtf8();
     const QString key = QString::fromUtf8(uri) + QLatin1Char('\n') + m_clientId;
     if (m_handle && key != m_handleKey)
@@ -447,6 +578,10 @@ void MqttClient::connectToHost()
     {
         std::lock_guard<std::mutex> g(m_relay->lock);
         m_relay->generation = gen;
+        // Publications of an earlier connection are never waited for again.
+        m_relay->flightGeneration = gen;
+        m_relay->inFlight = 0;
+        m_relay->whenFlushed = nullptr;
     }
     setState(Connecting);
 
@@ -458,9 +593,10 @@ void MqttClient::connectToHost()
             return;
         }
         MQTTAsync_setCallbacks(h, m_relay.get(), &MqttClientRelay::onLost, &MqttClientRelay::onMessage, nullptr);
-        listenForPings(m_clientId.toStdString(), m_relay);
         m_handle = h;
         m_handleKey = key;
+        if (m_wantsPings)
+            listenForPings(m_clientId.toStdString(), m_relay);
     }
 
     const QByteArray willTopic = m_willTopic.toUtf8();
@@ -509,10 +645,9 @@ void MqttClient::disconnectFromHost()
     if (m_state == Disconnected)
         return;
     ++m_generation; // answers of the ended connection no longer count
-    if (m_handle && MQTTAsync_isConnected(m_handle)) {
-        if (auto done = startFlushingDisconnect(m_handle, kDisconnectFlushMs))
-            m_pendingDisconnect = done; // a handle released meanwhile waits for it
-    }
+    // A handle released or reused meanwhile waits for the disconnect.
+    if (m_handle && MQTTAsync_isConnected(m_handle))
+        beginDisconnect();
     setState(Disconnected);
 }
 
@@ -526,9 +661,25 @@ qint32 MqttClient::publish(const QString &topic, const QByteArray &message, quin
     msg.qos = qos > 2 ? 2 : qos;
     msg.retained = retain ? 1 : 0;
     MQTTAsync_responseOptions opts = MQTTAsync_responseOptions_initializer;
+    PublishContext *flight = nullptr;
+    if (msg.qos > 0) {
+        quint64 gen;
+        {
+            std::lock_guard<std::mutex> g(m_relay->lock);
+            gen = m_relay->flightGeneration;
+            ++m_relay->inFlight;
+        }
+        flight = track(new PublishContext(m_handle, m_relay, gen));
+        opts.onSuccess = publishOk;
+        opts.onFailure = publishFailed;
+        opts.context = flight;
+    }
     const QByteArray t = topic.toUtf8();
-    if (MQTTAsync_sendMessage(m_handle, t.constData(), &msg, &opts) != MQTTASYNC_SUCCESS)
+    if (MQTTAsync_sendMessage(m_handle, t.constData(), &msg, &opts) != MQTTASYNC_SUCCESS) {
+        if (flight)
+            publishFinished(flight);
         return -1;
+    }
     return opts.token;
 }
 

@@ -21,8 +21,10 @@ public:
     enum ClientState { Disconnected = 0, Connecting = 1, Connected = 2 };
     Q_ENUM(ClientState)
 
-    // How long a clean disconnect waits for outstanding deliveries (the last "off", for one).
+    // How long a clean disconnect waits for outstanding deliveries (the last "off", for one), and
+    // then for the disconnect itself.
     static constexpr int kDisconnectFlushMs = 1000;
+    static constexpr int kDisconnectTailMs = 500;
     static constexpr int kConnectTimeoutSec = 10;
     // Received messages are handed to the owner's thread in slices of at most this many, or this
     // long, so a flood from the broker never keeps that thread from its other work.
@@ -79,12 +81,22 @@ Q_SIGNALS:
     void messageReceived(const QByteArray &message, const QString &topic);
     void pingResponseReceived();
 
+protected:
+    // The broker's answers to keep-alive pings are watched only while pingResponseReceived has a
+    // receiver: watching them costs every message some time.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     friend struct ::MqttClientRelay;
     void setState(ClientState s);
     void onAttemptResult(quint64 generation, bool ok);
     void onConnectionLost(quint64 generation);
     void releaseHandle(bool flush);
+    // Disconnects once the publications in flight are acknowledged; awaitDisconnect waits for it,
+    // disconnecting without them after kDisconnectFlushMs.
+    void beginDisconnect();
+    void awaitDisconnect();
 
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 1883;
@@ -102,4 +114,5 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<MqttClientRelay> m_relay;
     std::shared_ptr<QSemaphore> m_pendingDisconnect;
+    bool m_wantsPings = false;
 };

@@ -33,7 +33,8 @@ const char *BoardLinks::commandHelp()
            "  tcp send PATH...              send files/folders of the storage to the PC\n"
            "  tcp send-slow PATH...         the same, one byte per write\n"
            "  tcp recv FOLDER               receive items from the PC into the storage folder\n"
-           "  tcp raw HEX                   send these bytes to the PC and close\n";
+           "  tcp raw HEX                   send these bytes to the PC and close\n"
+           "  tcp port PORT                 the PC's port for the transfers that follow\n";
 }
 
 BoardLinks::BoardLinks(const QCommandLineParser &parser, const QString &storage, const QString &ownMac,
@@ -69,6 +70,8 @@ bool BoardLinks::command(const QString &text)
         m_tcp->sendItems(m_pcHost, m_tcpPort, args, true);
     else if (a[1] == QLatin1String("recv") && args.size() == 1)
         m_tcp->receiveInto(m_pcHost, m_tcpPort, args[0]);
+    else if (a[1] == QLatin1String("port") && args.size() == 1 && args[0].toUInt() > 0 && args[0].toUInt() < 65536)
+        m_tcpPort = quint16(args[0].toUInt());
     else if (a[1] == QLatin1String("raw") && args.size() == 1)
         m_tcp->sendRaw(m_pcHost, m_tcpPort, QByteArray::fromHex(args[0].toLatin1()));
     else

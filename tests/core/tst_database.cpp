@@ -7,6 +7,7 @@
 #include "core/TaskInfo.h"
 
 #include <QCryptographicHash>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -236,6 +237,49 @@ private Q_SLOTS:
         QCOMPARE(raw[0][1].toInt(), kUidKey);
         QVERIFY(raw[0][2].toByteArray().startsWith("\x89PNG\r\n\x1a\n"));
         QVERIFY(qAbs(raw[0][3].toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+    }
+
+    // An icon is encoded once for its pixels: saved again unchanged it writes the bytes it was
+    // loaded from, and once painted over it writes its new pixels.
+    void iconBytesFollowThePixels()
+    {
+        // Bytes no default encode gives back: the most compression and a text chunk.
+        QImage image = argb(sampleIcon());
+        image.setText(QStringLiteral("Source"), QStringLiteral("board"));
+        QByteArray arrived;
+        {
+            QBuffer buffer(&arrived);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG", 0));
+        }
+        QVERIFY(rawExec(userFile(), "insert into desktop(id,uid,hashcode,type,name,icon,updatetime) values(?,?,?,?,?,?,?)",
+                        {11, kUid, kUidKey, 1, QStringLiteral("a"), arrived, 1000}));
+        QList<DesktopItemInfo *> out;
+        QObject owner;
+        QVERIFY(m_db->selectDesktopItems(kUid, &out, &owner));
+        QCOMPARE(out.size(), 1);
+        DesktopItemInfo *copy = item(12);
+        copy->setIcon(out.first()->getIcon());
+        QVERIFY(m_db->insertDesktopItem(kUid, copy));
+
+        QPixmap painted = copy->getIcon();
+        {
+            QPainter p(&painted);
+            p.fillRect(0, 0, 8, 8, QColor(1, 2, 3));
+        }
+        DesktopItemInfo *changed = item(13);
+        changed->setIcon(painted);
+        QVERIFY(m_db->insertDesktopItem(kUid, changed));
+
+        const auto iconOf = [this](qint64 id) {
+            const Rows raw = rawRows(userFile(), "select icon from desktop where id=?", {id});
+            return raw.isEmpty() ? QByteArray() : raw[0][0].toByteArray();
+        };
+        QCOMPARE(iconOf(12), arrived);
+        QImage back;
+        QVERIFY(back.loadFromData(iconOf(13), "PNG"));
+        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), argb(painted));
+        QCOMPARE(back.pixelColor(2, 2), QColor(1, 2, 3));
     }
 
     void desktopComesBackOldestChangeFirst()

@@ -177,10 +177,14 @@ private Q_SLOTS:
         QVERIFY(first);
         QVERIFY(first->isValid());
         QVERIFY(first->frameCount() > 1);
-        QCOMPARE(first->state(), QMovie::Running);
+        QCOMPARE(first->state(), QMovie::NotRunning); // a hidden overlay decodes nothing
         QVERIFY(!dialog.isTextFace());
         auto *compact = dialog.findChild<QLabel *>(QStringLiteral("tlLoading"));
         QCOMPARE(compact->movie(), first.data());
+        dialog.show();
+        QCOMPARE(first->state(), QMovie::Running);
+        dialog.hide();
+        QCOMPARE(first->state(), QMovie::NotRunning);
 
         dialog.setLoadingText(QStringLiteral("正在同步..."));
         QVERIFY(dialog.isTextFace());
@@ -188,7 +192,7 @@ private Q_SLOTS:
         auto *textFace = dialog.findChild<QLabel *>(QStringLiteral("tlLoading_2"));
         QCOMPARE(textFace->movie(), dialog.movie());
         QCOMPARE(compact->movie(), nullptr);
-        QCOMPARE(dialog.movie()->state(), QMovie::Running);
+        QCOMPARE(dialog.movie()->state(), QMovie::NotRunning);
         QCOMPARE(dialog.movie()->scaledSize(), textFace->size());
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("正在同步..."));
         dialog.resolutionRatioChanged();
@@ -198,6 +202,12 @@ private Q_SLOTS:
         dialog.showInRect(area);
         QCOMPARE(dialog.pos(), DesignCanvas::centredOn(area, dialog.size()));
         QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.movie()->state(), QMovie::Running);
+        // A new text while shown keeps the picture playing.
+        dialog.setLoadingText(QStringLiteral("正在恢复..."));
+        QCOMPARE(dialog.movie()->state(), QMovie::Running);
+        dialog.hide();
+        QCOMPARE(dialog.movie()->state(), QMovie::NotRunning);
     }
 
     // A press outside the overlay closes it unless the owner asked for presses to be swallowed.

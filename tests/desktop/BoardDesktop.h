@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TypedSignIn.h"
+#include "support/TypedSignIn.h"
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "core/AppSettings.h"

@@ -1,177 +1,6 @@
-#include "cloud/DownloaderHelper.h"
-#include "cloud/UploaderHelper.h"
-#include "cloud/ui/CloudDiskWindow.h"
-#include "core/AppSettings.h"
-#include "core/DataBase.h"
-#include "core/DesktopItemInfo.h"
-#include "core/PublicUtils.h"
-#include "core/TaskInfo.h"
-#include "core/ui/LoadingDialog.h"
-#include "core/ui/PublicDialog.h"
-#include "core/ui/Toast.h"
-#include "desktop/DesktopCloudDisk.h"
-#include "desktop/DesktopLoader.h"
-#include "desktop/DesktopSession.h"
-#include "desktop/DesktopSync.h"
-#include "desktop/DesktopWindow.h"
-#include "desktop/SmoothStackedWidget.h"
-#include "login/MqttLogin.h"
-#include "login/ui/LoginView.h"
-#include "login/ui/LogoutDialog.h"
-#include "support/CloudFixture.h"
-#include "support/LinkFixture.h"
-#include "support/WebTestMain.h"
-#include "tiles/BaseItemView.h"
-#include "tiles/DesktopItemView.h"
-#include "tiles/ItemOpenRule.h"
-#include "tiles/LumoraEnum.h"
-
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QSettings>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTableWidget>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <memory>
-
-namespace
-{
-const QString kPhone = QString::fromLatin1(CloudFixture::kDemoPhone);
-const QString kPassword = QString::fromLatin1(CloudFixture::kDemoPassword);
-const QString kNewFolder = QStringLiteral("/gateway/basic/uploader/newFileFolder");
-const QString kIsExit = QStringLiteral("/gateway/basic/uploader/select/file/list/son/isExit");
-const QString kList = QStringLiteral("/gateway/basic/uploader/select/file/list");
-const QString kDeleteFile = QStringLiteral("/gateway/basic/uploader/deleteFile");
-const QString kInit = QStringLiteral("/gateway/basic/oss/init/uploadId/oss");
-const QString kPart = QStringLiteral("/gateway/basic/oss/continue/upload/oss");
-const QString kMerge = QStringLiteral("/gateway/basic/oss/merge/oss");
-const QString kShares = QStringLiteral("/gateway/basic/uploader/selectFileList");
-const QString kUsage = QStringLiteral("/gateway/basic/appUse/hero/save/soft/data");
-
-// One "PC": its own program folder (store, settings file) and data root.
-struct Pc {
-    QTemporaryDir dir;
-    QString ini() const { return dir.filePath(QStringLiteral("Lumora2.ini")); }
-    QString dataRoot() const { return dir.filePath(QStringLiteral("data")); }
-};
-
-struct TileRow {
-    int type;
-    int x;
-    int y;
-    int page;
-    QString path;
-    bool operator==(const TileRow &o) const
-    {
-        return type == o.type && x == o.x && y == o.y && page == o.page && path == o.path;
-    }
-};
-
-QList<TileRow> tileRows(const DesktopWindow *w)
-{
-    QList<TileRow> out;
-    for (const BaseItemView *t : w->signedInTiles()) {
-        const DesktopItemInfo *i = t->getDesktopItemInfo();
-        out.append({i->getType(), i->getX(), i->getY(), i->getPage(), i->getPath()});
-    }
-    std::sort(out.begin(), out.end(), [](const TileRow &a, const TileRow &b) {
-        return std::tie(a.page, a.y, a.x, a.type) < std::tie(b.page, b.y, b.x, b.type);
-    });
-    return out;
-}
-
-// Runs tar with an argument list; the archive's bytes.
-QByteArray tarBytes(const QString &folder, const QStringList &args)
-{
-    const QString out = QDir(folder).filePath(QStringLiteral("out.tar.gz"));
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), out} + args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    QFile f(out);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    f.close();
-    QFile::remove(out);
-    return bytes;
-}
-} // namespace
-
-Q_DECLARE_METATYPE(TileRow)
-
-// The signed-in desktop against a real lumora-cloud, driven through the login card and the
-// desktop's own buttons: the sync folder chain, restoring on a second PC, the settings upload
-// on idle, sign-out and the other-device notice, hostile archives and the usage reports.
-class TestCloudSync : public QObject
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void firstSignInMakesFolderAndDesktop();
-    void secondPcRestoresTileForTile();
-    void idleSendsNothingWithoutCause();
-    void signOutQuestionTexts_data();
-    void signOutQuestionTexts();
-    void signOutUploadsChangedDatabase();
-    void signOutGivesUpOnSilentCloud();
-    void signOutDeleteErrorIsQuiet();
-    void otherDeviceSignsOutWithoutUpload();
-    void quickSignInKeepsStore();
-    void trayQuitUploadsFirst_data();
-    void trayQuitUploadsFirst();
-    void hostileArchivesRefused_data();
-    void hostileArchivesRefused();
-    void restoredStoreChecked_data();
-    void restoredStoreChecked();
-    void receivedEntryFromCloudNeverRuns();
-    void uploadCreditedToItsOwnTile();
-    void leftStagingGoesAtNextSignIn();
-    void shareBadge();
-    void receivedFileTravelsAsArchive();
-    void brokenChainLoadsLocalDesktop_data();
-    void brokenChainLoadsLocalDesktop();
-    void lostRestoreDownloadLoadsLocalDesktop();
-    void usageReportFields();
-    void usageOutageKeepsOneRetry_data();
-    void usageOutageKeepsOneRetry();
-
-private:
-    void usePc(Pc &pc, bool dataSame = true);
-    DesktopWindow *newWindow();
-    void typeSignIn(DesktopWindow *w, const QString &phone, const QString &password);
-    bool signInAndLoad(DesktopWindow *w);
-    PublicDialog *openSignOutQuestion();
-    void clickButton(QWidget *dialog, const char *name);
-    void changeDatabase();
-    // The first idle minute after a first sign-in uploads the starting desktop; waits for it.
-    void settle();
-    QPushButton *button(const char *name) const
-    {
-        return m_window->centralWidget()->findChild<QPushButton *>(QLatin1String(name));
-    }
-    QString userDir() const { return PublicUtils::getUserDir(); }
-    QString storedKey() const;
-
-    std::unique_ptr<CloudFixture> m_cloud; // a fresh cloud for every case
-    QTemporaryDir m_tmp;
-    std::unique_ptr<Pc> m_pcA;
-    std::unique_ptr<Pc> m_pcB;
-    DesktopWindow *m_window = nullptr;
-    quint16 m_brokerPort = 0;
-    int m_quits = 0;
-};
+// The signed-in desktop against a real lumora-cloud: the folder chain, restoring, sign-out and
+// the usage reports (refused archives and stores are in cloudsync_archives.cpp).
+#include "cloudsync_fixture.h"
 
 void TestCloudSync::initTestCase()
 {
@@ -645,192 +474,51 @@ void TestCloudSync::trayQuitUploadsFirst()
     QVERIFY(!m_window->desktopSync()->exitSyncLoadingDialog());
 }
 
-void TestCloudSync::hostileArchivesRefused_data()
+void TestCloudSync::windowGoesWithUploadInFlight_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("climbing member") << "climb";
-    QTest::newRow("symlink member") << "symlink";
-    QTest::newRow("two database files") << "twodb";
-    QTest::newRow("ampersand in the name") << "ampersand";
-    QTest::newRow("two top-level entries") << "twotop";
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("idle upload") << "idle";
+    QTest::newRow("sign-out waiting for it") << "signOut";
+    QTest::newRow("quit waiting for it") << "quit";
 }
 
-void TestCloudSync::hostileArchivesRefused()
+// The settings upload is held up by the cloud when the window goes: nothing of the session,
+// the sync or their dialogs is freed twice or touched once freed, and a new window works.
+void TestCloudSync::windowGoesWithUploadInFlight()
 {
-    QFETCH(QString, kind);
-    QTemporaryDir work;
-    const QString root = work.path();
-    QDir().mkpath(root + QStringLiteral("/a/b"));
-    QString name;
-    QByteArray bytes;
-    if (kind == QLatin1String("climb")) {
-        writeFile(root + QStringLiteral("/a/x"), "outside");
-        bytes = tarBytes(root + QStringLiteral("/a/b"), {QStringLiteral("-P"), QStringLiteral("../x")});
-        name = QStringLiteral("2026-01-01-10-00-00.tar.gz");
-    } else if (kind == QLatin1String("symlink")) {
-        QDir().mkpath(root + QStringLiteral("/a/2026-01-01-10-00-01"));
-        QVERIFY(QFile::link(m_tmp.path(), root + QStringLiteral("/a/2026-01-01-10-00-01/link")));
-        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("2026-01-01-10-00-01")});
-        name = QStringLiteral("2026-01-01-10-00-01.tar.gz");
-    } else if (kind == QLatin1String("twodb")) {
-        writeFile(root + QStringLiteral("/a/13800000000_1.db"), "not a database");
-        writeFile(root + QStringLiteral("/a/other_1.db"), "another");
-        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("13800000000_1.db"), QStringLiteral("other_1.db")});
-        name = QStringLiteral("settings.tar.gz");
-    } else if (kind == QLatin1String("ampersand")) {
-        QDir().mkpath(root + QStringLiteral("/a/a&b"));
-        writeFile(root + QStringLiteral("/a/a&b/f.txt"), "x");
-        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("a&b")});
-        name = QStringLiteral("a&b.tar.gz");
-    } else {
-        writeFile(root + QStringLiteral("/a/one.txt"), "1");
-        writeFile(root + QStringLiteral("/a/two.txt"), "2");
-        bytes = tarBytes(root + QStringLiteral("/a"), {QStringLiteral("one.txt"), QStringLiteral("two.txt")});
-        name = QStringLiteral("2026-01-01-10-00-02.tar.gz");
-    }
-    QVERIFY(!bytes.isEmpty());
-    QVERIFY(m_cloud->seedSyncFile(kPhone, name, bytes));
-
-    const QMap<QString, QString> before = treeDigest(m_pcA->dir.path());
+    QFETCH(QString, waiting);
+    m_quits = 0;
+    // Sign-out and quit wait for the upload longer than this case takes, on a slow build too.
+    AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("exitSyncTimeoutMs"), QStringLiteral("60000"));
     m_window = newWindow();
-    QSignalSpy refused(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
-    typeSignIn(m_window, kPhone, kPassword);
-    if (kind != QLatin1String("ampersand")) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
-        clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(refused.count() == 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
-    // The starting desktop only: no tile from the archive, the store not replaced.
-    QCOMPARE(m_window->signedInTiles().size(), 11);
-    for (const BaseItemView *t : m_window->signedInTiles())
-        QVERIFY(t->getDesktopItemInfo()->getType() != LumoraEnum::DesktopFile);
-    QVERIFY(storedKey().isEmpty());
-    // Nothing new anywhere but the store, the settings file and the (empty) user folder.
-    const QMap<QString, QString> after = treeDigest(m_pcA->dir.path());
-    const QString userFolder = QDir(m_pcA->dir.path()).relativeFilePath(userDir());
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (before.contains(it.key()) || it.key().endsWith(QLatin1String(".db")) ||
-            it.key() == QLatin1String("Lumora2.ini"))
-            continue;
-        QVERIFY2(userFolder.startsWith(it.key()) || it.key().startsWith(userFolder + QLatin1Char('/') +
-                                                                       QStringLiteral("下载")),
-                 qPrintable(it.key()));
-    }
-    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-             QStringList());
-    QVERIFY(!QFileInfo::exists(m_pcA->dataRoot() + QStringLiteral("/x")));
-}
-
-void TestCloudSync::restoredStoreChecked_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("text with the store's name") << "text";
-    QTest::newRow("a store without the desktop's tables") << "tables";
-    QTest::newRow("a store over the size bound") << "bound";
-}
-
-// A settings archive whose one file has the store's name but is no store of this program is
-// refused: the local store stays, the teacher is told once, and the same archive is not offered
-// again at the next sign-in.
-void TestCloudSync::restoredStoreChecked()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir work;
-    const QString member = work.filePath(QStringLiteral("13800000000_1.db"));
-    if (kind == QLatin1String("text")) {
-        writeFile(member, QByteArray(230, 'x'));
-    } else {
-        const QString name = QStringLiteral("candidate");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(member);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QStringList statements = DataBase::createStatements();
-            statements.removeLast(); // the task file's
-            if (kind == QLatin1String("tables"))
-                statements = QStringList{QStringLiteral("create table notes(id int, text varchar)")};
-            for (const QString &s : qAsConst(statements))
-                QVERIFY(q.exec(s));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        if (kind == QLatin1String("bound"))
-            AppSettings::writeIniValue(QStringLiteral("Desktop"), QStringLiteral("maxRestoreBytes"),
-                                       QString::number(QFileInfo(member).size() - 1));
-    }
-    const QByteArray bytes = tarBytes(work.path(), {QStringLiteral("13800000000_1.db")});
-    QVERIFY(!bytes.isEmpty());
-    QVERIFY(m_cloud->seedSyncFile(kPhone, QStringLiteral("settings.tar.gz"), bytes));
-
-    m_window = newWindow();
-    QSignalSpy refused(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
-    typeSignIn(m_window, kPhone, kPassword);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
-    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded(), 20000);
-    QCOMPARE(refused.count(), 1);
-    QCOMPARE(m_window->desktopToast()->text(), QStringLiteral("云端数据异常，已跳过"));
-    // The starting desktop of this PC, from its own store, which still takes new tiles.
-    QCOMPARE(m_window->signedInTiles().size(), 11);
-    QVERIFY(storedKey().isEmpty());
+    QVERIFY(signInAndLoad(m_window));
     changeDatabase();
-    QList<DesktopItemInfo *> rows;
-    QObject owner;
-    QVERIFY(DataBase::getInstance()->selectDesktopItems(PublicUtils::getInstance()->getUserInfo()->getUuid(), &rows,
-                                                        &owner));
-    QCOMPARE(rows.size(), 12);
-    QVERIFY(!QFileInfo::exists(DataBase::getInstance()->userDatabasePath() + QStringLiteral(".restore")));
-    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".sync"),
-             QStringList());
-
-    // The next start: the refused archive is not offered again.
+    QVERIFY(m_cloud->setFault(kDeleteFile, {{"delayMs", 8000}, {"times", 1}}));
+    if (waiting == QLatin1String("idle")) {
+        m_window->onAppFree();
+    } else if (waiting == QLatin1String("signOut")) {
+        QVERIFY(openSignOutQuestion());
+        clickButton(m_window->desktopSession()->logoutConfirmDialog(), "btnConfirm");
+    } else {
+        m_window->onMenuCloseAction();
+    }
+    QVERIFY(m_window->desktopSync()->isUploadInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_cloud->requests(kDeleteFile).isEmpty(), 10000);
+    QPointer<MqttLogin> presence = m_window->desktopSession()->mqttLogin();
+    QVERIFY(presence);
     delete m_window;
     m_window = nullptr;
+    QVERIFY(!presence);
+    QCOMPARE(m_quits, 0);
+
+    // The held reply comes back to nobody; a window made after it signs in and loads.
+    DownloaderHelper::getInstance()->clearTasks();
+    UploaderHelper::getInstance()->clearTasks();
     DataBase::getInstance()->closeDatabases();
     PublicUtils::getInstance()->clearUserInfo();
     m_window = newWindow();
-    QSignalSpy refusedAgain(m_window->desktopSync(), &DesktopSync::signalArchiveRefused);
     QVERIFY(signInAndLoad(m_window));
-    QVERIFY(!m_window->desktopSync()->restoreQuestion());
-    QCOMPARE(refusedAgain.count(), 0);
-    QCOMPARE(m_window->signedInTiles().size(), 12);
-}
-
-// A desktop entry that came in a received item's archive from the cloud becomes a tile; a click
-// on it tells the teacher it came from outside and runs nothing.
-void TestCloudSync::receivedEntryFromCloudNeverRuns()
-{
-    QTemporaryDir work;
-    const QString owned = m_tmp.filePath(QStringLiteral("owned.txt"));
-    QFile::remove(owned);
-    writeFile(work.filePath(QStringLiteral("2026-01-01-10-00-04/owned.desktop")),
-              "[Desktop Entry]\nType=Application\nName=owned\nExec=/bin/sh -c \"id > " + QFile::encodeName(owned) +
-                  "\"\n");
-    const QByteArray bytes = tarBytes(work.path(), {QStringLiteral("2026-01-01-10-00-04")});
-    QVERIFY(m_cloud->seedSyncFile(kPhone, QStringLiteral("2026-01-01-10-00-04.tar.gz"), bytes));
-    m_window = newWindow();
-    typeSignIn(m_window, kPhone, kPassword);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->restoreQuestion(), 20000);
-    clickButton(m_window->desktopSync()->restoreQuestion(), "btnConfirm");
-    BaseItemView *tile = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 for (BaseItemView *t : m_window->signedInTiles())
-                                     if (t->getDesktopItemInfo()->getPath().endsWith(QLatin1String("/owned.desktop")))
-                                         tile = t;
-                                 return tile != nullptr;
-                             }()),
-                             20000);
-    auto *view = qobject_cast<DesktopItemView *>(tile);
-    QVERIFY(view);
-    m_window->pageStackWidget()->jumpToPage(tile->getDesktopItemInfo()->getPage());
-    m_window->desktopToast()->hide();
-    QTRY_VERIFY(tile->isVisible());
-    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(m_window, tile->rect().center()));
-    QTRY_VERIFY(view->itemToast()->isVisible());
-    QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
-    QVERIFY(!QFileInfo::exists(owned));
+    QCOMPARE(m_quits, 0);
 }
 
 // Two receive folders made in one second are "T" and "T-2": each upload goes to the tile of its
@@ -915,8 +603,16 @@ void TestCloudSync::shareBadge()
     QVERIFY(m_window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
 }
 
+void TestCloudSync::receivedFileTravelsAsArchive_data()
+{
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("file archive alone") << false;
+    QTest::newRow("with the desktop that holds its tile") << true;
+}
+
 void TestCloudSync::receivedFileTravelsAsArchive()
 {
+    QFETCH(bool, withSettings);
     m_window = newWindow();
     QVERIFY(signInAndLoad(m_window));
     // A file that arrived on the desktop sits alone in a receive folder named by its time.
@@ -946,8 +642,14 @@ void TestCloudSync::receivedFileTravelsAsArchive()
     for (const DesktopItemInfo *r : qAsConst(rows))
         stored = stored || (r->getFileId() == tile->getFileId() && r->getUrl() == tile->getUrl());
     QVERIFY(stored);
+    if (withSettings) {
+        // The desktop with the file's tile, as A stores it, goes up too.
+        m_window->onAppFree();
+        QTRY_VERIFY_WITH_TIMEOUT(!storedKey().isEmpty(), 20000);
+    }
 
-    // On another PC the archive comes back as a tile of its own.
+    // On another PC, with its own data root, the archive comes back as one tile, pointing into
+    // that PC's user folder.
     const QString fileId = tile->getFileId();
     delete m_window;
     m_window = nullptr;
@@ -967,7 +669,18 @@ void TestCloudSync::receivedFileTravelsAsArchive()
                              }()),
                              20000);
     QCOMPARE(restored->getType(), int(LumoraEnum::DesktopFile));
+    QVERIFY(userDir().startsWith(m_pcB->dataRoot()));
     QCOMPARE(restored->getPath(), userDir() + QStringLiteral("/2026-03-04-05-06-07/lesson.txt"));
+    // Both archives have come and gone through the staging folders by now.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->desktopSync()->isDesktopLoaded() &&
+                                 QDir(userDir()).entryList({QStringLiteral(".sync-*")}, QDir::AllEntries | QDir::Hidden)
+                                     .isEmpty(),
+                             20000);
+    QStringList named;
+    for (const BaseItemView *t : m_window->signedInTiles())
+        if (t->getDesktopItemInfo()->getName() == QLatin1String("lesson.txt"))
+            named << t->getDesktopItemInfo()->getPath();
+    QCOMPARE(named, QStringList{restored->getPath()});
     QFile copy(restored->getPath());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("a lesson"));
@@ -1062,4 +775,3 @@ void TestCloudSync::usageOutageKeepsOneRetry()
 }
 
 LUMORA_WEB_TEST_MAIN(TestCloudSync)
-#include "tst_cloudsync.moc"

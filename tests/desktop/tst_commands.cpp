@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,10 +119,13 @@ void TestCommands::showNormal()
     QVERIFY(!window->isVisible());
     send(QStringLiteral("ShowNormal:0"));
     QVERIFY(window->isVisible());
+    // With no tray to come back from, minimising keeps the window for the task bar.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     window->onBtnMinClicked();
-    QVERIFY(!window->isVisible());
+    QVERIFY(window->windowState() & Qt::WindowMinimized);
     send(QStringLiteral("ShowNormal:0"));
     QVERIFY(window->isVisible());
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
 }
 
 void TestCommands::otherIdIgnored()

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void menuClamps();
 
     void rightClickShowsMenu();
+    void rightClickMenuFollowsScale();
     void pasteCopiesIntoNewReceiveFolders();
     void pasteOfCutFileMoves();
     void pasteOfMissingFile();
@@ -332,6 +333,38 @@ void TestContextMenu::rightClickShowsMenu()
     rightClick(desk.cellPoint(5, 3));
     QTest::qWait(50);
     QVERIFY(!menu()->isVisible());
+}
+
+// A menu open while the window changes scale is drawn at the new scale, like one opened after.
+void TestContextMenu::rightClickMenuFollowsScale()
+{
+    const QString file = tmp.filePath(QStringLiteral("src/讲义.txt"));
+    QVERIFY(put(file, "notes"));
+    QVERIFY(desk.add(0, 0, QStringLiteral("讲义.txt"), file, LumoraEnum::DesktopFile));
+    QAction *sendTo = nullptr;
+    const auto shape = [this, &sendTo] {
+        return QPair<QSize, QRect>(menu()->size(), menu()->actionGeometry(sendTo));
+    };
+    rightClick(desk.cellPoint(0, 0));
+    QTRY_VERIFY(menu() && menu()->isVisible());
+    sendTo = desk.window->desktopContextMenu()->action(Menu::SendTo);
+    QVERIFY(sendTo->isEnabled());
+    const QPair<QSize, QRect> full = shape();
+
+    // The window goes to its reduced size with the menu still open.
+    desk.window->onBtnMaxClicked();
+    QVERIFY(!desk.window->isFullSize());
+    QVERIFY(menu()->isVisible());
+    const QPair<QSize, QRect> restyled = shape();
+    QVERIFY(restyled.first.height() < full.first.height());
+    menu()->hide();
+
+    // The same menu opened at the reduced scale.
+    rightClick(desk.cellPoint(0, 0));
+    QTRY_VERIFY(menu()->isVisible());
+    QCOMPARE(shape(), restyled);
+    menu()->hide();
+    desk.window->onBtnMaxClicked();
 }
 
 void TestContextMenu::pasteCopiesIntoNewReceiveFolders()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void cleanup();
     void storedRowsChecked_data();
     void storedRowsChecked();
+    void filePathsFollowThisPc_data();
+    void filePathsFollowThisPc();
     void customBackgroundMovesToUserFolder();
     void welcomeIndexesClamped();
     void settingsSavedOnClose();
@@ -135,6 +137,30 @@ void TestDesktopLoading::storedRowsChecked()
     // A later run is once per sign-in: a second call changes nothing.
     window->onSyncSuccess();
     QCOMPARE(window->signedInTiles().size(), loaded ? 2 : 1);
+}
+
+void TestDesktopLoading::filePathsFollowThisPc_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("local");
+    const QString here = QStringLiteral("/home/t/data/王老师_138");
+    QTest::newRow("this PC's") << here + "/2026-03-04-05-06-07/a.txt" << here + "/2026-03-04-05-06-07/a.txt";
+    QTest::newRow("other PC's data root") << "/mnt/other/王老师_138/2026-03-04-05-06-07/教案 1.pptx"
+                                          << here + "/2026-03-04-05-06-07/教案 1.pptx";
+    QTest::newRow("windows path") << "D:\\lumora\\王老师_138\\2026-03-04-05-06-07-2\\a.txt"
+                                  << here + "/2026-03-04-05-06-07-2/a.txt";
+    QTest::newRow("a folder received") << "/x/王老师_138/2026-03-04-05-06-07/课件" << here + "/2026-03-04-05-06-07/课件";
+    QTest::newRow("climbing names") << "/x/y/../.." << "/x/y/../..";
+    QTest::newRow("name alone") << "a.txt" << "a.txt";
+    QTest::newRow("drive and name") << "D:/a.txt" << "D:/a.txt";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestDesktopLoading::filePathsFollowThisPc()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, local);
+    QCOMPARE(DesktopLoader::localFilePath(stored, QStringLiteral("/home/t/data/王老师_138")), local);
 }
 
 void TestDesktopLoading::customBackgroundMovesToUserFolder()

@@ -34,7 +34,10 @@ private Q_SLOTS:
 
     void clickTable_data();
     void clickTable();
+    void commandTable_data();
     void commandTable();
+    void siblingRows_data();
+    void siblingRows();
     void windowAnswers_data();
     void windowAnswers();
     void signedOutTilesClicked();
@@ -139,27 +142,60 @@ void TestItemClick::clickTable()
     QCOMPARE(o.handled, handled);
 }
 
+void TestItemClick::commandTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("toast");
+    for (bool on : {false, true}) {
+        const char *state = on ? "online" : "offline";
+        // The command carries no path: Android entries go to the resource pages.
+        QTest::addRow("android file %s", state) << 3 << on << int(A::OpenResource) << "";
+        QTest::addRow("android folder %s", state) << 4 << on << int(A::OpenResource) << "";
+        QTest::addRow("cloud disk %s", state) << 5 << on << int(A::CloudDisk) << "";
+        QTest::addRow("file manager %s", state)
+            << 7 << on << int(on ? A::AndroidFileManager : A::Toast) << (on ? "" : "Android未连通");
+        QTest::addRow("android settings %s", state)
+            << 8 << on << int(on ? A::AndroidSettings : A::Toast) << (on ? "" : "Android未连通");
+        QTest::addRow("fast pass %s", state) << 11 << on << int(A::FileFastPass) << "";
+        for (int type : {19, 20, 21})
+            QTest::addRow("sibling %d %s", type, state) << type << on << int(A::SiblingApp) << "";
+        for (int type : {-1, 0, 1, 2, 6, 9, 10, 12, 13, 14, 15, 16, 17, 18, 22})
+            QTest::addRow("resource page %d %s", type, state) << type << on << int(A::OpenResource) << "";
+    }
+}
+
 void TestItemClick::commandTable()
 {
-    // "open:n" opens what a click opens; everything else, Android entries included (the command
-    // carries no path), goes to the resource pages.
-    for (int type = -1; type <= 22; ++type) {
-        for (bool on : {false, true}) {
-            const Click::Outcome click = Click::clickAction(type, on);
-            const Click::Outcome command = Click::commandAction(type, on);
-            QVERIFY(command.handled);
-            if (click.handled && type != 3 && type != 4) {
-                QCOMPARE(int(command.action), int(click.action));
-                QCOMPARE(command.text, click.text);
-            } else {
-                QCOMPARE(int(command.action), int(A::OpenResource));
-            }
-        }
-    }
-    QCOMPARE(Click::siblingRow(19), 3);
-    QCOMPARE(Click::siblingRow(21), 5);
-    QCOMPARE(Click::siblingRow(18), -1);
-    QCOMPARE(Click::siblingRow(22), -1);
+    QFETCH(int, type);
+    QFETCH(bool, connected);
+    QFETCH(int, action);
+    QFETCH(QString, toast);
+    const Click::Outcome o = Click::commandAction(type, connected);
+    QCOMPARE(int(o.action), action);
+    QCOMPARE(QString::fromUtf8(o.text), toast);
+    // A command is always answered, whatever it opens.
+    QVERIFY(o.handled);
+}
+
+void TestItemClick::siblingRows_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("row");
+    QTest::newRow("whiteboard") << 19 << 3;
+    QTest::newRow("screen cast") << 20 << 4;
+    QTest::newRow("document camera") << 21 << 5;
+    QTest::newRow("below") << 18 << -1;
+    QTest::newRow("above") << 22 << -1;
+    QTest::newRow("my computer") << 9 << -1;
+}
+
+void TestItemClick::siblingRows()
+{
+    QFETCH(int, type);
+    QFETCH(int, row);
+    QCOMPARE(Click::siblingRow(type), row);
 }
 
 void TestItemClick::windowAnswers_data()

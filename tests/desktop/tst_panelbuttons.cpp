@@ -11,6 +11,7 @@
 #include "login/ui/LoginView.h"
 #include "support/LinkFixture.h"
 #include "tiles/AppPanelDialog.h"
+#include "tiles/SettingDialog.h"
 #include "tiles/BaseItemView.h"
 #include "tiles/ItemOpenRule.h"
 #include "tiles/ListItemApp.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void addedProgramStartsOnTileClick();
     void pageManagerRenameSwapDelete();
     void desktopUnderPageManagerRefusesInput();
+    void openSettingsGoWithTheDesktop();
 
 private:
     AppPanelDialog *openPanel();
@@ -337,6 +339,21 @@ void TestPanelButtons::desktopUnderPageManagerRefusesInput()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(window->desktopPanels()->pageManager());
     QVERIFY(window->desktopPanels()->pageManager()->isVisible());
+}
+
+// The settings window open when the program ends goes with the desktop's teardown.
+void TestPanelButtons::openSettingsGoWithTheDesktop()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnSetting")), Qt::LeftButton);
+    QPointer<SettingDialog> settings = window->desktopPanels()->settingDialog();
+    QVERIFY(settings && settings->isVisible());
+    delete window;
+    window = nullptr;
+    QVERIFY(!settings);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<SettingDialog *>(w), qPrintable(w->objectName()));
 }
 
 QTEST_MAIN(TestPanelButtons)

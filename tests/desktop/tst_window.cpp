@@ -1,4 +1,7 @@
+#include "SignedInDesktop.h"
 #include "core/AppSettings.h"
+#include "core/ui/PublicDialog.h"
+#include "desktop/DesktopSession.h"
 #include "support/LinkFixture.h"
 #include "core/DesktopItemInfo.h"
 #include "desktop/DesktopWindow.h"
@@ -11,7 +14,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QLabel>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -27,11 +32,14 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void signedOutDesktop();
+    void tilesFollowScale_data();
     void tilesFollowScale();
     void reduceAndRestore();
     void handleMovesWindow();
     void trayBuiltOnce();
     void iconOnPageOpens();
+    void systemEventsAskToSignOut_data();
+    void systemEventsAskToSignOut();
 
 private:
     QTemporaryDir dir;
@@ -46,7 +54,9 @@ void TestWindow::initTestCase()
 {
     QVERIFY(dir.isValid());
     // The window's Android link dials the local broker: a loopback port nobody listens on.
-    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()}});
+    writeLinkSettings({{QStringLiteral("Mqtt/brokerPort"), refusingTcpPort()},
+                       {QStringLiteral("Setting/dataRoot"), dir.filePath(QStringLiteral("data"))}});
+    DataBase::getInstance()->setFolder(dir.path());
 }
 
 void TestWindow::init()
@@ -62,6 +72,8 @@ void TestWindow::cleanup()
 {
     delete window;
     window = nullptr;
+    DataBase::getInstance()->closeDatabases();
+    PublicUtils::getInstance()->clearUserInfo();
     DesktopItemView::setOpener(DesktopItemView::defaultOpener());
 }
 
@@ -97,18 +109,36 @@ void TestWindow::signedOutDesktop()
     QVERIFY(!window->moveViewWidget()->isVisibleTo(window));
 }
 
+void TestWindow::tilesFollowScale_data()
+{
+    // The offscreen screen is 800 x 600: full size is 800/3840 by 600/2040 of the design canvas,
+    // the reduced window 80 % of that, centred.
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("weather");
+    QTest::addColumn<QRect>("login");
+    QTest::addColumn<QRect>("maxButton");
+    QTest::newRow("full size") << true << QRect(0, 0, 800, 600) << QRect(50, 75, 200, 150)
+                               << QRect(250, 75, 500, 450) << QRect(768, 555, 20, 29);
+    QTest::newRow("reduced") << false << QRect(80, 60, 640, 480) << QRect(40, 60, 160, 120)
+                             << QRect(200, 60, 400, 360) << QRect(615, 444, 16, 23);
+}
+
 void TestWindow::tilesFollowScale()
 {
-    const WindowLayout l = WindowLayout::compute(available(), true);
-    QCOMPARE(window->size(), l.geometry.size());
-    QCOMPARE(window->xRatio(), l.xScale);
-    const BaseItemView *weather = window->signedOutTiles().at(8);
-    QCOMPARE(weather->geometry(),
-             QRect(int(240 * l.xScale), int(255 * l.yScale), int(960 * l.xScale), int(510 * l.yScale)));
-    QCOMPARE(window->loginViewWidget()->geometry(),
-             QRect(int(1200 * l.xScale), int(255 * l.yScale), int(2400 * l.xScale), int(1530 * l.yScale)));
-    QCOMPARE(button("btnMax")->geometry(),
-             QRect(int(3690 * l.xScale), int(1890 * l.yScale), int(100 * l.xScale), int(100 * l.yScale)));
+    QFETCH(bool, full);
+    QFETCH(QRect, frame);
+    QFETCH(QRect, weather);
+    QFETCH(QRect, login);
+    QFETCH(QRect, maxButton);
+    QCOMPARE(available(), QRect(0, 0, 800, 600));
+    if (!full)
+        QTest::mouseClick(button("btnMax"), Qt::LeftButton);
+    QCOMPARE(window->isFullSize(), full);
+    QCOMPARE(window->geometry(), frame);
+    QCOMPARE(window->signedOutTiles().at(8)->geometry(), weather);
+    QCOMPARE(window->loginViewWidget()->geometry(), login);
+    QCOMPARE(button("btnMax")->geometry(), maxButton);
 }
 
 void TestWindow::reduceAndRestore()
@@ -161,6 +191,67 @@ void TestWindow::iconOnPageOpens()
     QTest::mouseRelease(myComputer, Qt::LeftButton, Qt::NoModifier, centre);
     QCOMPARE(opened, QStringList{QStringLiteral("9")});
     QCOMPARE(window->pageStackWidget()->currentIndex(), 0);
+}
+
+void TestWindow::systemEventsAskToSignOut_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("asked");
+    for (bool in : {true, false}) {
+        const char *state = in ? "signed in" : "signed out";
+        QTest::addRow("quit, %s", state) << "quit" << in << in;
+        QTest::addRow("save state, %s", state) << "saveState" << in << in;
+        QTest::addRow("suspend, %s", state) << "suspend" << in << in;
+        QTest::addRow("inactive, %s", state) << "inactive" << in << false;
+    }
+}
+
+// The program's end, the session saving its state and a suspend ask the signed-in teacher the
+// sign-out question (the upload of a changed desktop follows from its answer); signed out, or
+// for a window merely losing focus, nothing is asked.
+void TestWindow::systemEventsAskToSignOut()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, asked);
+    SignedInDesktop desk;
+    if (signedIn) {
+        delete window;
+        window = nullptr;
+        static int run = 0;
+        desk.open(QStringLiteral("uuid-window"), QStringLiteral("window%1").arg(++run));
+        window = desk.window;
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    DesktopSession *session = window->desktopSession();
+    QVERIFY(!session->logoutConfirmDialog());
+
+    if (event == QLatin1String("quit")) {
+        // The application's own loop ends, as at the end of the program.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(qApp->exec(), 0);
+    } else if (event == QLatin1String("saveState")) {
+        auto *manager = qApp->findChild<QSessionManager *>();
+        QVERIFY(manager);
+        Q_EMIT qApp->commitDataRequest(*manager);
+    } else {
+        Q_EMIT qApp->applicationStateChanged(event == QLatin1String("suspend") ? Qt::ApplicationSuspended
+                                                                             : Qt::ApplicationInactive);
+    }
+
+    PublicDialog *question = session->logoutConfirmDialog();
+    QCOMPARE(question != nullptr, asked);
+    if (asked) {
+        QVERIFY(question->isVisible());
+        QCOMPARE(question->findChild<QLabel *>(QStringLiteral("textTittle"))->text(), QStringLiteral("确认退出登录？"));
+    }
+    QCOMPARE(PublicUtils::getInstance()->isLogin(), signedIn);
+    if (signedIn) {
+        window = nullptr;
+        desk.close();
+    }
 }
 
 QTEST_MAIN(TestWindow)

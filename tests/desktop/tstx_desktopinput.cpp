@@ -181,6 +181,21 @@ void TestDesktopInput::rightClickShowsMenu()
     // The menu opens at the press, on the screen.
     QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(menu->menu()->geometry()));
     QVERIFY(qAbs(menu->menu()->x() - global(QPoint(info->getX() + 120, 0)).x()) <= 2);
+    // The longest text, as drawn, keeps room on its right: no nearer the edge than the left one.
+    const QImage picture = menu->menu()->grab().toImage();
+    const QRect row = menu->menu()->actionGeometry(menu->action(DesktopContextMenu::SendTo));
+    int first = -1;
+    int last = -1;
+    for (int x = row.left(); x <= row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (qGray(picture.pixel(x, y)) < 160 && qAlpha(picture.pixel(x, y)) > 200) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    QVERIFY(first > 0);
+    QVERIFY2(picture.width() - 1 - last >= first,
+             qPrintable(QStringLiteral("text %1..%2 in %3").arg(first).arg(last).arg(picture.width())));
 
     const QString dir = qEnvironmentVariable("LUMORA_SHOT_DIR");
     if (!dir.isEmpty()) {

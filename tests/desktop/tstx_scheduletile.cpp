@@ -1,4 +1,4 @@
-#include "TypedSignIn.h"
+#include "support/TypedSignIn.h"
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "core/AppSettings.h"

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void brokerLossReported();
     void failedAttemptReported();
     void destructorLeavesCleanly();
+    void unacknowledgedPublishStillDisconnects();
     void pendingAttemptFreedWithHandle_data();
     void pendingAttemptFreedWithHandle();
 
@@ -117,7 +119,8 @@ void TestMqttClient::subscribeNeedsConnection()
 }
 
 // An idle connection pings the broker every 4 s; each answer reaches its own wrapper, and the
-// wrapper of another client id sharing the process is told only of its own.
+// wrapper of another client id sharing the process is told only of its own. Answers are watched
+// once someone listens, before the connection or after it is up.
 void TestMqttClient::keepAliveAnswered()
 {
     MqttUtils idle;
@@ -125,9 +128,9 @@ void TestMqttClient::keepAliveAnswered()
     const QString id = QStringLiteral("ping_%1").arg(counter);
     const QString other = QStringLiteral("x") + id; // the first id is a tail of this one
     QSignalSpy pings(&idle, &MqttUtils::pingResponse);
-    QSignalSpy otherPings(&busy, &MqttUtils::pingResponse);
     QVERIFY(connectClient(idle, id));
     QVERIFY(connectClient(busy, other));
+    QSignalSpy otherPings(&busy, &MqttUtils::pingResponse);
     QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty() && !otherPings.isEmpty(), 20000);
     idle.disconnectFromHost();
     busy.disconnectFromHost();
@@ -377,6 +380,41 @@ void TestMqttClient::destructorLeavesCleanly()
     QCOMPARE(broker.readOne(QStringLiteral("/t/last/") + id, 3, true), QByteArray("bye"));
     QCOMPARE(broker.readOne(willTopic, 1, true), QByteArray());
     broker.clearRetained(QStringLiteral("/t/last/") + id);
+}
+
+// A broker that takes a publication and never acknowledges it still gets a DISCONNECT when the
+// client ends, once the wait for the acknowledgement is over; the publication's context goes with
+// the handle.
+void TestMqttClient::unacknowledgedPublishStillDisconnects()
+{
+    QTcpServer fake;
+    QVERIFY(fake.listen(QHostAddress::LocalHost));
+    QByteArray got;
+    QTcpSocket *peer = nullptr;
+    connect(&fake, &QTcpServer::newConnection, this, [&] {
+        peer = fake.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, [&] {
+            const bool first = got.isEmpty();
+            got += peer->readAll();
+            if (first && got.startsWith('\x10'))
+                peer->write(QByteArray("\x20\x02\x00\x00", 4)); // CONNACK, accepted
+        });
+    });
+    const int before = MqttClient::pendingRequestContexts();
+    auto client = std::make_unique<MqttClient>();
+    client->setHostname(QStringLiteral("127.0.0.1"));
+    client->setPort(fake.serverPort());
+    client->setClientId(QStringLiteral("unacked_%1").arg(counter));
+    client->setKeepAlive(4);
+    client->connectToHost();
+    QTRY_COMPARE(client->state(), MqttClient::Connected);
+    const int connectBytes = got.size();
+    QVERIFY(client->publish(QStringLiteral("/t/never"), "x", 2) >= 0);
+    QTRY_VERIFY(got.size() > connectBytes && got.at(connectBytes) == '\x34'); // PUBLISH, QoS 2
+    QCOMPARE(MqttClient::pendingRequestContexts(), before + 1);
+    client.reset();
+    QTRY_VERIFY(got.endsWith(QByteArray("\xe0\x00", 2)));
+    QCOMPARE(MqttClient::pendingRequestContexts(), before);
 }
 
 void TestMqttClient::pendingAttemptFreedWithHandle_data()

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void acceptedLines_data();
     void acceptedLines();
     void refusedLineFailsAtOnce();
+    void portLineMovesLaterTransfers();
     void macOptions_data();
     void macOptions();
 
@@ -83,8 +84,27 @@ void TestBoardControl::refusedLineFailsAtOnce()
     QVERIFY(!board->send(QStringLiteral("udp answer"), 60000));
     QVERIFY2(clock.elapsed() < 30000, "waited for an answer the board had already refused");
     QVERIFY(!board->send(QStringLiteral("tcp nonsense x"), 60000));
+    QVERIFY(!board->send(QStringLiteral("tcp port 0"), 60000));
+    QVERIFY(!board->send(QStringLiteral("tcp port 70000"), 60000));
     // the board still takes lines after refusing one
     QVERIFY(board->send(QStringLiteral("udp answer 5")));
+}
+
+// "tcp port" sends the transfers after it to another port of the PC, and back again.
+void TestBoardControl::portLineMovesLaterTransfers()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(board->send(QStringLiteral("tcp port %1").arg(other.serverPort())));
+    QVERIFY(board->send(QStringLiteral("tcp recv in")));
+    QTRY_VERIFY_WITH_TIMEOUT(other.hasPendingConnections(), 10000);
+    delete other.nextPendingConnection();
+    QVERIFY(!pc.hasPendingConnections());
+    QVERIFY(board->send(QStringLiteral("tcp port %1").arg(pc.serverPort())));
+    QVERIFY(board->send(QStringLiteral("tcp recv in")));
+    QTRY_VERIFY_WITH_TIMEOUT(pc.hasPendingConnections(), 10000);
+    delete pc.nextPendingConnection();
+    QVERIFY(!other.hasPendingConnections());
 }
 
 void TestBoardControl::macOptions_data()
