@@ -123,16 +123,17 @@ QString render(const QList<Adapter> &adapters)
     return lines.join(kCrLf);
 }
 
-QList<Adapter> liveAdapters()
+QList<Adapter> liveAdapters(const QString &hotspotInterface)
 {
     QList<Adapter> out;
     int ethernet = 0, wireless = 0, hotspot = 0;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack)
-            || iface.type() == QNetworkInterface::Loopback)
-            continue;
         const QString name = iface.name();
+        const bool namedHotspot = !hotspotInterface.isEmpty() && name == hotspotInterface;
+        if (!namedHotspot
+            && (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.type() == QNetworkInterface::Loopback))
+            continue;
         const QString sysPath = sysDevicePath(name);
         bool isVirtual = iface.type() == QNetworkInterface::Virtual || iface.hardwareAddress().isEmpty();
         if (!sysPath.isEmpty())
@@ -147,8 +148,7 @@ QList<Adapter> liveAdapters()
         for (const QNetworkAddressEntry &e : iface.addressEntries())
             if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
                 a.ipv4 << e.ip().toString();
-        if (isWireless && name.startsWith(QLatin1String("p2p-"))) {
-            // Wi-Fi Direct group interfaces carry the hotspot.
+        if (namedHotspot || (isWireless && name.startsWith(QLatin1String("p2p-")))) {
             a.wireless = true;
             a.description = kWifiDirect;
             a.connectionName = QStringLiteral("本地连接* %1").arg(++hotspot);

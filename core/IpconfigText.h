@@ -23,7 +23,9 @@ struct Adapter
 QString render(const QList<Adapter> &adapters);
 
 // The adapters of this machine (loopback left out), named the way Windows names connections.
-QList<Adapter> liveAdapters();
+// Wi-Fi Direct group interfaces ("p2p-*") carry the hotspot; so does hotspotInterface when it
+// is named (a Linux hotspot usually runs on the Wi-Fi interface itself), whatever its kind.
+QList<Adapter> liveAdapters(const QString &hotspotInterface = QString());
 
 // [MAC, IPv4, ...] of the last Ethernet block with a MAC line; empty without Ethernet blocks.
 QStringList ethernetAddress(const QString &text);

@@ -35,6 +35,7 @@ std::atomic<int> g_finishTimeoutMs{SystemUtils::kCommandFinishTimeoutMs};
 
 QMutex g_hotspotMutex;
 QString g_hotspotProgram;
+QString g_namedHotspotInterface; // from the switcher's last "info" answer
 
 QString hotspotOutput(const QString &word)
 {
@@ -74,7 +75,18 @@ QString SystemUtils::getEthernetMac()
 
 QStringList SystemUtils::getWifiDirectAddress()
 {
-    return IpconfigText::wifiDirectAddress(ipconfigOutput());
+    return IpconfigText::wifiDirectAddress(IpconfigText::render(IpconfigText::liveAdapters(hotspotInterface())));
+}
+
+QString SystemUtils::hotspotInterface()
+{
+    const QString configured =
+        AppSettings::getConfig(QString::fromLatin1(SettingsKeys::kGroupSetting), QStringLiteral("hotspotInterface"))
+            .trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    QMutexLocker lock(&g_hotspotMutex);
+    return g_namedHotspotInterface;
 }
 
 QString SystemUtils::getWindowsMac()
@@ -118,6 +130,16 @@ QStringList SystemUtils::parseHotspotInfo(const QString &output)
     return result;
 }
 
+QString SystemUtils::parseHotspotInterface(const QString &output)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    const QStringList lines = output.split(lineEnd, Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("interface:")))
+            return line.mid(10).trimmed();
+    return QString();
+}
+
 bool SystemUtils::parseHotspotStatus(const QString &output)
 {
     QString s = output;
@@ -127,7 +149,13 @@ bool SystemUtils::parseHotspotStatus(const QString &output)
 
 QStringList SystemUtils::getHotspotInfo()
 {
-    return parseHotspotInfo(hotspotOutput(QStringLiteral("info")));
+    const QString output = hotspotOutput(QStringLiteral("info"));
+    const QString named = parseHotspotInterface(output);
+    {
+        QMutexLocker lock(&g_hotspotMutex);
+        g_namedHotspotInterface = named;
+    }
+    return parseHotspotInfo(output);
 }
 
 bool SystemUtils::isHotspotOn()

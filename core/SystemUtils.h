@@ -27,6 +27,8 @@ public:
     static QString ipconfigOutput();
     static QStringList getEthernetAddress();
     static QString getEthernetMac();
+    // [MAC, IPv4] of the adapter that carries the hotspot: a Wi-Fi Direct group interface, or the
+    // one hotspotInterface() names.
     static QStringList getWifiDirectAddress();
     // The PC's identity towards the board, cached in "BindAndroid"/"windowsMac".
     static QString getWindowsMac();
@@ -39,6 +41,11 @@ public:
     static void openHotspot();
     static QStringList parseHotspotInfo(const QString &output);
     static bool parseHotspotStatus(const QString &output);
+    // The "interface:" line of an "info" answer; "" without one.
+    static QString parseHotspotInterface(const QString &output);
+    // The network interface the hotspot runs on: "Setting"/"hotspotInterface" when set, otherwise
+    // the one the switcher named in its last "info" answer; "" when neither says.
+    static QString hotspotInterface();
 
     // Clipboard. 1 = files cut, 2 = files copied, 0 = no files.
     static int getClipboardPasteMode(QWidget *window);

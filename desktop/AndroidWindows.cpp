@@ -6,7 +6,6 @@
 #include "filemanager/FileFastPassWindow.h"
 #include "filemanager/FileManageWindow.h"
 
-#include <QTimer>
 
 namespace
 {
@@ -57,14 +56,9 @@ void AndroidWindows::openAndroidItem(const QRect &toastArea, const QString &path
 void AndroidWindows::openFileFastPass()
 {
     PublicUtils::openHotspot();
-    if (!m_fastPassWindow) {
+    // Made once and kept: closing only hides it, so its transfers go on.
+    if (!m_fastPassWindow)
         m_fastPassWindow = new FileFastPassWindow;
-        connect(m_fastPassWindow, &FileFastPassWindow::signalCloseFilePass, this, [this] {
-            FileFastPassWindow *closing = m_fastPassWindow;
-            m_fastPassWindow = nullptr;
-            QTimer::singleShot(0, closing, [closing] { delete closing; });
-        });
-    }
     m_fastPassWindow->show();
     m_fastPassWindow->showNormal();
     m_fastPassWindow->refreshQrCodes();

@@ -10,8 +10,8 @@ class QRect;
 class Toast;
 
 // The windows of the Android side that the desktop opens: the Android file manager, made once
-// when the Android side first comes up, and the file fast-pass window, made on demand and gone
-// once closed. Owns both.
+// when the Android side first comes up, and the file fast-pass window, made on the first open and
+// kept for the life of the program. Owns both.
 class AndroidWindows final : public QObject
 {
     Q_OBJECT

@@ -5,15 +5,12 @@
 #include "core/ui/CanvasScaler.h"
 #include "messaging/MqttBusiness.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
 namespace
 {
@@ -124,9 +121,7 @@ QString TransferProgressWindow::taskSentence(const QString &count, const QString
 
 void TransferProgressWindow::onResolutionRatioChanged()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize available =
-        screen ? screen->availableGeometry().size() : QSize(DesignCanvas::DesignWidth, DesignCanvas::DesignHeight);
+    const QSize available = CanvasScaler::primaryAvailableSize();
     m_screenWidth = available.width();
     m_screenHeight = available.height();
     const DesignCanvas::Ratios r = DesignCanvas::ratiosFor(available);
@@ -137,11 +132,7 @@ void TransferProgressWindow::onResolutionRatioChanged()
     setFixedSize(g.size());
     move(g.topLeft());
 
-    auto *shadow = new QGraphicsDropShadowEffect(groupBox);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(38, 78, 119, 127));
-    shadow->setBlurRadius(24 * m_widthRatio);
-    groupBox->setGraphicsEffect(shadow); // deletes the previous one
+    CanvasScaler::setPageShadow(groupBox, m_widthRatio);
 
     for (int i = 0; i < m_scaledWidgets.size(); ++i)
         m_scaledWidgets.at(i)->setGeometry(DesignCanvas::scaledRect(m_designRects.at(i), r));

@@ -348,12 +348,15 @@ void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QString &msg)
     } else if (topic == MqttTopic::FilePass + windowsMac) {
         if (!is("fastpass"))
             return;
-        if (act("phone2win") || act("win2phone"))
-            Q_EMIT signalFileFastPass(action, MqttRead::id(data, QStringLiteral("taskId")),
-                                      MqttRead::text(data, QStringLiteral("phoneMac")),
-                                      MqttRead::text(data, QStringLiteral("userName")),
-                                      MqttRead::text(data, QStringLiteral("phoneNum")));
-        else if (act("cancelPass"))
+        if (act("phone2win") || act("win2phone")) {
+            // The phone's MAC ends the topic of every answer: a request without a real one
+            // could never be answered, so it starts nothing.
+            const QString phoneMac = MqttRead::text(data, QStringLiteral("phoneMac"));
+            if (MqttTopic::isStrictMac(phoneMac))
+                Q_EMIT signalFileFastPass(action, MqttRead::id(data, QStringLiteral("taskId")), phoneMac,
+                                          MqttRead::text(data, QStringLiteral("userName")),
+                                          MqttRead::text(data, QStringLiteral("phoneNum")));
+        } else if (act("cancelPass"))
             Q_EMIT signalPhoneCancelPass(MqttRead::id(data, QStringLiteral("taskId")),
                                          MqttRead::integer(data, QStringLiteral("filePosition")));
     } else if (topic == MqttTopic::CmdCompass + windowsMac) {

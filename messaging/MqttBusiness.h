@@ -79,6 +79,7 @@ Q_SIGNALS:
     void signalSearchDirInfos(const QString &path, const QList<QSharedPointer<DirInfo>> &list);
     void signalFileProgress(const QString &taskId, qlonglong totalNum, int progress, const QString &filename,
                             const QString &surplustime, qlonglong surplussize, int surplusnum);
+    // Only for a phoneMac of the strict MAC form; a request with any other is dropped.
     void signalFileFastPass(const QString &action, qlonglong taskId, const QString &phoneMac,
                             const QString &userName, const QString &phoneNum);
     void signalPhoneCancelPass(qlonglong taskId, int position);

@@ -207,14 +207,18 @@ TcpServerHelper::~TcpServerHelper()
 
 void TcpServerHelper::startListen()
 {
-    const bool receiver = m_tcpType == RecvFiles || m_tcpType == RecvPictures;
-    if (receiver) {
+    const bool receiver = isReceiver();
+    // A phone asks for its sender over the broker, where anyone can: like a receiver, it waits
+    // for its peer only so long, and only so many wait at once.
+    const bool phoneSender = !receiver && !m_phoneMac.isEmpty();
+    if (receiver || phoneSender) {
         // Anyone on the broker can ask for a receiver: one that finds no room, or whose peer
         // never comes or falls silent, ends instead of waiting for ever.
         m_quietTimer = new QTimer(this);
         m_quietTimer->setSingleShot(true);
         m_quietTimer->setInterval(LinkSettings::receiverTimeoutMs());
-        connect(m_quietTimer, &QTimer::timeout, this, [this] { giveUp(QStringLiteral("接收超时")); });
+        connect(m_quietTimer, &QTimer::timeout, this,
+                [this, receiver] { giveUp(receiver ? QStringLiteral("接收超时") : QStringLiteral("等待接收方超时")); });
         if (!TcpHelper::getInstance()->hasRoom(m_tcpType)) {
             // The owner connects to the signals after construction.
             QTimer::singleShot(0, this, [this] { giveUp(QStringLiteral("等待接收的任务过多")); });
@@ -263,9 +267,11 @@ void TcpServerHelper::onTcpClintConnect(QTcpSocket *socket)
         return;
     m_socket = socket;
     m_socket->setParent(this);
-    if (m_quietTimer) {
+    if (m_quietTimer && isReceiver()) {
         m_socket->setReadBufferSize(kMaxReadBuffer);
         m_quietTimer->start();
+    } else if (m_quietTimer) {
+        m_quietTimer->stop(); // a sender's own writes pace it from here on
     }
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpServerHelper::onRecvFileData);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpServerHelper::onClientDisconnected);
@@ -488,7 +494,7 @@ void TcpServerHelper::onRecvFileData()
     m_readQueued = false;
     if (!m_socket || m_failed)
         return;
-    if (m_quietTimer && !m_peerGone)
+    if (m_quietTimer && isReceiver() && !m_peerGone)
         m_quietTimer->start();
     Slice slice;
     TcpFrameEvent ev;

@@ -50,10 +50,12 @@ public:
 
     QString saveFolder() const { return m_saveFolder; }
     int transferType() const { return m_tcpType; }
+    qlonglong taskId() const { return m_taskId; }
+    bool isReceiver() const { return m_tcpType == RecvFiles || m_tcpType == RecvPictures; }
     bool isConnected() const { return m_socket != nullptr; }
     // A receiver that had no room to wait, waited for its peer longer than
     // LinkSettings::receiverTimeoutMs() or heard nothing from it for that long: it signalled
-    // its end.
+    // its end. A phone's sender likewise, for the wait before its peer connects.
     bool gaveUp() const { return m_gaveUp; }
     // Called by the shared listener with the connection this transfer takes.
     void onTcpClintConnect(QTcpSocket *socket);

@@ -217,6 +217,20 @@ wait_log "$LOG_DIR/service.log" 'bound the Android side' $service 600 && bound=1
 kill -0 "$service" 2>/dev/null || fail "the message-center service did not start (one may run already: $BIN/HmMessageCenter -v); see $LOG_DIR/service.log"
 [ "$bound" = 1 ] || printf 'lumora: the service has not bound the board yet; see %s\n' "$LOG_DIR/service.log" >&2
 
+# File fast pass needs the hotspot switcher beside the desktop. Unless one is installed there, the
+# demo's stand-in answers for a hotspot on the loopback interface, where the simulated phone joins.
+if [ ! -e "$BIN/Tethermate.exe" ]; then
+  cat >"$BIN/Tethermate.exe" <<'SWITCHER'
+#!/bin/sh
+# Demo stand-in for the hotspot switcher: a hotspot on loopback, always on.
+case "$1" in
+  info) printf 'ssid:Lumora-Demo\r\npassword:demo-pass\r\ninterface:lo\r\n' ;;
+  status) printf 'status:on\r\n' ;;
+esac
+SWITCHER
+  chmod 0755 "$BIN/Tethermate.exe"
+fi
+
 # The web engine's sandbox refuses root and would end the desktop with the sign-on page.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -37,6 +38,21 @@ QSize CanvasScaler::primaryScreenSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(DesignCanvas::DesignWidth, DesignCanvas::DesignHeight);
+}
+
+QSize CanvasScaler::primaryAvailableSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(DesignCanvas::DesignWidth, DesignCanvas::DesignHeight);
+}
+
+void CanvasScaler::setPageShadow(QWidget *page, float xRatio)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(page);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(38, 78, 119, 127));
+    shadow->setBlurRadius(24 * xRatio);
+    page->setGraphicsEffect(shadow); // deletes the previous one
 }
 
 void CanvasScaler::connectScreenResized(QObject *receiver, const std::function<void()> &onResized)

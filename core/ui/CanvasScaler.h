@@ -36,6 +36,10 @@ public:
 
     // Full geometry of the primary screen (not its available area).
     static QSize primaryScreenSize();
+    // The primary screen's available area (without panels), for windows that fit inside it.
+    static QSize primaryAvailableSize();
+    // The soft shadow of a window's page, its blur following the width ratio; replaces the last one.
+    static void setPageShadow(QWidget *page, float xRatio);
     // Runs onResized, in receiver's context, whenever the desktop is resized.
     static void connectScreenResized(QObject *receiver, const std::function<void()> &onResized);
 

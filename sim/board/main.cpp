@@ -3,6 +3,7 @@
 #include "sim/board/BoardDeliveries.h"
 #include "sim/board/BoardLinks.h"
 #include "sim/board/BoardMqtt.h"
+#include "sim/board/BoardPhone.h"
 #include "sim/board/BoardSerial.h"
 #include "sim/board/BoardTransfers.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,58 @@ const char kCommands[] =
     "  offline | online | crash      leave cleanly, come back, vanish without DISCONNECT\n"
     "  quit\n";
 
+// Hands each control line from standard input to handle; "quit" goes to quit.
+void readControlLines(QSocketNotifier &input, QByteArray &pending, const std::function<bool(const QString &)> &handle,
+                      const std::function<void()> &quit)
+{
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending, handle, quit]() {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false); // stdin closed: keep running until killed
+            return;
+        }
+        pending.append(buf, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            if (line.isEmpty())
+                continue;
+            if (line == QLatin1String("quit")) {
+                quit();
+                return;
+            }
+            if (!handle(line))
+                say(QStringLiteral("ERR ") + line);
+        }
+    });
+}
+
+// The phone alone: no board presence, binding or stream of the board's own.
+int runPhone(QCoreApplication &app, const QCommandLineParser &parser, const QString &storage)
+{
+    BoardPhone::Options base;
+    base.storage = storage;
+    base.brokerPort = quint16(parser.value(QStringLiteral("broker-port")).toUInt());
+    base.tcpPort = quint16(parser.value(QStringLiteral("tcp-port")).toUInt());
+    const BoardPhone::Options opt = BoardPhone::fromParser(parser, base);
+    if (!BoardMqtt::isMac(opt.ownMac)) {
+        std::fprintf(stderr, "lumora-board: \"%s\" is no MAC (six hex pairs joined by \":\", either case)\n",
+                     qPrintable(opt.ownMac));
+        return 2;
+    }
+    BoardPhone phone(opt);
+    QObject::connect(&phone, &BoardPhone::line, &say);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    readControlLines(
+        input, pending, [&](const QString &line) { return phone.command(line); }, [&] { app.quit(); });
+    say(QStringLiteral("READY"));
+    phone.startFromParser(parser);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,7 +105,8 @@ int main(int argc, char **argv)
                                      QString::fromLatin1(kCommands) + QString::fromLatin1(BoardLinks::commandHelp()) +
                                      QString::fromLatin1(BoardTransfers::commandHelp()) +
                                      QString::fromLatin1(BoardDeliveries::commandHelp()) +
-                                     QString::fromLatin1(BoardSerial::commandHelp()));
+                                     QString::fromLatin1(BoardSerial::commandHelp()) +
+                                     QString::fromLatin1(BoardPhone::commandHelp()));
     parser.addHelpOption();
     const QCommandLineOption hostOpt(QStringLiteral("broker-host"), QStringLiteral("Broker address."),
                                      QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -76,7 +131,10 @@ int main(int argc, char **argv)
     parser.addOptions(BoardLinks::options());
     parser.addOptions(BoardTransfers::options());
     parser.addOptions(BoardSerial::options());
+    parser.addOptions(BoardPhone::options());
     parser.process(app);
+    if (BoardPhone::isPhoneMode(parser))
+        return runPhone(app, parser, parser.value(storageOpt));
 
     BoardMqtt::Options opt;
     opt.brokerHost = parser.value(hostOpt);
@@ -123,30 +181,17 @@ int main(int argc, char **argv)
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
-        char buf[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            input.setEnabled(false); // stdin closed: keep running until killed
-            return;
-        }
-        pending.append(buf, int(n));
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
-            pending.remove(0, nl + 1);
-            if (line.isEmpty())
-                continue;
-            if (line == QLatin1String("quit")) {
-                mqtt.offline();
-                // give the retained "off" and the DISCONNECT time to leave
-                QTimer::singleShot(500, &app, &QCoreApplication::quit);
-                return;
-            }
-            if (!links.command(line) && !serial.command(line) && !copies.command(line) && !deliveries.command(line) && !mqtt.command(line))
-                say(QStringLiteral("ERR ") + line);
-        }
-    });
+    readControlLines(
+        input, pending,
+        [&](const QString &line) {
+            return links.command(line) || serial.command(line) || copies.command(line) || deliveries.command(line) ||
+                   mqtt.command(line);
+        },
+        [&] {
+            mqtt.offline();
+            // give the retained "off" and the DISCONNECT time to leave
+            QTimer::singleShot(500, &app, &QCoreApplication::quit);
+        });
 
     mqtt.start();
     say(QStringLiteral("READY"));

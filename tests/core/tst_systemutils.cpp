@@ -312,21 +312,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("info");
         QTest::addColumn<bool>("on");
-        QTest::newRow("CRLF lines") << "ssid:Lumora-AB12\r\npassword:12345678\r\n" << QStringList{"Lumora-AB12", "12345678"} << false;
-        QTest::newRow("LF lines, password with colon") << "ssid:Room 3\npassword:a:b\n" << QStringList{"Room 3", "a:b"} << false;
-        QTest::newRow("other lines ignored") << "hello\r\nssid:x\r\n\r\n" << QStringList{"x"} << false;
-        QTest::newRow("status on") << "status:on\r\n" << QStringList{} << true;
-        QTest::newRow("status on, Linux line end and blank") << "status:on \n" << QStringList{} << true;
-        QTest::newRow("status off") << "status:off\r\n" << QStringList{} << false;
-        QTest::newRow("nothing") << "" << QStringList{} << false;
+        QTest::addColumn<QString>("iface");
+        QTest::newRow("CRLF lines") << "ssid:Lumora-AB12\r\npassword:12345678\r\n" << QStringList{"Lumora-AB12", "12345678"} << false << "";
+        QTest::newRow("LF lines, password with colon") << "ssid:Room 3\npassword:a:b\n" << QStringList{"Room 3", "a:b"} << false << "";
+        QTest::newRow("other lines ignored") << "hello\r\nssid:x\r\n\r\n" << QStringList{"x"} << false << "";
+        QTest::newRow("interface named") << "ssid:x\r\npassword:y\r\ninterface:wlp2s0 \r\n" << QStringList{"x", "y"} << false << "wlp2s0";
+        QTest::newRow("status on") << "status:on\r\n" << QStringList{} << true << "";
+        QTest::newRow("status on, Linux line end and blank") << "status:on \n" << QStringList{} << true << "";
+        QTest::newRow("status off") << "status:off\r\n" << QStringList{} << false << "";
+        QTest::newRow("nothing") << "" << QStringList{} << false << "";
     }
     void hotspotOutputs()
     {
         QFETCH(QString, output);
         QFETCH(QStringList, info);
         QFETCH(bool, on);
+        QFETCH(QString, iface);
         QCOMPARE(SystemUtils::parseHotspotInfo(output), info);
         QCOMPARE(SystemUtils::parseHotspotStatus(output), on);
+        QCOMPARE(SystemUtils::parseHotspotInterface(output), iface);
+    }
+
+    // A Linux hotspot runs on an interface of any name; the setting names it, or else the
+    // switcher's "info" answer does. Loopback stands in for it here.
+    void hotspotAdapterNamed()
+    {
+        QTemporaryDir dir;
+        const QString program =
+            writeScript(dir.filePath("Tethermate.exe"), "printf 'ssid:Room\\r\\npassword:pw\\r\\ninterface:lo\\r\\n'\n");
+        QVERIFY(!program.isEmpty());
+        const QStringList loopback{"00:00:00:00:00:00", "127.0.0.1"};
+
+        AppSettings::writeIniValue("Setting", "hotspotInterface", "lo");
+        QCOMPARE(SystemUtils::hotspotInterface(), QString("lo"));
+        QCOMPARE(SystemUtils::getWifiDirectAddress(), loopback);
+        AppSettings::writeIniValue("Setting", "hotspotInterface", "no-such-if0");
+        QVERIFY(!SystemUtils::getWifiDirectAddress().contains("127.0.0.1"));
+
+        AppSettings::writeIniValue("Setting", "hotspotInterface", "");
+        SystemUtils::setHotspotProgram(program);
+        QCOMPARE(SystemUtils::getHotspotInfo(), (QStringList{"Room", "pw"}));
+        QCOMPARE(SystemUtils::hotspotInterface(), QString("lo"));
+        QCOMPARE(SystemUtils::getWifiDirectAddress(), loopback);
+        // A switcher that no longer answers names nothing.
+        SystemUtils::setHotspotProgram(dir.filePath("missing"));
+        QVERIFY(SystemUtils::getHotspotInfo().isEmpty());
+        QCOMPARE(SystemUtils::hotspotInterface(), QString());
+        SystemUtils::setHotspotProgram(QString());
     }
 
     // The switcher runs with an argument list: a folder with blanks and "&" needs no quoting.

@@ -6,6 +6,7 @@
 #include "desktop/DesktopCloudDisk.h"
 #include "desktop/DesktopItemClick.h"
 #include "filemanager/FileFastPassWindow.h"
+#include "login/ui/QrCodeWidget.h"
 #include "platform/Registry.h"
 #include "support/LinkFixture.h"
 #include "support/WebTestMain.h"
@@ -270,13 +271,17 @@ void TestItemClick::signedOutTilesClicked()
 
 void TestItemClick::fastPassTileOpensItsWindow()
 {
-    // The tile switches the hotspot on, then shows the one window with fresh QR codes; a closed
-    // window goes and the next click makes a new one.
+    // The tile switches the hotspot on, then shows the one window with fresh QR codes (each code
+    // switches it on again and asks for its name); a closed window is only hidden and comes back.
     const QString log = tmp.filePath(QStringLiteral("hotspot.log"));
     const QString program = tmp.filePath(QStringLiteral("hotspot.sh"));
     QFile script(program);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(log).toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n"
+                                "[ \"$1\" = info ] && printf 'ssid:Room\\r\\npassword:pw\\r\\ninterface:lo\\r\\n'\n"
+                                "exit 0\n")
+                     .arg(log)
+                     .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     SystemUtils::setHotspotProgram(program);
@@ -292,20 +297,27 @@ void TestItemClick::fastPassTileOpensItsWindow()
     QTRY_VERIFY(desk.window->androidWindows()->fastPassWindow() &&
                 desk.window->androidWindows()->fastPassWindow()->isVisible());
     QPointer<FileFastPassWindow> first = desk.window->androidWindows()->fastPassWindow();
-    QCOMPARE(first->qrRefreshCount(), 1);
+    auto *upper = first->findChild<QrCodeWidget *>(QStringLiteral("qrViewToWin"));
+    QVERIFY(upper);
+    QVERIFY(upper->qrText().contains(";ip=127.0.0.1;"));
+    const QByteArray oneOpen("open\nopen\ninfo\nopen\ninfo\n");
+    auto written = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(written(), oneOpen);
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-    QTRY_COMPARE(first->qrRefreshCount(), 2);
+    QTRY_COMPARE(written(), oneOpen + oneOpen);
     QCOMPARE(desk.window->androidWindows()->fastPassWindow(), first.data());
-    QFile written(log);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), QByteArray("open\nopen\n"));
 
     first->close();
-    QVERIFY(!desk.window->androidWindows()->fastPassWindow());
-    QTRY_VERIFY(first.isNull());
+    QVERIFY(!first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first.isNull());
+    QCOMPARE(desk.window->androidWindows()->fastPassWindow(), first.data());
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-    QTRY_VERIFY(desk.window->androidWindows()->fastPassWindow() &&
-                desk.window->androidWindows()->fastPassWindow()->isVisible());
+    QTRY_VERIFY(first->isVisible());
+    QCOMPARE(desk.window->androidWindows()->fastPassWindow(), first.data());
     SystemUtils::setHotspotProgram(QString());
 }
 

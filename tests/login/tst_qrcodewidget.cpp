@@ -1,7 +1,7 @@
 #include "login/ui/QrCodeWidget.h"
+#include "support/QrDecode.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,14 +23,7 @@ class TestQrCodeWidget : public QObject
 
     QString decode(const QImage &image)
     {
-        const QString path = m_tmp.filePath(QStringLiteral("code.png"));
-        if (!image.save(path))
-            return QStringLiteral("<not saved>");
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-        if (!zbar.waitForFinished(20000))
-            return QStringLiteral("<zbarimg hung>");
-        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        return decodeQrImage(image, m_tmp.filePath(QStringLiteral("code.png")));
     }
 
 private Q_SLOTS:

@@ -5,13 +5,13 @@
 #include "login/ui/LoginView.h"
 #include "support/CloudFixture.h"
 #include "support/MosquittoFixture.h"
+#include "support/QrDecode.h"
 
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -68,10 +68,7 @@ class TestQrSignIn : public QObject
         QPainter(&framed).drawImage(40, 40, image);
         if (!framed.save(path))
             return QString();
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-        zbar.waitForFinished(20000);
-        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        return decodeQrFile(path);
     }
     QString scannedId()
     {

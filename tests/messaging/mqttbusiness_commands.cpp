@@ -148,6 +148,15 @@ void TestMqttBusiness::badInputIgnored_data()
     QTest::newRow("huge payload")
         << status << QByteArray(R"({"type":"status","action":"on","data":{"x":")") +
                          QByteArray(16 * 1024 * 1024, 'x') + QByteArray(R"("}})");
+    const QString fp = QStringLiteral("/edu/dsf/filepass/") + W;
+    QTest::newRow("fast pass, phone id widens the topic")
+        << fp << QByteArray(R"({"type":"fastpass","action":"phone2win","data":{"taskId":1,"phoneMac":"AA:BB:CC:DD:EE:FF/#","userName":"a","phoneNum":"1"}})");
+    QTest::newRow("fast pass, phone id a wildcard")
+        << fp << QByteArray(R"({"type":"fastpass","action":"win2phone","data":{"taskId":1,"phoneMac":"+","userName":"a","phoneNum":"1"}})");
+    QTest::newRow("fast pass, phone id missing")
+        << fp << QByteArray(R"({"type":"fastpass","action":"phone2win","data":{"taskId":1,"userName":"a","phoneNum":"1"}})");
+    QTest::newRow("fast pass, phone id a number")
+        << fp << QByteArray(R"({"type":"fastpass","action":"phone2win","data":{"taskId":1,"phoneMac":112233445566}})");
     QTest::newRow("duplicate keys") << status << QByteArray(R"({"type":"status","action":"on","data":{},"data":{}})");
     QTest::newRow("duplicate keys through an escape")
         << status << QByteArray("{\"type\":\"status\",\"action\":\"on\",\"data\":{},\"d\\u0061ta\":{}}");

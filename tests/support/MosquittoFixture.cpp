@@ -286,10 +286,10 @@ QStringList BoardFixture::lines()
     return m_lines;
 }
 
-bool BoardFixture::waitLine(const std::function<bool(const QString &)> &match, int timeoutMs)
+bool BoardFixture::waitLine(const std::function<bool(const QString &)> &match, int timeoutMs, int from)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    int seen = 0;
+    int seen = from;
     for (;;) {
         drain();
         for (; seen < m_lines.size(); ++seen)

@@ -94,7 +94,8 @@ public:
     bool send(const QString &line, int timeoutMs = 5000);
     // Output lines so far.
     QStringList lines();
-    bool waitLine(const std::function<bool(const QString &)> &match, int timeoutMs = 5000);
+    // Looks at the lines from index `from` on (0: every line so far).
+    bool waitLine(const std::function<bool(const QString &)> &match, int timeoutMs = 5000, int from = 0);
     int countLines(const QString &prefix);
     void kill();
     QProcess &process() { return m_proc; }
