@@ -121,22 +121,24 @@ void FileFastPassWindow::on_btnMinPass_clicked()
 
 void FileFastPassWindow::onResolutionRatioChanged()
 {
-    const QSize available = CanvasScaler::primaryAvailableSize();
-    m_screenWidth = available.width();
-    m_screenHeight = available.height();
-    const DesignCanvas::Ratios r = DesignCanvas::ratiosFor(available);
+    const CanvasScaler::Fitted fitted = CanvasScaler::fitCentred(this, QSize(DesignWidth, DesignHeight));
+    m_screenWidth = fitted.available.width();
+    m_screenHeight = fitted.available.height();
+    const DesignCanvas::Ratios r = fitted.ratios;
     m_widthRatio = r.x;
     m_heightRatio = r.y;
-
-    const QRect g = DesignCanvas::fixedWindowGeometry(available, QSize(DesignWidth, DesignHeight), r);
-    setFixedSize(g.size());
-    move(g.topLeft());
     m_wide = false;
 
     CanvasScaler::setPageShadow(ui->gbPage, m_widthRatio);
 
     for (int i = 0; i < m_scaledWidgets.size(); ++i)
         m_scaledWidgets.at(i)->setGeometry(DesignCanvas::scaledRect(m_designRects.at(i), r));
+    // A code paints its modules from one offset on both axes: it stays square on any screen.
+    for (QWidget *qr : {static_cast<QWidget *>(ui->qrViewToWin), static_cast<QWidget *>(ui->qrViewToPhone)}) {
+        const QRect g = qr->geometry();
+        const int side = qMin(g.width(), g.height());
+        qr->setGeometry(QRect(QPoint(0, 0), QSize(side, side)).translated(g.center() - QPoint(side / 2, side / 2)));
+    }
     m_lists->setRatios(m_widthRatio, m_heightRatio);
     applyScaledStyle();
     updateListPages();
@@ -168,7 +170,7 @@ void FileFastPassWindow::applyScaledStyle()
                        "#tvToWinSsid,#tvToWinSsidPass,#tvToPhoneSsid,#tvToPhoneSsidPass{font-size:%5px;}"
                        "QLabel[columnHead=\"true\"]{font-size:%6px;}"
                        "#lbLineH,#lbLineH_2,QLabel[headLine=\"true\"]{background:#cccccc;}"
-                       "#qrViewToWin,#qrViewToPhone{border-image:url(:/res/image/login/bg_null_qr_code.png);}")
+                       "#qrViewToWin,#qrViewToPhone{background:#FFFFFF;border:none;}")
             .arg(px(16))
             .arg(px(34))
             .arg(px(40))

@@ -121,16 +121,12 @@ QString TransferProgressWindow::taskSentence(const QString &count, const QString
 
 void TransferProgressWindow::onResolutionRatioChanged()
 {
-    const QSize available = CanvasScaler::primaryAvailableSize();
-    m_screenWidth = available.width();
-    m_screenHeight = available.height();
-    const DesignCanvas::Ratios r = DesignCanvas::ratiosFor(available);
+    const CanvasScaler::Fitted fitted = CanvasScaler::fitCentred(this, QSize(DesignWidth, DesignHeight));
+    m_screenWidth = fitted.available.width();
+    m_screenHeight = fitted.available.height();
+    const DesignCanvas::Ratios r = fitted.ratios;
     m_widthRatio = r.x;
     m_heightRatio = r.y;
-
-    const QRect g = DesignCanvas::fixedWindowGeometry(available, QSize(DesignWidth, DesignHeight), r);
-    setFixedSize(g.size());
-    move(g.topLeft());
 
     CanvasScaler::setPageShadow(groupBox, m_widthRatio);
 

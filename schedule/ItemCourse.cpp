@@ -63,7 +63,9 @@ void ItemCourse::setupUi()
     gbInfo->setObjectName(QStringLiteral("gbInfo"));
     gbInfo->setGeometry(0, 0, 1210, 200);
     tlCourseName = textLabel(gbInfo, "tlCourseName", QRect(25, 20, 561, 51));
-    tlCourseNum = textLabel(gbInfo, "tlCourseNum", QRect(944, 24, 221, 41));
+    // Ends at the start button's right edge and grows to the left: a long course number is not cut.
+    tlCourseNum = textLabel(gbInfo, "tlCourseNum", QRect(786, 24, 404, 41));
+    tlCourseNum->setAlignment(Qt::AlignRight | Qt::AlignTop);
     tlClassSubject = textLabel(gbInfo, "tlClassSubject", QRect(25, 98, 331, 41));
     tlTime = textLabel(gbInfo, "tlTime", QRect(25, 145, 521, 41));
     btnEdit = button(gbInfo, "btnEdit", QStringLiteral("编辑"), QRect(850, 110, 160, 60));

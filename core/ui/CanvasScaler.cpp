@@ -46,6 +46,17 @@ QSize CanvasScaler::primaryAvailableSize()
     return screen ? screen->availableGeometry().size() : QSize(DesignCanvas::DesignWidth, DesignCanvas::DesignHeight);
 }
 
+CanvasScaler::Fitted CanvasScaler::fitCentred(QWidget *window, const QSize &design)
+{
+    Fitted f;
+    f.available = primaryAvailableSize();
+    f.ratios = DesignCanvas::ratiosFor(f.available);
+    const QRect g = DesignCanvas::fixedWindowGeometry(f.available, design, f.ratios);
+    window->setFixedSize(g.size());
+    window->move(g.topLeft());
+    return f;
+}
+
 void CanvasScaler::setPageShadow(QWidget *page, float xRatio)
 {
     auto *shadow = new QGraphicsDropShadowEffect(page);

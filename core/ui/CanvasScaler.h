@@ -38,6 +38,12 @@ public:
     static QSize primaryScreenSize();
     // The primary screen's available area (without panels), for windows that fit inside it.
     static QSize primaryAvailableSize();
+    struct Fitted {
+        QSize available;
+        DesignCanvas::Ratios ratios;
+    };
+    // Fixes a window to its design size scaled to that area and centres it there.
+    static Fitted fitCentred(QWidget *window, const QSize &design);
     // The soft shadow of a window's page, its blur following the width ratio; replaces the last one.
     static void setPageShadow(QWidget *page, float xRatio);
     // Runs onResized, in receiver's context, whenever the desktop is resized.

@@ -18,6 +18,7 @@
 #include "support/CloudFixture.h"
 #include "support/LinkFixture.h"
 #include "support/PointerInput.h"
+#include "support/ProgramRecorder.h"
 #include "support/UrlRecorder.h"
 
 #include <QFile>
@@ -123,14 +124,9 @@ private Q_SLOTS:
                                                     {"courseName", "物理：杠杆"},
                                                     {"teachStime", at(day, QTime(9, 0))},
                                                     {"teachEtime", at(day, QTime(9, 40))}}}}}));
-        const QString program = dir.filePath(QStringLiteral("far-link.sh"));
         const QString log = dir.filePath(QStringLiteral("far-link.log"));
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%s\\n' \"$line\" >> '" +
-                     log.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        const QString program = writeRecorder(dir.filePath(QStringLiteral("far-link.sh")), log);
+        QVERIFY(!program.isEmpty());
         Registry::setValue(QString::fromLatin1(Registry::kAppPathsKey) + QStringLiteral("\\HmFarLink"),
                            QStringLiteral("Name"), program);
 
@@ -177,11 +173,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(names(s, 1), QStringList{"物理：杠杆"}, kReplyMs);
         CalendarUtils::setNowSource([day] { return QDateTime(day, QTime(9, 30)); });
         QTest::mouseClick(s->rows(1).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        const auto recorded = [log] {
-            QFile f(log);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(recorded(), QByteArray("[13800000000][demo1234]\n"), kReplyMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(log), QStringList{"[13800000000][demo1234]"}, kReplyMs);
     }
 
     void screenshot()

@@ -263,6 +263,13 @@ void TestFastPass::codesDecodeToPairingTexts()
     QVERIFY(b64(kPassword).endsWith(QLatin1Char('='))); // the padding stays in the text
     QCOMPARE(decode("qrViewToWin"), kPage + QStringLiteral("?from=filePass;type=toWin") + network);
     QCOMPARE(decode("qrViewToPhone"), kPage);
+    // Each code is a square on white: nothing shows through its margin, on a screen of any shape.
+    for (const char *name : {"qrViewToWin", "qrViewToPhone"}) {
+        const QImage shot = part<QrCodeWidget>(name)->grab().toImage();
+        QCOMPARE(shot.width(), shot.height());
+        for (const QPoint &corner : {QPoint(1, 1), QPoint(shot.width() - 2, shot.height() - 2)})
+            QCOMPARE(shot.pixelColor(corner), QColor(Qt::white));
+    }
     for (const char *ssid : {"tvToWinSsid", "tvToPhoneSsid"})
         QCOMPARE(part<QLabel>(ssid)->text(), QStringLiteral("Wi-Fi：") + kSsid);
     for (const char *pass : {"tvToWinSsidPass", "tvToPhoneSsidPass"})

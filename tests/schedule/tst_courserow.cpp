@@ -101,6 +101,12 @@ private Q_SLOTS:
         else
             row->setLiveCourse(liveCourse(QDateTime(QDate(2024, 3, 13), QTime(20, 0)), liveEnd));
         QCOMPARE((QStringList{text("tlCourseName"), text("tlClassSubject"), text("tlTime"), text("tlCourseNum")}), texts);
+        // Each shows whole, an eight-digit course number too.
+        for (const char *name : {"tlCourseName", "tlClassSubject", "tlTime", "tlCourseNum"}) {
+            QLabel *l = part<QLabel>(name);
+            l->ensurePolished();
+            QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
+        }
         QCOMPARE(part<QPushButton>("btnClassOn")->text(), kind == 0 ? QStringLiteral("打开课件") : QStringLiteral("上课"));
     }
 

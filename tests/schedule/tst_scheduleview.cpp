@@ -18,6 +18,7 @@
 #include "schedule/ItemDate.h"
 #include "schedule/ScheduleView.h"
 #include "support/PointerInput.h"
+#include "support/ProgramRecorder.h"
 #include "support/UrlRecorder.h"
 
 #include <QDir>
@@ -155,14 +156,9 @@ private Q_SLOTS:
         Registry::setDirectory(m_stand.path(QStringLiteral("registry")));
         m_opened = std::make_unique<UrlRecorder>(QStringList{QStringLiteral("file"), QStringLiteral("https")});
         // The remote-classroom program: a script that writes its arguments down.
-        m_recorder = m_stand.path(QStringLiteral("far link.sh"));
         m_recorded = m_stand.path(QStringLiteral("far-link.log"));
-        QFile f(m_recorder);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%s\\n' \"$line\" >> '" +
-                m_recorded.toUtf8() + "'\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        m_recorder = writeRecorder(m_stand.path(QStringLiteral("far link.sh")), m_recorded);
+        QVERIFY(!m_recorder.isEmpty());
     }
     void cleanupTestCase()
     {
@@ -235,6 +231,11 @@ private Q_SLOTS:
                                    {"courseName", name},
                                    {"teachStime", at(day, QTime(13, far.size()))},
                                    {"teachEtime", at(day, QTime(14, far.size()))}});
+        const QDate nextMonth(2030, 7, 15);
+        far.append(QJsonObject{{"username", CloudFixture::kDemoPhone},
+                               {"courseName", "下月"},
+                               {"teachStime", at(nextMonth, QTime(9, 0))},
+                               {"teachEtime", at(nextMonth, QTime(10, 0))}});
         QVERIFY(m_stand.seed("interactiveCourses", far));
         openTile(QDateTime(day, QTime(8, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(cell(day)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
@@ -246,6 +247,20 @@ private Q_SLOTS:
         QCOMPARE(names(1), (QStringList{"互动一", "互动二", "互动三"}));
         QCOMPARE(m_tile->currentKind(), 1);
         QCOMPARE(part<QTabWidget>("twCourse")->count(), 3);
+
+        // Tabs switched while another month shows than the listed day's: the badges are that
+        // month's, and the rows stay the listed day's.
+        click("btnNextMonth");
+        QTRY_COMPARE_WITH_TIMEOUT(cell(nextMonth)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
+        chooseTab(0);
+        QVERIFY(!cell(nextMonth)->courseBadge()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(bodies(CourseApi::kRegularCountPath).size(), 2, kReplyMs);
+        QCOMPARE(bodies(CourseApi::kRegularCountPath).last().value("timeStamp").toDouble(),
+                 double(QDateTime(QDate(2030, 7, 1), QTime(0, 0)).toMSecsSinceEpoch()));
+        chooseTab(1);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(nextMonth)->courseBadge()->text(), QStringLiteral("1节"), kReplyMs);
+        QCOMPARE(m_tile->listedDate(), day);
+        QVERIFY(waitRows(1, 3));
     }
 
     void withoutLiveMenu()
@@ -470,12 +485,7 @@ private Q_SLOTS:
         QVERIFY(waitRows(1, 2));
         // The first ends in a minute: the program starts with the teacher's name and password.
         QTest::mouseClick(m_tile->rows(1).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_recorded), kReplyMs);
-        const auto recorded = [this] {
-            QFile log(m_recorded);
-            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        };
-        QTRY_COMPARE(recorded(), QByteArray("[13800000000][demo1234]\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(m_recorded), QStringList{"[13800000000][demo1234]"}, kReplyMs);
         // Ended a minute ago: the message, and that row alone loses its start button.
         CourseStand::setClock(QDateTime(day, QTime(10, 1)));
         QTest::mouseClick(m_tile->rows(1).at(0)->findChild<QPushButton *>("btnClassOn"), Qt::LeftButton);
