@@ -256,6 +256,15 @@ void CloudServer::stop()
         m_plain->stop();
 }
 
+void CloudServer::releaseDelayed()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_hookMutex);
+        ++m_releases;
+    }
+    m_stopCv.notify_all();
+}
+
 bool CloudServer::pause(int ms)
 {
     std::unique_lock<std::mutex> guard(m_hookMutex);
@@ -575,8 +584,14 @@ bool CloudServer::applyFault(const httplib::Request &req, httplib::Response &res
         if (it->second.times > 0 && --it->second.times == 0)
             m_faults.erase(it);
     }
-    if (fault.delayMs > 0 && !pause(fault.delayMs))
-        return true;
+    if (fault.delayMs > 0) {
+        std::unique_lock<std::mutex> guard(m_hookMutex);
+        const quint64 releases = m_releases;
+        m_stopCv.wait_for(guard, std::chrono::milliseconds(fault.delayMs),
+                          [&] { return m_stopping || m_releases != releases; });
+        if (m_stopping)
+            return true;
+    }
     if (fault.httpStatus > 0) {
         res.status = fault.httpStatus;
         res.set_header("X-Standin-Fault", "status");

@@ -157,6 +157,8 @@ public:
     };
     void setFault(const std::string &path, const Fault &fault);
     void clearFaults();
+    // Requests waiting out a fault's delay go on at once.
+    void releaseDelayed();
     QJsonArray requestLog(const QString &pathFilter) const;
     void clearRequestLog();
     // Waits up to ms unless the server stops first; returns false when stopping.
@@ -194,4 +196,5 @@ private:
     std::deque<QJsonObject> m_requests;
     std::condition_variable m_stopCv;
     bool m_stopping = false;
+    quint64 m_releases = 0; // counts releaseDelayed(), under m_hookMutex
 };

@@ -41,6 +41,12 @@ void registerControlRoutes(CloudServer &server)
         return CloudReply::ok();
     }, ApiFlag::AnyClient);
 
+    // Requests held by a fault's delayMs go on now, e.g. once the test has seen them arrive.
+    server.api(Verb::Post, "/__standin/faults/release", [](CloudCall &call) {
+        call.server.releaseDelayed();
+        return CloudReply::ok();
+    }, ApiFlag::AnyClient);
+
     // The requests received outside "/__standin/", oldest first; ?path= keeps one path only.
     server.api(Verb::Get, "/__standin/requests", [](CloudCall &call) {
         return CloudReply::ok(call.server.requestLog(call.param("path")));

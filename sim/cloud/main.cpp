@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         "At first start it makes a test CA and a server certificate in the data folder; trust\n"
         "<data>/ca.pem (setting Cloud/caFile of Lumora2.ini). Prints \"CA <path>\" and then\n"
         "\"LISTENING 127.0.0.1:<port>\" on stdout once it accepts connections.\n"
-        "Test hooks live under /__standin/ (seed, fault, faults/clear, requests, requests/clear,\n"
+        "Test hooks live under /__standin/ (seed, fault, faults/clear, faults/release, requests, requests/clear,\n"
         "sms?phone=, qr/confirm {\"qrCodeId\", \"username\", \"password\"}, tokens/invalidate, sso/ticket,\n"
         "sso/tickets, courses, ping). The request log masks password members of bodies. A body member of another\n"
         "JSON type than the gateway takes is refused with code 400 naming it. Seed keys of the\n"

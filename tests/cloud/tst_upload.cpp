@@ -189,12 +189,15 @@ private Q_SLOTS:
                  QString::fromLatin1(TransferStand::md5(path)));
     }
 
-    // Paused while the upload-id request is on its way: the id is kept, no part goes out.
+    // Paused while the upload-id request is on its way (held by the stand-in until the pause is
+    // made): the id is kept, no part goes out.
     void pausedBeforeTheId()
     {
         const QString name = QStringLiteral("early.bin");
         const QString path = localFile(name, 3000000);
-        QVERIFY(m_stand.cloud().setFault(QStringLiteral("/gateway/basic/oss/init/uploadId/oss"), {{"delayMs", 800}, {"times", 1}}));
+        const QString initRoute = QStringLiteral("/gateway/basic/oss/init/uploadId/oss");
+        QVERIFY(m_stand.cloud().clearRequests());
+        QVERIFY(m_stand.cloud().setFault(initRoute, {{"delayMs", 600000}, {"times", 1}}));
         QSignalSpy ids(UploaderHelper::getInstance(), &UploaderHelper::signalUploadFinish);
         auto *task = new UploaderTask(this);
         QSignalSpy idSpy(task, &UploaderTask::signalUploadIdChange);
@@ -202,9 +205,10 @@ private Q_SLOTS:
         task->setFilePath(path);
         task->setFolderId(QStringLiteral("1"));
         QVERIFY(task->startNewTask());
-        QTRY_VERIFY_WITH_TIMEOUT(!task->md5().isEmpty(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_stand.cloud().requests(initRoute).isEmpty(), kTimeoutMs);
         QVERIFY(task->pauseTask());
         QCOMPARE(states.last().at(1).toInt(), int(Stop));
+        QVERIFY(m_stand.cloud().releaseDelayed());
         QTRY_VERIFY_WITH_TIMEOUT(!idSpy.isEmpty(), kTimeoutMs);
         QTRY_VERIFY(!task->isRunning());
         QCOMPARE(task->uploadId(), idSpy.last().at(1).toString());

@@ -39,6 +39,33 @@ const QString kQuotaPath = QStringLiteral("/gateway/basic/uploader/countCloudDis
 // A name that needs every escape of a page call: quote, backslash, line feed, U+2028.
 const QString kOddName = QStringLiteral("it's\\\n") + QChar(0x2028) + QStringLiteral(".pdf");
 
+// Every text the toast showed, read when it shows and when its time is up while it is still
+// shown (a new text on a shown toast): a loaded machine may look later than the toast's few
+// seconds on screen.
+class ToastLog final : public QObject
+{
+public:
+    explicit ToastLog(Toast *toast) : m_toast(toast) { toast->installEventFilter(this); }
+    bool contains(const QString &text) const { return m_texts.contains(text); }
+    void clear() { m_texts.clear(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_toast && (type == QEvent::Show || (type == QEvent::Timer && m_toast->isVisible()))) {
+            const QString text = m_toast->text();
+            if (m_texts.isEmpty() || m_texts.constLast() != text)
+                m_texts << text;
+        }
+        return false;
+    }
+
+private:
+    Toast *m_toast;
+    QStringList m_texts;
+};
+
 } // namespace
 
 // The cloud-disk window on a real display with the test page, against lumora-cloud: the page
@@ -50,10 +77,16 @@ class TestCloudDisk : public QObject
     TransferStand m_stand;
     std::unique_ptr<CloudDiskWindow> m_window;
     qint64 m_free = qint64(1) << 40;
+    std::unique_ptr<ToastLog> m_toasts;
 
     QWebEnginePage *page() const { return m_window->webView()->page(); }
-    QString toastText() const { return m_window->toast()->isVisible() ? m_window->toast()->text() : QString(); }
-    void hideToast() { m_window->toast()->hide(); }
+    // Whether the toast showed text since it was last hidden by the test.
+    bool toastShown(const QString &text) const { return m_toasts->contains(text); }
+    void hideToast()
+    {
+        m_window->toast()->hide();
+        m_toasts->clear();
+    }
     // What the program called in the page, as [name, arguments...] lists.
     QJsonArray calls() const { return runJson(page(), QStringLiteral("window.calls")).array(); }
     QJsonArray callsOf(const QString &name) const
@@ -134,6 +167,7 @@ private Q_SLOTS:
         CloudDiskWindow::setTestPageUrl(QUrl(kTestPage));
         m_window = std::make_unique<CloudDiskWindow>();
         m_window->setFreeSpaceProbe([this](const QString &) { return m_free; });
+        m_toasts = std::make_unique<ToastLog>(m_window->toast());
         QVERIFY(!m_window->webView()); // no page before the first show
         m_window->showCloudDisk();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -144,6 +178,7 @@ private Q_SLOTS:
     {
         DownloaderHelper::getInstance()->cancelAll();
         UploaderHelper::getInstance()->cancelAll();
+        m_toasts.reset();
         m_window.reset();
         CloudDiskWindow::setTestPageUrl(QUrl());
     }
@@ -210,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(r->getFilePath(), target);
         QCOMPARE(r->getProcessSize(), qint64(bytes.size()));
         qDeleteAll(rows);
-        QTRY_COMPARE(toastText(), QStringLiteral("已加入下载列表"));
+        QTRY_VERIFY(toastShown(QStringLiteral("已加入下载列表")));
     }
 
     // The same address while it is still queued: told, not queued twice; a cancel from the page
@@ -223,10 +258,10 @@ private Q_SLOTS:
         QVERIFY(m_stand.mode(QJsonObject{{"throttle", 20000}}));
         setNext({{"url", url}, {"name", QStringLiteral("slow.bin")}, {"size", double(bytes.size())}, {"taskId", url}});
         click(m_window->webView(), QStringLiteral("download"));
-        QTRY_COMPARE(toastText(), QStringLiteral("已加入下载列表"));
+        QTRY_VERIFY(toastShown(QStringLiteral("已加入下载列表")));
         hideToast();
         click(m_window->webView(), QStringLiteral("download"));
-        QTRY_COMPARE(toastText(), QStringLiteral("下载列表已存在"));
+        QTRY_VERIFY(toastShown(QStringLiteral("下载列表已存在")));
         QList<TaskInfo *> rows;
         QVERIFY(row(url, 2, &rows));
         qDeleteAll(rows);
@@ -324,7 +359,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_stand.cloud().requests(kQuotaPath).size(), 1);
         const QString id = FileUtils::getUserDir() + QLatin1Char('/') + name + QStringLiteral("UPQ");
         if (accepted) {
-            QTRY_COMPARE(toastText(), QStringLiteral("已加入上传列表"));
+            QTRY_VERIFY(toastShown(QStringLiteral("已加入上传列表")));
             QTRY_COMPARE(callsOf(QStringLiteral("addUploadTask")).size(), added + 1);
             QTRY_COMPARE_WITH_TIMEOUT(lastState(QStringLiteral("updateUploadStatus"), id), QStringLiteral("success"),
                                       20000);
@@ -377,7 +412,7 @@ private Q_SLOTS:
             m_window->downloadSpaceDialog()->hide();
             return;
         }
-        QTRY_COMPARE(toastText(), QStringLiteral("已加入下载列表"));
+        QTRY_VERIFY(toastShown(QStringLiteral("已加入下载列表")));
         QTRY_COMPARE(callsOf(QStringLiteral("addDownloadTask")).size(), added + 2);
         const QString dir = FileUtils::getDownloadDir();
         QTRY_COMPARE_WITH_TIMEOUT(readAll(dir + QLatin1Char('/') + prefix + QStringLiteral("one.txt")), one, 20000);
@@ -397,7 +432,7 @@ private Q_SLOTS:
         const int added = callsOf(QStringLiteral("addDownloadTask")).size();
         setNext({{"folderId", QStringLiteral("EMPTY")}});
         click(m_window->webView(), QStringLiteral("folder"));
-        QTRY_COMPARE(toastText(), QStringLiteral("文件夹为空"));
+        QTRY_VERIFY(toastShown(QStringLiteral("文件夹为空")));
         QCOMPARE(callsOf(QStringLiteral("addDownloadTask")).size(), added);
     }
 
@@ -529,11 +564,11 @@ private Q_SLOTS:
         QVERIFY(m_stand.cloud().invalidateTokens(CloudFixture::kDemoPhone));
         setNext({{"folderId", QStringLiteral("PICKED")}});
         click(m_window->webView(), QStringLiteral("folder"));
-        QTRY_COMPARE(toastText(), QStringLiteral("您的账号已在别处登录"));
+        QTRY_VERIFY(toastShown(QStringLiteral("您的账号已在别处登录")));
         hideToast();
         const QString path = FileUtils::getUserDir() + QStringLiteral("/notes.txt");
         m_window->onCheckMemory({path}, QStringLiteral("UP3"), 6);
-        QTRY_COMPARE(toastText(), QStringLiteral("您的账号已在别处登录"));
+        QTRY_VERIFY(toastShown(QStringLiteral("您的账号已在别处登录")));
         QVERIFY(!UploaderHelper::getInstance()->findTask(path + QStringLiteral("UP3")));
     }
 

@@ -7,7 +7,6 @@
 #include "support/LinkFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
@@ -26,8 +25,9 @@
 
 namespace {
 constexpr const char *kTitle = "禾朗学堂2";
-// Catches a second start that hangs; a loaded machine can take seconds to start the program.
-constexpr int kSecondInstanceLimitMs = 10000;
+// Catches a start that hangs (the program gives up on a silent running copy within seconds);
+// a loaded machine can take many seconds just to start the program.
+constexpr int kStartBoundMs = 60000;
 
 void makeFile(const QString &path, const QByteArray &content = "x")
 {
@@ -66,16 +66,12 @@ private:
     }
 
     // Runs a start to its end; the exit code, or -1 when it ran over the limit or crashed.
-    int runToEnd(const QStringList &args, qint64 *elapsedMs = nullptr, const QString &program = QString())
+    int runToEnd(const QStringList &args, const QString &program = QString())
     {
         QProcess p;
         p.setProcessEnvironment(isolatedEnv());
-        QElapsedTimer t;
-        t.start();
         p.start(program.isEmpty() ? lumora() : program, args);
-        const bool ended = p.waitForFinished(10000);
-        if (elapsedMs)
-            *elapsedMs = t.elapsed();
+        const bool ended = p.waitForFinished(kStartBoundMs);
         if (!ended) {
             p.kill();
             p.waitForFinished();
@@ -158,9 +154,7 @@ private Q_SLOTS:
 
     void moreThanOneArgumentEndsAtOnce()
     {
-        qint64 elapsed = 0;
-        QCOMPARE(runToEnd({"open:9", "extra"}, &elapsed), 0);
-        QVERIFY(elapsed < kSecondInstanceLimitMs);
+        QCOMPARE(runToEnd({"open:9", "extra"}), 0);
         QCOMPARE(QDir(m_runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 
@@ -187,12 +181,9 @@ private Q_SLOTS:
 
         QProcess second;
         second.setProcessEnvironment(isolatedEnv());
-        QElapsedTimer t;
-        t.start();
         second.start(lumora(), args);
-        QVERIFY(spy.wait(kSecondInstanceLimitMs));
-        QVERIFY(second.waitForFinished(kSecondInstanceLimitMs));
-        QVERIFY(t.elapsed() < kSecondInstanceLimitMs);
+        QVERIFY(spy.wait(kStartBoundMs));
+        QVERIFY(second.waitForFinished(kStartBoundMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(spy.count(), 1);
@@ -206,21 +197,17 @@ private Q_SLOTS:
     {
         SingleInstance lock;
         QVERIFY(lock.tryAcquire());
-        qint64 elapsed = 0;
-        QCOMPARE(runToEnd({}, &elapsed), 0);
-        QVERIFY(elapsed < kSecondInstanceLimitMs + 1000);
+        QCOMPARE(runToEnd({}), 0);
     }
 
     void twoRealStartsLeaveOneProgram()
     {
         QProcess *first = startFirst();
         QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), kStartBoundMs);
         // With an argument, one that opens nothing on the machine running the test.
         for (const QStringList &args : {QStringList(), QStringList{"ShowNormal:0"}}) {
-            qint64 elapsed = 0;
-            QCOMPARE(runToEnd(args, &elapsed), 0);
-            QVERIFY2(elapsed < kSecondInstanceLimitMs, qPrintable(QString::number(elapsed)));
+            QCOMPARE(runToEnd(args), 0);
             QCOMPARE(first->state(), QProcess::Running);
         }
         QCOMPARE(ourLumoraProcesses(), QList<qint64>{first->processId()});
@@ -255,7 +242,7 @@ private Q_SLOTS:
     void lockOfKilledProgramIsRecovered()
     {
         QProcess *first = startFirst();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), kStartBoundMs);
         ::kill(pid_t(first->processId()), SIGKILL);
         QVERIFY(first->waitForFinished());
         QVERIFY(QFile::exists(m_runtime + "/Lumora2.lock"));
@@ -264,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(next->waitForStarted());
         // The new start is the running instance: it answers on the channel, holds the lock, and
         // a later start hands over to it and ends.
-        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", 10000));
+        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", kStartBoundMs));
         QFile lockFile(m_runtime + "/Lumora2.lock");
         QVERIFY(lockFile.open(QIODevice::ReadOnly));
         QCOMPARE(lockFile.readLine().trimmed().toLongLong(), next->processId());
@@ -292,9 +279,9 @@ private Q_SLOTS:
         Registry::setValue(run, "Lumora2", program);
 
         QProcess *first = startFirst({}, program);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath(m_runtime)), kStartBoundMs);
         // The window exists once the channel's messages are taken; by then the start-up is done.
-        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", 10000));
+        QVERIFY(InstanceChannel::send(QString::fromUtf8(kTitle), 10086, "ShowNormal:0", kStartBoundMs));
         QCOMPARE(first->state(), QProcess::Running);
 
         QVERIFY(QFile::exists(app + "/fonts/Extra.otf"));

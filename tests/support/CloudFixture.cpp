@@ -206,6 +206,11 @@ bool CloudFixture::clearFaults() const
     return control("POST", QStringLiteral("/__standin/faults/clear"), {});
 }
 
+bool CloudFixture::releaseDelayed() const
+{
+    return control("POST", QStringLiteral("/__standin/faults/release"), {});
+}
+
 QJsonArray CloudFixture::requests(const QString &path) const
 {
     QUrlQuery query;

@@ -86,6 +86,8 @@ public:
     // fault: {"delayMs", "status", "code" + "msg", "body", "drop", "times"}, see lumora-cloud --help.
     bool setFault(const QString &path, const QJsonObject &fault) const;
     bool clearFaults() const;
+    // Requests waiting out a fault's delayMs go on at once.
+    bool releaseDelayed() const;
     // {"method","path","target","headers","body"}; password members of JSON bodies read "***".
     QJsonArray requests(const QString &path = {}) const;
     bool clearRequests() const;
