@@ -2,6 +2,7 @@
 
 #include "core/CloudSettings.h"
 #include "support/ChildProcess.h"
+#include "support/LinkFixture.h"
 #include "support/RefusingPort.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,10 @@ void CloudFixture::writeSettings(const QString &iniPath, int timeoutMs, bool tru
         ini.setValue(QStringLiteral("brokerPort"), refusingTcpPort());
     }
     ini.endGroup();
+    // Nor does it share the board ports with a demo's desktop.
+    for (const auto &key : {QStringLiteral("Transfer/udpPort"), QStringLiteral("Transfer/tcpPort")})
+        if (!ini.contains(key))
+            ini.setValue(key, key.endsWith(QLatin1String("udpPort")) ? freeUdpPort() : freeTcpPort());
     ini.sync();
 }
 

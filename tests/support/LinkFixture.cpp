@@ -23,7 +23,10 @@ void writeLinkSettings(const QVariantMap &values)
         {"Cloud/brokerHost", QString::fromLatin1(kRefusingHost)},
         {"Cloud/brokerPort", refusing},
         {"Cloud/gatewayBase", refusingRoot + QStringLiteral("/gateway")},
-        {"Cloud/ipPageUrl", refusingRoot + QStringLiteral("/ip/%1")}};
+        {"Cloud/ipPageUrl", refusingRoot + QStringLiteral("/ip/%1")},
+        // A demo's board announces itself on the default ports (the UDP one is shared).
+        {"Transfer/udpPort", QString::number(freeUdpPort())},
+        {"Transfer/tcpPort", QString::number(freeTcpPort())}};
     for (const auto &d : outsideDefaults) {
         const QString key = QString::fromLatin1(d.first);
         QString current;

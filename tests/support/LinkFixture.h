@@ -9,8 +9,9 @@
 
 // Points the settings file at a private temporary file and writes the given "group/key" values.
 // The brokers and the cloud the file does not name yet (Mqtt/brokerPort, Cloud/brokerHost and
-// brokerPort, Cloud/gatewayBase and ipPageUrl) go to refusingTcpPort(), so a desktop never reaches
-// a program outside the test, e.g. a demo's.
+// brokerPort, Cloud/gatewayBase and ipPageUrl) go to refusingTcpPort(), and the board ports it does
+// not name (Transfer/udpPort, tcpPort) to free ones, so a desktop never reaches a program outside
+// the test, e.g. a demo's.
 void writeLinkSettings(const QVariantMap &values);
 quint16 freeTcpPort();
 quint16 freeUdpPort();
