@@ -542,14 +542,13 @@ void TcpServerHelper::onRecvFileData()
             return;
         }
         if (m_parser.wantsBody()) {
-            // File content goes from the socket through one reused buffer into the file.
-            const qint64 n = qMin(qMin(m_parser.remaining(), m_socket->bytesAvailable()), 2 * kBlockSize);
-            if (m_readBuf.size() != 2 * kBlockSize)
-                m_readBuf.resize(int(2 * kBlockSize));
-            const qint64 got = m_socket->read(m_readBuf.data(), n);
-            if (got <= 0)
+            // File content goes from the socket's buffer into the file. When all the socket holds
+            // belongs to this file, asking for exactly that much hands over the block the socket
+            // read into instead of a copy; the socket's read buffer bounds its size.
+            const QByteArray piece = m_socket->read(qMin(m_parser.remaining(), m_socket->bytesAvailable()));
+            if (piece.isEmpty())
                 break;
-            m_parser.takeBody(QByteArray::fromRawData(m_readBuf.constData(), int(got)), ev);
+            m_parser.takeBody(piece, ev);
             handleBody(ev);
             ++slice.events;
             continue;

@@ -147,7 +147,6 @@ private:
 
     QString m_allowedPeer;
     TcpFrameParser m_parser;
-    QByteArray m_readBuf;
     QString m_recvPath;
     QString m_recvName;
     QString m_recvType;
