@@ -15,7 +15,9 @@
 #endif
 
 #if LUMORA_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// The sanitizer runtime's count of bytes in use (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 constexpr bool kUnderAddressSanitizer = LUMORA_ADDRESS_SANITIZER;
