@@ -72,6 +72,7 @@ void Toast::showMessage(const QRect &area, const QString &text, int kind)
     if (m_timerId)
         killTimer(m_timerId);
     m_timerId = startTimer(kind == LongKind ? LongMs : ShortMs);
+    Q_EMIT messageShown(text);
 }
 
 void Toast::timerEvent(QTimerEvent *event)

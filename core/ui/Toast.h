@@ -29,6 +29,10 @@ public:
 public Q_SLOTS:
     void resolutionRatioChanged();
 
+Q_SIGNALS:
+    // Each text as it is put up, whether or not the toast was already showing.
+    void messageShown(const QString &text);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

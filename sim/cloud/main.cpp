@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <thread>
 
 int main(int argc, char **argv)
@@ -81,8 +83,26 @@ int main(int argc, char **argv)
         QStringLiteral("demo-courses"),
         QStringLiteral("With --demo: a day of courses for the demo teacher too (a lesson with slides later today, "
                        "interactive courses going on and over, a live course)."));
-    parser.addOptions({dataOpt, portOpt, demoOpt, demoCoursesOpt, seedOpt, iniOpt});
+    const QCommandLineOption parentOpt(
+        QStringLiteral("parent"),
+        QStringLiteral("The pid of the process that started this one: the stand-in ends when that process ends, "
+                       "however it ends (for test fixtures that cannot tie their children themselves)."),
+        QStringLiteral("PID"));
+    parser.addOptions({dataOpt, portOpt, demoOpt, demoCoursesOpt, seedOpt, iniOpt, parentOpt});
     parser.process(app);
+
+    if (parser.isSet(parentOpt)) {
+        bool ok = false;
+        const qint64 parent = parser.value(parentOpt).toLongLong(&ok);
+        if (!ok || parent <= 0) {
+            std::fprintf(stderr, "lumora-cloud: bad --parent\n");
+            return 2;
+        }
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before the tie was made.
+        if (::getppid() != pid_t(parent))
+            return 1;
+    }
 
     bool portOk = false;
     CloudServer::Options options;

@@ -6,6 +6,7 @@
 #include "cloud/ui/CloudDiskWindow.h"
 #include "core/ui/PublicDialog.h"
 #include "core/ui/Toast.h"
+#include "support/ToastLog.h"
 #include "support/UrlRecorder.h"
 #include "support/WebTestMain.h"
 #include "tiles/ItemOpenRule.h"
@@ -24,8 +25,14 @@ class TestCloudDiskWindow : public QObject
     TransferStand m_stand;
     std::unique_ptr<CloudDiskWindow> m_window;
     qint64 m_free = qint64(1) << 40;
+    std::unique_ptr<ToastLog> m_toasts;
 
-    QString toastText() const { return m_window->toast()->isVisible() ? m_window->toast()->text() : QString(); }
+    // Hides the toast and forgets what it showed.
+    void hideToast()
+    {
+        m_window->toast()->hide();
+        m_toasts->clear();
+    }
     QString rowStatus(const QString &taskId, int type) const
     {
         QList<TaskInfo *> rows;
@@ -51,11 +58,12 @@ private Q_SLOTS:
         QVERIFY2(m_stand.start(), qPrintable(m_stand.cloud().error()));
         m_window = std::make_unique<CloudDiskWindow>();
         m_window->setFreeSpaceProbe([this](const QString &) { return m_free; });
+        m_toasts = std::make_unique<ToastLog>(m_window->toast());
     }
 
     void cleanup()
     {
-        m_window->toast()->hide();
+        hideToast();
         m_free = qint64(1) << 40;
     }
 
@@ -63,6 +71,7 @@ private Q_SLOTS:
     {
         DownloaderHelper::getInstance()->cancelAll();
         UploaderHelper::getInstance()->cancelAll();
+        m_toasts.reset();
         m_window.reset();
     }
 
@@ -76,7 +85,7 @@ private Q_SLOTS:
         m_window->downloadFile(url, QStringLiteral("one.bin"), bytes.size());
         QCOMPARE(rowStatus(url, 2) == QStringLiteral("<no row>"), false);
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(url, 2), QStringLiteral("success"), 20000);
-        QCOMPARE(toastText(), QStringLiteral("已加入下载列表"));
+        QCOMPARE(m_toasts->texts(), QStringList{QStringLiteral("已加入下载列表")});
     }
 
     // A name taken on disk: "name (n).ext" from 2.
@@ -170,15 +179,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path));
         if (executable)
             QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
-        m_window->toast()->hide();
+        hideToast();
         UrlRecorder opened({QStringLiteral("file")});
         m_window->onOpenFile(url);
         if (opens) {
             QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
-            QCOMPARE(toastText(), QString());
+            QCOMPARE(m_toasts->texts(), QStringList());
         } else {
             QCOMPARE(opened.urls, QList<QUrl>());
-            QCOMPARE(toastText(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+            QCOMPARE(m_toasts->texts(), QStringList{QString::fromUtf8(ItemOpenRule::kFromPeer)});
         }
     }
 
@@ -192,7 +201,7 @@ private Q_SLOTS:
         const QString id = path + QStringLiteral("UPW");
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id, 1), QStringLiteral("success"), 20000);
         QCOMPARE(joined.size(), 1);
-        QCOMPARE(toastText(), QStringLiteral("已加入上传列表"));
+        QCOMPARE(m_toasts->texts(), QStringList{QStringLiteral("已加入上传列表")});
     }
 
     // The same file for the same folder while it is queued: no second task, but the page and the
@@ -206,10 +215,10 @@ private Q_SLOTS:
         const QString id = path + QStringLiteral("UPT");
         m_window->onCheckMemory({path}, QStringLiteral("UPT"), 6);
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id, 1), QStringLiteral("fail"), 20000);
-        m_window->toast()->hide();
+        hideToast();
         m_window->onCheckMemory({path}, QStringLiteral("UPT"), 6);
         QTRY_COMPARE(joined.size(), 2);
-        QCOMPARE(toastText(), QStringLiteral("已加入上传列表"));
+        QCOMPARE(m_toasts->texts(), QStringList{QStringLiteral("已加入上传列表")});
         QCOMPARE(UploaderHelper::getInstance()->taskListJson().count(QStringLiteral("\"fileName\":\"twice.txt\"")), 1);
         UploaderHelper::getInstance()->cancelTask(id);
         QVERIFY(m_stand.mode(QJsonObject{}));
@@ -226,7 +235,7 @@ private Q_SLOTS:
         m_window->cloudDiskTimeout();
         QVERIFY(m_window->isCheckingConnectivity());
         m_window->cloudDiskTimeout();
-        QTRY_COMPARE(toastText(), QStringLiteral("网络异常，请检查网络状态"));
+        QTRY_COMPARE(m_toasts->last(), QStringLiteral("网络异常，请检查网络状态"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 5000);
         QVERIFY(m_window->isCheckingConnectivity());
         m_window->showCloudDisk();

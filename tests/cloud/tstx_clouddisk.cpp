@@ -9,6 +9,7 @@
 #include "core/ui/Toast.h"
 #include "platform/OnScreenKeyboard.h"
 #include "support/FileDialogAnswer.h"
+#include "support/ToastLog.h"
 #include "support/WebPageDriver.h"
 
 #include <QAbstractItemView>
@@ -38,34 +39,6 @@ const QString kFolderPath = QStringLiteral("/gateway/basic/uploader/get/files/by
 const QString kQuotaPath = QStringLiteral("/gateway/basic/uploader/countCloudDiskSize");
 // A name that needs every escape of a page call: quote, backslash, line feed, U+2028.
 const QString kOddName = QStringLiteral("it's\\\n") + QChar(0x2028) + QStringLiteral(".pdf");
-
-// Every text the toast showed, read when it shows and when its time is up while it is still
-// shown (a new text on a shown toast): a loaded machine may look later than the toast's few
-// seconds on screen.
-class ToastLog final : public QObject
-{
-public:
-    explicit ToastLog(Toast *toast) : m_toast(toast) { toast->installEventFilter(this); }
-    bool contains(const QString &text) const { return m_texts.contains(text); }
-    void clear() { m_texts.clear(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (watched == m_toast && (type == QEvent::Show || (type == QEvent::Timer && m_toast->isVisible()))) {
-            const QString text = m_toast->text();
-            if (m_texts.isEmpty() || m_texts.constLast() != text)
-                m_texts << text;
-        }
-        return false;
-    }
-
-private:
-    Toast *m_toast;
-    QStringList m_texts;
-};
-
 } // namespace
 
 // The cloud-disk window on a real display with the test page, against lumora-cloud: the page
@@ -80,7 +53,7 @@ class TestCloudDisk : public QObject
     std::unique_ptr<ToastLog> m_toasts;
 
     QWebEnginePage *page() const { return m_window->webView()->page(); }
-    // Whether the toast showed text since it was last hidden by the test.
+    // Whether the toast put text up since the test last hid it.
     bool toastShown(const QString &text) const { return m_toasts->contains(text); }
     void hideToast()
     {

@@ -3,6 +3,7 @@
 // that thread's heap and keep it there).
 #include "core/HeapTuning.h"
 #include "support/ProcMemory.h"
+#include "support/Sanitizer.h"
 
 #include <QFile>
 #include <QThread>
@@ -46,6 +47,8 @@ class TestHeapTuning : public QObject
 private Q_SLOTS:
     void bigBuffersLeaveNothingResident()
     {
+        if (kUnderAddressSanitizer)
+            QSKIP("AddressSanitizer's allocator replaces glibc's heap, whose tuning this measures");
         keepLargeBuffersOutOfHeap();
         bigBufferOnThread(); // the first one, as a warm-up would see it
         const qint64 before = residentKiB();

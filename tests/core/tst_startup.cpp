@@ -4,6 +4,7 @@
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "support/ChildProcess.h"
 #include "support/LinkFixture.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ class TestStartup : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_runtime;
-    QList<QProcess *> m_firsts;
+    QList<ChildProcess *> m_firsts;
 
     static QString lumora() { return qEnvironmentVariable("LUMORA_BIN_DIR") + "/Lumora"; }
 
@@ -68,7 +69,7 @@ private:
     // Runs a start to its end; the exit code, or -1 when it ran over the limit or crashed.
     int runToEnd(const QStringList &args, const QString &program = QString())
     {
-        QProcess p;
+        ChildProcess p;
         p.setProcessEnvironment(isolatedEnv());
         p.start(program.isEmpty() ? lumora() : program, args);
         const bool ended = p.waitForFinished(kStartBoundMs);
@@ -82,7 +83,7 @@ private:
 
     QProcess *startFirst(const QStringList &args = {}, const QString &program = QString())
     {
-        auto *p = new QProcess(this);
+        auto *p = new ChildProcess(this);
         p->setProcessEnvironment(isolatedEnv());
         p->start(program.isEmpty() ? lumora() : program, args);
         m_firsts << p;
@@ -106,12 +107,10 @@ private:
         return out;
     }
 
-    void stopFirsts()
+    // Ends every start of this test; false when a copy of the program could not be ended.
+    bool stopFirsts()
     {
-        // Copies a first instance started on its own are ended too; none may outlive the test.
-        for (qint64 pid : ourLumoraProcesses())
-            ::kill(pid_t(pid), SIGKILL);
-        for (QProcess *p : qAsConst(m_firsts)) {
+        for (ChildProcess *p : qAsConst(m_firsts)) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished();
@@ -119,6 +118,17 @@ private:
             delete p;
         }
         m_firsts.clear();
+        // Copies a first instance started on its own are not its children, and one forked just
+        // before its parent went may start later and find the lock free; none may outlive the
+        // test. Only a living one can start another, so this ends once a look finds none.
+        return QTest::qWaitFor(
+            [this] {
+                const QList<qint64> left = ourLumoraProcesses();
+                for (qint64 pid : left)
+                    ::kill(pid_t(pid), SIGKILL);
+                return left.isEmpty();
+            },
+            kStartBoundMs);
     }
 
 private Q_SLOTS:
@@ -150,7 +160,7 @@ private Q_SLOTS:
         qputenv("LUMORA_RUNTIME_DIR", QFile::encodeName(m_runtime));
     }
 
-    void cleanup() { stopFirsts(); }
+    void cleanup() { QVERIFY2(stopFirsts(), "a copy of the program outlived the test"); }
 
     void moreThanOneArgumentEndsAtOnce()
     {
@@ -179,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(channel.listen());
         QSignalSpy spy(&channel, &InstanceChannel::signalCopyData);
 
-        QProcess second;
+        ChildProcess second;
         second.setProcessEnvironment(isolatedEnv());
         second.start(lumora(), args);
         QVERIFY(spy.wait(kStartBoundMs));
@@ -217,10 +227,16 @@ private Q_SLOTS:
     {
         // The first instance starts a copy with the command; the copy hands it back and ends.
         // The copy lives only briefly: its start is counted from the program file's opens (each
-        // exec opens it once), which the kernel queues, so a loaded machine cannot hide it.
+        // exec opens it once), which the kernel queues, so a loaded machine cannot hide it. The
+        // program runs from a file of this test's own, so other tests starting or copying the
+        // built program are not counted.
+        const QString program = m_dir.path() + "/solo/a/b/Lumora"; // nothing to repair two levels up
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        if (!QFile::exists(program))
+            QVERIFY(QFile::copy(lumora(), program));
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lumora()).constData(), IN_OPEN) >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(program).constData(), IN_OPEN) >= 0);
         int execs = 0;
         const auto countExecs = [&] {
             alignas(inotify_event) char buffer[4096];
@@ -231,7 +247,7 @@ private Q_SLOTS:
             }
             return execs;
         };
-        QProcess *first = startFirst({"ShowNormal:0"});
+        QProcess *first = startFirst({"ShowNormal:0"}, program);
         QVERIFY(first->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(countExecs() >= 2, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(ourLumoraProcesses(), QList<qint64>{first->processId()}, 60000);

@@ -338,7 +338,8 @@ void TestAndroidBinding::silentBoardTimesOutAndSyncOverlayStays()
     openBindDialogFromSettings();
 
     // A restore under way holds the sync's own overlay (its download never gets through).
-    auto *archive = new SyncDateInfo;
+    // Not in the sync list, so the desktop never takes it over: the window owns it.
+    auto *archive = new SyncDateInfo(window);
     archive->setFileName(QStringLiteral("settings.tar.gz"));
     archive->setAccLocation(QStringLiteral("http://%1:%2/settings.tar.gz").arg(QLatin1String(kRefusingHost)).arg(refusingTcpPort()));
     archive->setFileId(QStringLiteral("1"));

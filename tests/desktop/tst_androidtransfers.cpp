@@ -6,6 +6,7 @@
 #include "core/AndroidClipboardRecord.h"
 #include "HideToasts.h"
 #include "core/ui/Toast.h"
+#include "support/ToastLog.h"
 #include "desktop/AndroidWindows.h"
 #include "desktop/DesktopContextMenu.h"
 #include "desktop/DesktopTransfers.h"
@@ -461,9 +462,9 @@ void TestAndroidTransfers::receivedEntryNeverRuns()
     QVERIFY(view);
     hideToasts();
     QTRY_VERIFY(tile->isVisible());
+    ToastLog toasts(view->itemToast());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(window, tile->rect().center()));
-    QTRY_VERIFY(view->itemToast()->isVisible());
-    QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+    QTRY_COMPARE(toasts.texts(), QStringList{QString::fromUtf8(ItemOpenRule::kFromPeer)});
     QVERIFY(!QFileInfo::exists(env.tmp.filePath(QStringLiteral("owned.txt"))));
 }
 

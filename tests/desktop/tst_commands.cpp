@@ -7,6 +7,7 @@
 #include "desktop/DesktopWindow.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SingleInstance.h"
+#include "support/ChildProcess.h"
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
 #include "tiles/BaseItemView.h"
@@ -228,7 +229,7 @@ void TestCommands::dpiChangeRescales()
 
 int TestCommands::runSecond(const QStringList &args)
 {
-    QProcess second;
+    ChildProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));

@@ -1,7 +1,6 @@
 #include "SignedInDesktop.h"
 #include "cloud/ui/CloudDiskWindow.h"
 #include "core/SystemUtils.h"
-#include "core/ui/Toast.h"
 #include "desktop/AndroidWindows.h"
 #include "desktop/DesktopCloudDisk.h"
 #include "desktop/DesktopItemClick.h"
@@ -9,11 +8,13 @@
 #include "login/ui/QrCodeWidget.h"
 #include "platform/Registry.h"
 #include "support/LinkFixture.h"
+#include "support/ToastLog.h"
 #include "support/WebTestMain.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/LumoraEnum.h"
 
 #include <QPointer>
+#include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,11 +54,14 @@ private:
         } else {
             desk.window = new DesktopWindow;
         }
+        toasts = std::make_unique<ToastLog>(desk.window->desktopToast());
     }
-    QString toastText() const
+    // The newest text the desktop's toast put up since the test last hid it.
+    QString toastText() const { return toasts->last(); }
+    void hideToast()
     {
-        Toast *t = desk.window->desktopToast();
-        return t->isVisible() ? t->text() : QString();
+        desk.window->desktopToast()->hide();
+        toasts->clear();
     }
     void registerSibling(int type, const QString &log)
     {
@@ -80,6 +84,7 @@ private:
 
     QTemporaryDir tmp;
     SignedInDesktop desk;
+    std::unique_ptr<ToastLog> toasts;
     int run = 0;
 };
 
@@ -98,6 +103,7 @@ void TestItemClick::cleanup()
 {
     Registry::removeKey(QString::fromLatin1(Registry::kAppPathsKey));
     PublicUtils::getInstance()->setAndroidConnected(false);
+    toasts.reset();
     if (desk.window && PublicUtils::getInstance()->isLogin()) {
         desk.close();
     } else {
@@ -238,7 +244,7 @@ void TestItemClick::windowAnswers()
                     desk.window->desktopCloudDisk()->cloudDiskWindow()->isVisible());
     // The same kind by command answers alike where a click is the window's.
     if (handled && type != 3 && type != 4 && type != 5) {
-        desk.window->desktopToast()->hide();
+        hideToast();
         desk.window->onCopyData(DesktopWindow::kCopyDataId, QStringLiteral("open:%1").arg(type).toUtf8());
         QCOMPARE(toastText(), toast);
     }
@@ -261,7 +267,7 @@ void TestItemClick::signedOutTilesClicked()
     QVERIFY(cloud);
     QTest::mouseClick(cloud, Qt::LeftButton, {}, cloud->rect().center());
     QTRY_COMPARE(toastText(), QStringLiteral("请先登录禾朗学堂"));
-    desk.window->desktopToast()->hide();
+    hideToast();
 
     DesktopItemView *board = tileOf(LumoraEnum::Whiteboard);
     QVERIFY(board);

@@ -1,7 +1,7 @@
 #include "BoardDesktop.h"
 #include "desktop/DesktopTransfers.h"
 #include "filemanager/TransferProgressWindow.h"
-#include "core/ui/Toast.h"
+#include "support/ToastLog.h"
 #include "tiles/DesktopItemView.h"
 #include "tiles/ItemOpenRule.h"
 #include "tiles/LumoraEnum.h"
@@ -55,9 +55,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(env.window->desktopTransfers()->transferWindows().isEmpty(), 15000);
         auto *view = qobject_cast<DesktopItemView *>(tile);
         QVERIFY(view && tile->isVisible());
+        ToastLog toasts(view->itemToast());
         QTest::mouseClick(env.window->windowHandle(), Qt::LeftButton, {}, tile->mapTo(env.window, tile->rect().center()));
-        QTRY_VERIFY(view->itemToast()->isVisible());
-        QCOMPARE(view->itemToast()->text(), QString::fromUtf8(ItemOpenRule::kFromPeer));
+        QTRY_COMPARE(toasts.texts(), QStringList{QString::fromUtf8(ItemOpenRule::kFromPeer)});
         shot(QStringLiteral("received-entry-refused.png"));
     }
 

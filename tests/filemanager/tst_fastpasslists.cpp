@@ -13,6 +13,7 @@
 #include "support/FileChooser.h"
 #include "support/LinkFixture.h"
 #include "support/MosquittoFixture.h"
+#include "support/ToastLog.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -354,9 +355,9 @@ void TestFastPassLists::tooManyFilesChosen()
     QTRY_COMPARE(window->chosenFiles(), ten);
     window->onFileFastPass(QStringLiteral("win2phone"), 30, P, QStringLiteral("张老师"), QStringLiteral("1"));
     QCOMPARE(rows(Down), 10);
+    ToastLog toasts(window->toast());
     chooseFiles(11);
-    QTRY_COMPARE(window->toast()->text(), QStringLiteral("最多可选择10个文件"));
-    QVERIFY(window->toast()->isVisible());
+    QTRY_COMPARE(toasts.texts(), QStringList{QStringLiteral("最多可选择10个文件")});
     QCOMPARE(window->chosenFiles(), ten);
     QCOMPARE(rows(Down), 10);
 }

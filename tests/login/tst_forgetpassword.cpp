@@ -5,6 +5,7 @@
 #include "login/ui/ForgetPasswordDialog.h"
 #include "login/ui/LoginView.h"
 #include "support/CloudFixture.h"
+#include "support/ToastLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,7 @@ class TestForgetPassword : public QObject
     CloudFixture m_cloud;
     QTemporaryDir m_tmp;
     std::unique_ptr<ForgetPasswordDialog> m_dialog;
+    std::unique_ptr<ToastLog> m_toasts;
 
     template <typename T> T *child(const char *name) const
     {
@@ -61,11 +63,8 @@ class TestForgetPassword : public QObject
     }
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     int count(const QString &path) const { return m_cloud.requests(path).size(); }
-    bool waitToast(const QString &text) const
-    {
-        return QTest::qWaitFor(
-            [&] { return m_dialog->toastWidget()->isVisible() && m_dialog->toastWidget()->text() == text; }, 10000);
-    }
+    // Waits until the dialog's toast has shown the text since the last such wait.
+    bool waitToast(const QString &text) const { return m_toasts->waitShown(text, 10000); }
     // Asks for a code and waits for the stand-in to have sent it.
     QString requestCode(const QString &phone)
     {
@@ -93,6 +92,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.clearFaults());
         QVERIFY(m_cloud.clearRequests());
         m_dialog.reset(new ForgetPasswordDialog);
+        m_toasts = std::make_unique<ToastLog>(m_dialog->toastWidget());
         m_dialog->show();
         m_dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));

@@ -7,6 +7,7 @@
 #include "login/DevCamera.h"
 #include "login/ui/LoginView.h"
 #include "support/CloudFixture.h"
+#include "support/ToastLog.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -56,6 +57,7 @@ private:
     CloudFixture m_cloud;
     QTemporaryDir m_tmp;
     std::unique_ptr<LoginView> m_view;
+    std::unique_ptr<ToastLog> m_toasts;
 
     template <typename T> T *child(const char *name) const
     {
@@ -84,11 +86,7 @@ private:
         return paths;
     }
     // Waits until the page has given up its overlay and shown its verdict.
-    bool waitForToast(const QString &text)
-    {
-        return QTest::qWaitFor(
-            [&] { return m_view->toastWidget()->isVisible() && m_view->toastWidget()->text() == text; }, 10000);
-    }
+    bool waitForToast(const QString &text) { return m_toasts->waitShown(text, 10000); }
 
     // Posts each path through the page's client and waits for every answer; the page's own slot has
     // seen each reply by then. Returns the gateway paths the stand-in logged.
@@ -127,6 +125,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.clearRequests());
         PublicUtils::getInstance()->clearUserInfo();
         m_view.reset(new LoginView);
+        m_toasts = std::make_unique<ToastLog>(m_view->toastWidget());
         m_view->resize(1200, 810);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -266,7 +265,7 @@ private Q_SLOTS:
         QSignalSpy success(m_view.get(), &LoginView::signalLoginSuccess);
         type(typedPhone, typedPassword);
         clickLogin();
-        QVERIFY2(waitForToast(text), qPrintable(m_view->toastWidget()->text()));
+        QVERIFY2(waitForToast(text), qPrintable(m_toasts->texts().join(QLatin1Char('|'))));
         QVERIFY(!m_view->loadingDialog()->isVisible());
         QCOMPARE(success.count(), 0);
         QCOMPARE(loggedPaths(), paths);

@@ -4,6 +4,7 @@
 #include "core/ui/Toast.h"
 #include "login/ui/LoginView.h"
 #include "support/CloudFixture.h"
+#include "support/ToastLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@ class TestOrganLogin : public QObject
     CloudFixture m_cloud;
     QTemporaryDir m_tmp;
     std::unique_ptr<LoginView> m_view;
+    std::unique_ptr<ToastLog> m_toasts;
 
     QJsonObject body(const QString &path, int index = 0) const
     {
@@ -71,6 +73,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.clearRequests());
         PublicUtils::getInstance()->clearUserInfo();
         m_view.reset(new LoginView);
+        m_toasts = std::make_unique<ToastLog>(m_view->toastWidget());
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
@@ -161,8 +164,7 @@ private Q_SLOTS:
         QVERIFY(m_cloud.setFault(kOrganLogin, {{"code", 2008}, {"msg", QStringLiteral("机构账号未开通")}}));
         QSignalSpy success(m_view.get(), &LoginView::signalLoginSuccess);
         m_view->validateTgt(tgt);
-        QVERIFY(QTest::qWaitFor([&] { return m_view->toastWidget()->isVisible(); }, 10000));
-        QCOMPARE(m_view->toastWidget()->text(), QStringLiteral("机构账号未开通"));
+        QVERIFY(m_toasts->waitShown(QStringLiteral("机构账号未开通"), 10000));
         QVERIFY(success.isEmpty());
         QCOMPARE(m_cloud.requests(kInfo).size(), 0);
     }

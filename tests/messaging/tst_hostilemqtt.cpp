@@ -3,6 +3,7 @@
 // are never decoded.
 #include "support/MosquittoFixture.h"
 #include "support/PictureBytes.h"
+#include "support/Sanitizer.h"
 
 #include "core/AndroidAppInfo.h"
 #include "core/AppSettings.h"
@@ -34,8 +35,12 @@ constexpr qint64 kMiB = 1024 * 1024;
 // Bytes the allocator has handed out and not been given back; a leak stays in it.
 qint64 heapInUse()
 {
+#if LUMORA_ADDRESS_SANITIZER
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
+#endif
 }
 
 // A listing reply with 100,000 copies of one key: 1.7 MB, under the topic's cap.

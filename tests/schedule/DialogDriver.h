@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/ui/Toast.h"
 #include "support/PointerInput.h"
+#include "support/ToastLog.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 // The course dialog under test and the ways a test reaches its named parts, presses its
 // buttons and waits for its toasts.
@@ -31,16 +32,25 @@ protected:
         QPushButton *b = button(name);
         PointerInput::click(b, b->rect().center());
     }
-    // Waits for the toast with the text, then taps beside it as a teacher would: a toast is a popup,
-    // so while it shows the next press only closes it.
+    // Makes the dialog and records its toasts from the start.
+    template <typename... Args> void makeDialog(Args &&...args)
+    {
+        m_toasts.reset();
+        m_dialog = std::make_unique<Dialog>(std::forward<Args>(args)...);
+        m_toasts = std::make_unique<ToastLog>(m_dialog->toastWidget());
+    }
+    // Waits until the toast has shown the text, then, while it is still up, taps beside it as a
+    // teacher would: a toast is a popup, so while it shows the next press only closes it.
     bool waitToast(const QString &text) const
     {
-        Toast *toast = m_dialog->toastWidget();
-        if (!QTest::qWaitFor([&] { return toast->isVisible() && toast->text() == text; }, kReplyMs))
+        if (!m_toasts->waitShown(text, kReplyMs))
             return false;
-        PointerInput::click(m_dialog.get(), QPoint(2, 2));
+        Toast *toast = m_dialog->toastWidget();
+        if (toast->isVisible())
+            PointerInput::click(m_dialog.get(), QPoint(2, 2));
         return QTest::qWaitFor([&] { return !toast->isVisible(); }, kReplyMs);
     }
 
     std::unique_ptr<Dialog> m_dialog;
+    std::unique_ptr<ToastLog> m_toasts;
 };

@@ -47,7 +47,7 @@ class TestFarDialog : public QObject, public DialogDriver<CreateFarCourseDialog>
     {
         m_day = now.date();
         CourseStand::setClock(now);
-        m_dialog = std::make_unique<CreateFarCourseDialog>(nullptr, m_day);
+        makeDialog(nullptr, m_day);
         m_dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     }

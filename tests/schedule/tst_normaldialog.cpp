@@ -48,7 +48,7 @@ class TestNormalDialog : public QObject, public DialogDriver<CreateNormalCourseD
     void open(const QDateTime &now)
     {
         CourseStand::setClock(now);
-        m_dialog = std::make_unique<CreateNormalCourseDialog>(nullptr, now.date());
+        makeDialog(nullptr, now.date());
         m_dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->classCells().size(), m_classIds.size(), kReplyMs);
@@ -270,7 +270,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_stand.cloud().setFault(kClasses, {{"code", 500}, {"msg", "班级获取失败"}, {"times", 1}}));
         CourseStand::setClock(QDateTime(QDate(2030, 5, 20), QTime(9, 0)));
-        m_dialog = std::make_unique<CreateNormalCourseDialog>(nullptr, QDate(2030, 5, 20));
+        makeDialog(nullptr, QDate(2030, 5, 20));
         m_dialog->show();
         QVERIFY(waitToast(QStringLiteral("班级获取失败")));
         QVERIFY(m_dialog->classCells().isEmpty());

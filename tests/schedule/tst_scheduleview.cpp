@@ -19,6 +19,7 @@
 #include "schedule/ScheduleView.h"
 #include "support/PointerInput.h"
 #include "support/ProgramRecorder.h"
+#include "support/ToastLog.h"
 #include "support/UrlRecorder.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ class TestScheduleView : public QObject
     std::unique_ptr<UrlRecorder> m_opened;
     std::unique_ptr<QWidget> m_page;
     ScheduleView *m_tile = nullptr;
+    std::unique_ptr<ToastLog> m_toasts;
     QString m_recorder;
     QString m_recorded;
 
@@ -67,6 +69,7 @@ class TestScheduleView : public QObject
         auto *info = new DesktopItemInfo(nullptr);
         info->setType(12);
         m_tile = new ScheduleView(m_page.get(), info);
+        m_toasts = std::make_unique<ToastLog>(m_tile->toastWidget());
         info->setParent(m_tile);
         m_tile->setGeometry(0, 0, 1200, 765);
         m_page->show();
@@ -110,14 +113,15 @@ class TestScheduleView : public QObject
     {
         return QTest::qWaitFor([&] { return m_tile->rows(kind).size() == count; }, kReplyMs);
     }
-    // Waits for the toast with the text, then taps beside it as a teacher would: a toast is a popup,
-    // so while it shows the next press only closes it.
+    // Waits until the toast has shown the text, then, while it is still up, taps beside it as a
+    // teacher would: a toast is a popup, so while it shows the next press only closes it.
     bool waitToast(const QString &text) const
     {
-        Toast *toast = m_tile->toastWidget();
-        if (!QTest::qWaitFor([&] { return toast->isVisible() && toast->text() == text; }, kReplyMs))
+        if (!m_toasts->waitShown(text, kReplyMs))
             return false;
-        PointerInput::click(m_page.get(), QPoint(2, 2));
+        Toast *toast = m_tile->toastWidget();
+        if (toast->isVisible())
+            PointerInput::click(m_page.get(), QPoint(2, 2));
         return QTest::qWaitFor([&] { return !toast->isVisible(); }, kReplyMs);
     }
     QList<QJsonObject> bodies(const char *path) const

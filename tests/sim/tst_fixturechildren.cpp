@@ -157,6 +157,12 @@ private Q_SLOTS:
         QFETCH(int, signal);
         ChildProcess holder;
         holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Under AddressSanitizer a segmentation fault would be caught and turned into a report
+        // and a plain exit; the holder must die of it as any crashed test does.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("handle_segv=0"));
+        holder.setProcessEnvironment(env);
         QSignalSpy output(&holder, &QProcess::readyReadStandardOutput);
         QSignalSpy finished(&holder, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         holder.start(QCoreApplication::applicationFilePath(), {QLatin1String(kHoldSwitch), fixtures});

@@ -19,8 +19,14 @@
 // click's own event loop runs. Several files must share one folder.
 inline void chooseFilesWhenAsked(const QStringList &paths)
 {
-    auto look = std::make_shared<std::function<void(int)>>();
-    *look = [paths, look](int triesLeft) {
+    // The look holds itself only weakly: each timer that calls it again holds it, so it goes
+    // with the last of them.
+    using Look = std::function<void(int)>;
+    auto look = std::make_shared<Look>();
+    *look = [paths, self = std::weak_ptr<Look>(look)](int triesLeft) {
+        const auto again = [look = self.lock(), triesLeft] {
+            QTimer::singleShot(10, [look, triesLeft] { (*look)(triesLeft - 1); });
+        };
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (dialog && dialog->isVisible()) {
@@ -40,12 +46,12 @@ inline void chooseFilesWhenAsked(const QStringList &paths)
                 if (open && open->isEnabled())
                     QTest::mouseClick(open, Qt::LeftButton);
                 else
-                    QTimer::singleShot(10, [look, triesLeft] { (*look)(triesLeft - 1); });
+                    again();
                 return;
             }
         }
         if (triesLeft > 0)
-            QTimer::singleShot(10, [look, triesLeft] { (*look)(triesLeft - 1); });
+            again();
     };
     QTimer::singleShot(0, [look] { (*look)(1000); });
 }

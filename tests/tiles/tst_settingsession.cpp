@@ -125,8 +125,13 @@ void TestSettingSession::signOut()
     click(window->desktopSession()->logoutDialog()->findChild<QPushButton *>(QStringLiteral("btnLogout")));
     QTRY_VERIFY(window->desktopSession()->logoutConfirmDialog() &&
                 window->desktopSession()->logoutConfirmDialog()->isVisible());
+    QSignalSpy settled(window->desktopSession(), &DesktopSession::signalLogoutSettled);
     click(window->desktopSession()->logoutConfirmDialog()->findChild<QPushButton *>(QStringLiteral("btnConfirm")));
-    QTRY_VERIFY_WITH_TIMEOUT(!PublicUtils::getInstance()->isLogin(), 30000);
+    // The sign-out first waits for the store's upload, as long as the program's own bound allows on
+    // a slow machine; then it signs out and closes the store.
+    QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty(), DesktopSync::kExitSyncTimeoutMs + 60000);
+    QCOMPARE(settled.first().first().toBool(), true);
+    QVERIFY(!PublicUtils::getInstance()->isLogin());
 }
 
 void TestSettingSession::backgroundTravelsWithSignOutAndIn()

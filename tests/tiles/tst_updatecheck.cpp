@@ -2,8 +2,8 @@
 #include "core/AppSettings.h"
 #include "core/DataBase.h"
 #include "core/PublicUtils.h"
-#include "core/ui/Toast.h"
 #include "support/CloudFixture.h"
+#include "support/ToastLog.h"
 #include "tiles/SettingAboutPage.h"
 #include "tiles/SettingDialog.h"
 
@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -67,15 +69,14 @@ private:
     // Presses the update button count times and waits for as many replies.
     bool check(int count = 1);
     QList<UpdateDialog *> updateDialogs() const { return dialog->findChildren<UpdateDialog *>(); }
-    QString toastShown() const
-    {
-        return dialog->dialogToast()->isVisible() ? dialog->dialogToast()->text() : QString();
-    }
+    // The newest text the dialog's toast put up, or empty when it showed none.
+    QString toastShown() const { return toasts->last(); }
 
     CloudFixture cloud;
     QTemporaryDir dir;
     QString ini;
     SettingDialog *dialog = nullptr;
+    std::unique_ptr<ToastLog> toasts;
 };
 
 void TestUpdateCheck::initTestCase()
@@ -97,6 +98,7 @@ void TestUpdateCheck::init()
     // Signed out: the about page needs no teacher.
     PublicUtils::getInstance()->clearUserInfo();
     dialog = new SettingDialog;
+    toasts = std::make_unique<ToastLog>(dialog->dialogToast());
     dialog->showPage(2, false);
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("lbAbout")), Qt::LeftButton, Qt::NoModifier,
                       QPoint(4, 4));
@@ -105,6 +107,7 @@ void TestUpdateCheck::init()
 
 void TestUpdateCheck::cleanup()
 {
+    toasts.reset();
     delete dialog;
     dialog = nullptr;
 }

@@ -78,7 +78,10 @@ private:
 
     std::unique_ptr<WeatherView> makeTile()
     {
-        auto tile = std::make_unique<WeatherView>(nullptr, new DesktopItemInfo);
+        // A tile never owns its item: here the tile holds it, so both go together.
+        auto *info = new DesktopItemInfo;
+        auto tile = std::make_unique<WeatherView>(nullptr, info);
+        info->setParent(tile.get());
         auto *http = tile->findChild<HttpHelper *>();
         if (http)
             connect(http, &HttpHelper::signalNetworkReply, this,

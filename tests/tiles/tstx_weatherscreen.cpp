@@ -51,7 +51,9 @@ private Q_SLOTS:
         m_cloud.writeSettings(ini);
         AppSettings::setSettingsFilePath(ini);
         // The demo answers 127.0.0.1, the address this test asks from, with 肥西.
-        m_tile = std::make_unique<WeatherView>(nullptr, new DesktopItemInfo);
+        auto *info = new DesktopItemInfo;
+        m_tile = std::make_unique<WeatherView>(nullptr, info);
+        info->setParent(m_tile.get()); // a tile never owns its item: it goes with the tile here
         m_tile->setGeometry(100, 100, 480, 255);
         m_tile->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_tile->isLoaded(), 10000);

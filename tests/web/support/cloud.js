@@ -14,6 +14,43 @@ const START_TIMEOUT_MS = 20000;
 const DEMO_PHONE = "13800000000";
 const DEMO_PASSWORD = "demo1234";
 
+// Every stand-in this process started. None may outlive the process, however it ends: each is
+// told to end with its parent (--parent), and they are killed here on exit, on a stop signal, and
+// when the test runner that started this process is gone.
+const running = new Set();
+let watching = false;
+
+function endAll() {
+    for (const proc of running) {
+        if (proc.exitCode === null && proc.signalCode === null)
+            proc.kill("SIGKILL");
+    }
+    running.clear();
+}
+
+function watchOwnEnd() {
+    if (watching)
+        return;
+    watching = true;
+    process.on("exit", endAll);
+    for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+        process.once(signal, () => {
+            endAll();
+            process.kill(process.pid, signal); // as if nobody had listened
+        });
+    }
+    // Node's test runner runs each test file in a child whose stdin it holds open: the pipe ends
+    // when the runner ends, killed or not, and this process must not linger on alone.
+    if (process.env.NODE_TEST_CONTEXT) {
+        process.stdin.once("end", () => {
+            endAll();
+            process.exit(1);
+        });
+        process.stdin.resume();
+        process.stdin.unref();
+    }
+}
+
 function binDir() {
     const dir = process.env.LUMORA_BIN_DIR;
     if (!dir)
@@ -25,8 +62,12 @@ class Cloud {
     async start(extraArgs = ["--demo"]) {
         this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumora-page-cloud-"));
         this.log = fs.openSync(path.join(this.dataDir, "cloud.log"), "a");
-        this.proc = spawn(path.join(binDir(), "lumora-cloud"), ["--data", this.dataDir, "--port", "0", ...extraArgs],
+        watchOwnEnd();
+        this.proc = spawn(path.join(binDir(), "lumora-cloud"),
+                          ["--data", this.dataDir, "--port", "0", "--parent", String(process.pid), ...extraArgs],
                           { stdio: ["ignore", "pipe", this.log] });
+        running.add(this.proc);
+        this.proc.once("exit", () => running.delete(this.proc));
         const lines = readline.createInterface({ input: this.proc.stdout });
         await new Promise((resolve, reject) => {
             const timer = setTimeout(() => reject(new Error("lumora-cloud did not start")), START_TIMEOUT_MS);
