@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -181,6 +182,8 @@ struct Result {
     Cpu senderCpu;
     Cpu receiverCpu;
     bool ok = false;
+    // The port picked free was taken before the step could listen on it: the step did not run.
+    bool portTaken = false;
 };
 
 Cpu childrenCpu()
@@ -233,6 +236,7 @@ Result pcToBoard(Board &board, int type, const QStringList &paths)
     TcpServerHelper tx(1, type, paths, QString(), QString(), QString());
     if (!TcpHelper::getInstance()->isListening()) {
         std::fprintf(stderr, "the PC could not listen on %u\n", port);
+        r.portTaken = true;
         return r;
     }
     QObject::connect(&tx, &TcpServerHelper::signalClintConnect,
@@ -268,6 +272,7 @@ Result toPc(Board &board, const QString &item, const QString &framed, const QStr
     TcpServerHelper rx(2, TcpServerHelper::RecvFiles, {saveDir}, QString(), QString(), QString());
     if (!TcpHelper::getInstance()->isListening()) {
         std::fprintf(stderr, "the PC could not listen on %u\n", port);
+        r.portTaken = true;
         return r;
     }
     QEventLoop loop;
@@ -306,8 +311,10 @@ Result plainCopy(const QString &from, const QString &to)
     const quint16 port = freePort();
     QProcess rx, tx;
     const Cpu before = childrenCpu();
-    if (!startSink(rx, port, to))
+    if (!startSink(rx, port, to)) {
+        r.portTaken = true;
         return r;
+    }
     const Cpu listening = childrenCpu();
     QElapsedTimer t;
     t.start();
@@ -330,8 +337,12 @@ Result boardToSink(Board &board, const QString &item, const QString &to)
     Result r;
     const quint16 port = freePort();
     QProcess rx;
-    if (!board.usePort(port) || !startSink(rx, port, to))
+    if (!board.usePort(port))
         return r;
+    if (!startSink(rx, port, to)) {
+        r.portTaken = true;
+        return r;
+    }
     resetPeakMemory(board.pid());
     const Cpu boardCpu = cpuTimes(board.pid());
     QElapsedTimer t;
@@ -361,6 +372,19 @@ void makeFramed(const QString &from, const QString &to)
     while ((n = in.read(block.data(), block.size())) > 0)
         out.write(block.constData(), n);
     out.write(TcpServerHelper::packHeader(QStringLiteral("."), 0, 3));
+}
+
+// Other programs on the machine may take a port between its pick and the listen: the step then
+// runs again on another one, a few times at most.
+Result onFreePort(const std::function<Result()> &step)
+{
+    Result r;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        r = step();
+        if (!r.portTaken)
+            break;
+    }
+    return r;
 }
 
 double median(QVector<double> v)
@@ -493,27 +517,27 @@ int main(int argc, char **argv)
             Result r;
             switch (step) {
             case Plain:
-                r = plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin"));
+                r = onFreePort([&] { return plainCopy(pcDir + "/big.bin", tmp.filePath("plain.bin")); });
                 r.ok = r.ok && sameEnds(pcDir + "/big.bin", tmp.filePath("plain.bin"));
                 QFile::remove(tmp.filePath("plain.bin"));
                 break;
             case Up:
-                r = pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"});
+                r = onFreePort([&] { return pcToBoard(board, TcpServerHelper::SendFiles, {pcDir + "/big.bin"}); });
                 r.ok = r.ok && sameEnds(pcDir + "/big.bin", boardDir + "/in/big.bin");
                 QFile::remove(boardDir + "/in/big.bin");
                 break;
             case Down:
-                r = toPc(board, "out.bin", QString(), pcDir + "/back");
+                r = onFreePort([&] { return toPc(board, "out.bin", QString(), pcDir + "/back"); });
                 r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
                 QFile::remove(pcDir + "/back/out.bin");
                 break;
             case Sink:
-                r = boardToSink(board, "out.bin", tmp.filePath("sink.bin"));
+                r = onFreePort([&] { return boardToSink(board, "out.bin", tmp.filePath("sink.bin")); });
                 r.ok = r.ok && sameEnds(tmp.filePath("framed.bin"), tmp.filePath("sink.bin"));
                 QFile::remove(tmp.filePath("sink.bin"));
                 break;
             case Source:
-                r = toPc(board, QString(), tmp.filePath("framed.bin"), pcDir + "/back");
+                r = onFreePort([&] { return toPc(board, QString(), tmp.filePath("framed.bin"), pcDir + "/back"); });
                 r.ok = r.ok && sameEnds(pcDir + "/big.bin", pcDir + "/back/out.bin");
                 QFile::remove(pcDir + "/back/out.bin");
                 break;
@@ -579,10 +603,10 @@ int main(int argc, char **argv)
     Series sUp, sDown;
     for (int round = 0; round <= rounds; ++round) {
         ::sync();
-        Result r = pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"});
+        Result r = onFreePort([&] { return pcToBoard(board, TcpServerHelper::SendFolders, {pcDir + "/small"}); });
         r.ok = r.ok && QDir(boardDir + "/in/small").count() == uint(smallCount) + 2;
         ::sync();
-        Result d = toPc(board, "in/small", QString(), pcDir + "/back");
+        Result d = onFreePort([&] { return toPc(board, "in/small", QString(), pcDir + "/back"); });
         d.ok = d.ok && QDir(pcDir + "/back/small").count() == uint(smallCount) + 2;
         QDir(pcDir + "/back/small").removeRecursively();
         QDir(boardDir + "/in/small").removeRecursively();

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void hostileNames();
     void badHeaders_data();
     void badHeaders();
+    void cancelKeepsStreamInStep_data();
     void cancelKeepsStreamInStep();
     void finishedFileReplacesOlder();
     void cutOrRefusedFileLeavesNothing_data();
@@ -340,10 +341,18 @@ void TcpStreamTest::badHeaders()
     QCOMPARE(tr.disconnected.count(), 1);
 }
 
+void TcpStreamTest::cancelKeepsStreamInStep_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("large file, in many pieces") << 900000;
+    QTest::newRow("small file, whole with its header") << 6;
+}
+
 void TcpStreamTest::cancelKeepsStreamInStep()
 {
+    QFETCH(int, size);
     // Receiving: the file at the cancelled position is dropped, its bytes still read.
-    writeFile(storage() + "/one.bin", patternBytes(900000, 4));
+    writeFile(storage() + "/one.bin", patternBytes(size, 4));
     writeFile(storage() + "/two.txt", "second");
     const QString save = pc() + "/save";
     Transfer rx(24, TcpServerHelper::RecvFiles, {save});
