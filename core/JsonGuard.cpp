@@ -3,7 +3,10 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <QString>
-#include <QVector>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace JsonGuard {
 namespace {
@@ -61,15 +64,78 @@ QString decodedKey(const char *begin, const char *end)
     return out;
 }
 
+// A key of an object still compared in place: its raw bytes, free of escapes. Without escapes two
+// keys are the same exactly when their bytes are (the reader refuses text that is no UTF-8).
+struct RawKey
+{
+    const char *begin;
+    int size;
+};
+
+// Objects compare their keys in place up to this many; a larger one, or one with an escaped key,
+// keeps its keys decoded in a set from then on.
+constexpr int kKeysInPlace = 16;
+
+struct Level
+{
+    bool object = false;
+    bool expectKey = false;
+    int firstKey = 0; // where this object's keys start in the shared list
+    std::unique_ptr<QSet<QString>> decoded;
+};
+
+// Notes a key of the innermost object; false when the object had it already.
+bool addKey(Level &level, std::vector<RawKey> &keys, const char *begin, const char *end, bool escaped)
+{
+    const int size = int(end - begin);
+    if (!level.decoded) {
+        const int count = int(keys.size()) - level.firstKey;
+        if (!escaped && count < kKeysInPlace) {
+            for (auto k = keys.begin() + level.firstKey; k != keys.end(); ++k)
+                if (k->size == size && std::memcmp(k->begin, begin, size_t(size)) == 0)
+                    return false;
+            keys.push_back({begin, size});
+            return true;
+        }
+        level.decoded = std::make_unique<QSet<QString>>();
+        level.decoded->reserve(count * 2 + 1);
+        for (auto k = keys.begin() + level.firstKey; k != keys.end(); ++k)
+            level.decoded->insert(QString::fromUtf8(k->begin, k->size));
+        keys.resize(size_t(level.firstKey));
+    }
+    const QString key = escaped ? decodedKey(begin, end) : QString::fromUtf8(begin, size);
+    const int before = level.decoded->size();
+    level.decoded->insert(key);
+    return level.decoded->size() != before;
+}
+
+// The closing quote of the string whose text starts at p, or end; escaped tells whether a
+// backslash came on the way.
+const char *stringEnd(const char *p, const char *end, bool *escaped)
+{
+    *escaped = false;
+    for (;;) {
+        const char *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!quote)
+            return end;
+        // A quote after an odd run of backslashes belongs to the text.
+        const char *b = quote;
+        while (b > p && b[-1] == '\\')
+            --b;
+        if (b != quote || (!*escaped && std::memchr(p, '\\', size_t(quote - p))))
+            *escaped = true;
+        if ((quote - b) % 2 == 0)
+            return quote;
+        p = quote + 1;
+    }
+}
+
 Verdict check(const QByteArray &utf8, int maxDepth)
 {
-    struct Level
-    {
-        bool object = false;
-        bool expectKey = false;
-        QSet<QString> keys;
-    };
-    QVector<Level> stack;
+    std::vector<Level> stack;
+    std::vector<RawKey> keys;
+    stack.reserve(8);
+    keys.reserve(32);
     const char *p = utf8.constData();
     const char *const end = p + utf8.size();
     while (p < end) {
@@ -77,47 +143,39 @@ Verdict check(const QByteArray &utf8, int maxDepth)
         switch (c) {
         case '{':
         case '[':
-            if (stack.size() >= maxDepth)
+            if (int(stack.size()) >= maxDepth)
                 return Verdict::TooDeep;
-            stack.append(Level());
-            stack.last().object = c == '{';
-            stack.last().expectKey = c == '{';
+            stack.emplace_back();
+            stack.back().object = c == '{';
+            stack.back().expectKey = c == '{';
+            stack.back().firstKey = int(keys.size());
             break;
         case '}':
         case ']':
-            if (stack.isEmpty())
+            if (stack.empty())
                 return Verdict::Safe; // not JSON: the reader says so
-            stack.removeLast();
+            keys.resize(size_t(stack.back().firstKey));
+            stack.pop_back();
             break;
         case ',':
-            if (!stack.isEmpty() && stack.last().object)
-                stack.last().expectKey = true;
+            if (!stack.empty() && stack.back().object)
+                stack.back().expectKey = true;
             break;
         case ':':
-            if (!stack.isEmpty())
-                stack.last().expectKey = false;
+            if (!stack.empty())
+                stack.back().expectKey = false;
             break;
         case '"': {
-            const char *start = p;
             bool escaped = false;
-            while (p < end && *p != '"') {
-                if (*p == '\\') {
-                    escaped = true;
-                    ++p;
-                }
-                ++p;
-            }
-            if (p >= end)
+            const char *close = stringEnd(p, end, &escaped);
+            if (close >= end)
                 return Verdict::Safe; // an open string: the reader refuses it
-            if (!stack.isEmpty() && stack.last().object && stack.last().expectKey) {
-                const QString key = escaped ? decodedKey(start, p) : QString::fromUtf8(start, int(p - start));
-                QSet<QString> &keys = stack.last().keys;
-                if (keys.contains(key))
+            if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+                if (!addKey(stack.back(), keys, p, close, escaped))
                     return Verdict::Duplicate;
-                keys.insert(key);
-                stack.last().expectKey = false;
+                stack.back().expectKey = false;
             }
-            ++p;
+            p = close + 1;
             break;
         }
         default:

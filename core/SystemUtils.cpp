@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -248,13 +249,26 @@ int SystemUtils::hashCode(const QString &text)
 
 QString SystemUtils::jsonToString(const QJsonObject &object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).remove(QLatin1Char('\n'));
+    return QString::fromUtf8(jsonToUtf8(object));
+}
+
+QByteArray SystemUtils::jsonToUtf8(const QJsonObject &object)
+{
+    // Line breaks inside strings are written as escapes, so every '\n' is layout.
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    text.resize(int(std::remove(text.begin(), text.end(), '\n') - text.begin()));
+    return text;
 }
 
 QJsonObject SystemUtils::stringToJson(const QString &text)
 {
+    return utf8ToJson(text.toUtf8());
+}
+
+QJsonObject SystemUtils::utf8ToJson(const QByteArray &text)
+{
     QJsonParseError err;
-    const QJsonDocument doc = JsonGuard::parse(text.toUtf8(), &err);
+    const QJsonDocument doc = JsonGuard::parse(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return doc.object();

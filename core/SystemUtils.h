@@ -62,8 +62,12 @@ public:
 
     // Texts and data.
     static int hashCode(const QString &text);
+    // The object indented, with the line breaks taken out (the form the peers read).
     static QString jsonToString(const QJsonObject &object);
+    static QByteArray jsonToUtf8(const QJsonObject &object);
+    // The object of peer JSON (looked over by JsonGuard), or an empty one.
     static QJsonObject stringToJson(const QString &text);
+    static QJsonObject utf8ToJson(const QByteArray &text);
     static QPixmap base64ToPixmap(const QString &text);
     static QString getVersion();
     static QDateTime getBuildTime();

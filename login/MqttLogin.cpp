@@ -95,9 +95,9 @@ void MqttLogin::onMqttStateChange(int state)
     }
 }
 
-void MqttLogin::onMqttReceiveMsg(const QString &topic, const QString &msg)
+void MqttLogin::onMqttReceiveMsg(const QString &topic, const QByteArray &msg)
 {
-    const QJsonObject message = PublicUtils::stringToJson(msg);
+    const QJsonObject message = PublicUtils::utf8ToJson(msg);
     const QString type = message.value(QStringLiteral("type")).toString();
     const QString action = message.value(QStringLiteral("action")).toString();
     const QJsonObject data = message.value(QStringLiteral("data")).toObject();

@@ -40,7 +40,7 @@ Q_SIGNALS:
     void signalScancodePassword(const QString &password);
 
 public Q_SLOTS:
-    void onMqttReceiveMsg(const QString &topic, const QString &msg);
+    void onMqttReceiveMsg(const QString &topic, const QByteArray &msg);
     void onMqttStateChange(int state);
     void onMqttConnectBreak();
 

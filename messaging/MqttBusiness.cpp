@@ -124,7 +124,7 @@ void MqttBusiness::onMqttConnectBreak()
     reconnectLater();
 }
 
-void MqttBusiness::publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+void MqttBusiness::publish(const QString &topic, const QString &type, const QString &action, const QByteArray &data,
                            bool retain)
 {
     if (MqttLink::publish(topic, type, action, data, retain))
@@ -136,7 +136,7 @@ void MqttBusiness::publishObject(const QString &topic, const QString &type, cons
 {
     if (!connected)
         return;
-    publish(topic, type, action, PublicUtils::jsonToString(data));
+    publish(topic, type, action, PublicUtils::jsonToUtf8(data));
 }
 
 // ---- outgoing requests
@@ -279,9 +279,9 @@ DirInfoList MqttBusiness::readDirList(const QJsonValue &fileList) const
     return list;
 }
 
-void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QString &msg)
+void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QByteArray &msg)
 {
-    const QJsonObject root = PublicUtils::stringToJson(msg);
+    const QJsonObject root = PublicUtils::utf8ToJson(msg);
     const QString type = MqttRead::text(root, QStringLiteral("type"));
     const QString action = MqttRead::text(root, QStringLiteral("action"));
     const QJsonObject data = root.value(QStringLiteral("data")).toObject();

@@ -66,7 +66,7 @@ public:
 public Q_SLOTS:
     void onMqttStateChange(int state) override;
     void onMqttConnectBreak() override;
-    void onMqttReceiveMsg(const QString &topic, const QString &msg) override;
+    void onMqttReceiveMsg(const QString &topic, const QByteArray &msg) override;
 
 Q_SIGNALS:
     void signalGetAnAppSuccess();
@@ -90,7 +90,7 @@ Q_SIGNALS:
 
 private:
     // The link's publish, telling signalRequestSent.
-    void publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+    void publish(const QString &topic, const QString &type, const QString &action, const QByteArray &data,
                  bool retain = false);
     void publishObject(const QString &topic, const QString &type, const QString &action, const QJsonObject &data);
     void runCompass(const QString &word);

@@ -14,9 +14,7 @@
 MqttLink::MqttLink(const QString &hostName, const QString &idSuffix, QObject *parent)
     : QObject(parent), host(hostName), m_idSuffix(idSuffix)
 {
-    // Our own MAC ends topic names as the peers' do, so it passes the same check.
-    windowsMac = MqttTopic::strictMac(SystemUtils::getWindowsMac());
-    clientId = MqttTopic::clientIdFor(windowsMac, m_idSuffix);
+    updateIdentity();
     m_brokerPort = quint16(mqttSetting("brokerPort", kDefaultBrokerPort, 1, 65535));
     m_reconnectMs = mqttSetting("reconnectMs", kReconnectMs, 1, 3600000);
 }
@@ -41,10 +39,20 @@ void MqttLink::closeLink()
     mqtt = nullptr;
 }
 
-QString MqttLink::envelope(const QString &type, const QString &action, const QString &data) const
+void MqttLink::updateIdentity()
 {
-    MqttMsgProtocol msg(type, action, new SenderEntity(clientId), data);
-    return msg.toJson();
+    // Our own MAC ends topic names as the peers' do, so it passes the same check.
+    windowsMac = MqttTopic::strictMac(SystemUtils::getWindowsMac());
+    const QString id = MqttTopic::clientIdFor(windowsMac, m_idSuffix);
+    if (id == clientId && !m_senderJson.isEmpty())
+        return;
+    clientId = id;
+    m_senderJson = SenderEntity(clientId).toJson().toUtf8();
+}
+
+QByteArray MqttLink::envelope(const QString &type, const QString &action, const QByteArray &data) const
+{
+    return MqttMsgProtocol::compose(type, action, m_senderJson, data);
 }
 
 void MqttLink::connectMqtt()
@@ -55,10 +63,9 @@ void MqttLink::connectMqtt()
         connect(mqtt, &MqttUtils::stateChange, this, &MqttLink::onMqttStateChange);
         connect(mqtt, &MqttUtils::connectBreak, this, &MqttLink::onMqttConnectBreak);
     }
-    windowsMac = MqttTopic::strictMac(SystemUtils::getWindowsMac());
-    clientId = MqttTopic::clientIdFor(windowsMac, m_idSuffix);
-    const QString will = envelope(QStringLiteral("status"), QStringLiteral("off"), emptyData);
-    mqtt->connectToHost(host, m_brokerPort, clientId, MqttTopic::BsStatus + clientId, will);
+    updateIdentity();
+    const QByteArray will = envelope(QStringLiteral("status"), QStringLiteral("off"), emptyData);
+    mqtt->connectToHost(host, m_brokerPort, clientId, MqttTopic::BsStatus + clientId, QString::fromUtf8(will));
 }
 
 bool MqttLink::setAndroidMac(const QString &mac)
@@ -81,7 +88,7 @@ void MqttLink::publishPresence(const QString &action)
     publish(MqttTopic::BsStatus + clientId, QStringLiteral("status"), action, emptyData, true);
 }
 
-bool MqttLink::publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+bool MqttLink::publish(const QString &topic, const QString &type, const QString &action, const QByteArray &data,
                        bool retain)
 {
     if (!connected || !mqtt)

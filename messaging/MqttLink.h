@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -39,7 +40,7 @@ public:
 public Q_SLOTS:
     virtual void onMqttStateChange(int state) = 0;
     virtual void onMqttConnectBreak() = 0;
-    virtual void onMqttReceiveMsg(const QString &topic, const QString &msg) = 0;
+    virtual void onMqttReceiveMsg(const QString &topic, const QByteArray &msg) = 0;
 
 protected:
     // idSuffix ends the client id (the PC's MAC without colons before it).
@@ -52,9 +53,9 @@ protected:
     // The presence word ("on", "off"), retained.
     void publishPresence(const QString &action);
     // Dropped while not connected; true when it was handed to the connection.
-    bool publish(const QString &topic, const QString &type, const QString &action, const QString &data,
+    bool publish(const QString &topic, const QString &type, const QString &action, const QByteArray &data,
                  bool retain = false);
-    QString envelope(const QString &type, const QString &action, const QString &data) const;
+    QByteArray envelope(const QString &type, const QString &action, const QByteArray &data) const;
     // After a break: connects again after the reconnect time, while auto-reconnect is set.
     void reconnectLater();
     // An integer of the settings group "Mqtt" within [min, max], otherwise the default.
@@ -70,7 +71,7 @@ protected:
     QString host;
     QString androidMac;
     QString windowsMac;
-    const QString emptyData = QStringLiteral("{}");
+    const QByteArray emptyData = QByteArrayLiteral("{}");
     bool autoReconnect = true;
     bool topicsSubscribed = false;
     bool androidStatusSubscribed = false;
@@ -79,6 +80,11 @@ protected:
     int m_reconnectMs = kReconnectMs;
 
 private:
+    // The PC's MAC of the moment, and what follows from it.
+    void updateIdentity();
+
     QString m_idSuffix;
+    QByteArray m_senderJson; // the sender record of clientId, written once
+
     QHash<QString, QPointer<QProcess>> m_runs;
 };

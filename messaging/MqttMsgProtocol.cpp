@@ -48,9 +48,35 @@ QString MqttMsgProtocol::quoted(const QString &text)
 
 QString MqttMsgProtocol::toJson() const
 {
-    const QString senderText = sender ? sender->toJson() : QStringLiteral("{}");
-    return QLatin1String("{\"id\":") + quoted(id) + QLatin1String(",\"platform\":") + quoted(platform) +
-           QLatin1String(",\"source\":") + quoted(source) + QLatin1String(",\"type\":") + quoted(type) +
-           QLatin1String(",\"action\":") + quoted(action) + QLatin1String(",\"sender\":") + senderText +
-           QLatin1String(",\"data\":") + data + QLatin1Char('}');
+    const QByteArray senderText = sender ? sender->toJson().toUtf8() : QByteArrayLiteral("{}");
+    return QString::fromUtf8(compose(quoted(id).toUtf8(), type, action, senderText, data.toUtf8()));
+}
+
+QByteArray MqttMsgProtocol::compose(const QString &type, const QString &action, const QByteArray &senderJson,
+                                    const QByteArray &data)
+{
+    return compose(quoted(createId()).toUtf8(), type, action, senderJson, data);
+}
+
+// quotedId: the id as a JSON string literal.
+QByteArray MqttMsgProtocol::compose(const QByteArray &quotedId, const QString &type, const QString &action,
+                                    const QByteArray &senderJson, const QByteArray &data)
+{
+    const QByteArray typeText = quoted(type).toUtf8();
+    const QByteArray actionText = quoted(action).toUtf8();
+    const QByteArray &dataText = data.isEmpty() ? QByteArrayLiteral("{}") : data;
+    QByteArray out;
+    out.reserve(96 + quotedId.size() + typeText.size() + actionText.size() + senderJson.size() + dataText.size());
+    out += "{\"id\":";
+    out += quotedId;
+    out += ",\"platform\":\"windows\",\"source\":\"pc\",\"type\":";
+    out += typeText;
+    out += ",\"action\":";
+    out += actionText;
+    out += ",\"sender\":";
+    out += senderJson;
+    out += ",\"data\":";
+    out += dataText;
+    out += '}';
+    return out;
 }

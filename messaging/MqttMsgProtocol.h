@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,11 @@ public:
     static QString createId();
     QString toJson() const;
 
+    // The same envelope as UTF-8, with a new id, for a sender record already written (SenderEntity's
+    // toJson as UTF-8): a link sends many messages for one sender.
+    static QByteArray compose(const QString &type, const QString &action, const QByteArray &senderJson,
+                              const QByteArray &data);
+
     // A JSON string literal of text. Plain identifiers come out as just the text in quotes.
     static QString quoted(const QString &text);
 
@@ -26,9 +32,10 @@ public:
     void setId(const QString &v) { id = v; }
 
 private:
+    static QByteArray compose(const QByteArray &quotedId, const QString &type, const QString &action,
+                              const QByteArray &senderJson, const QByteArray &data);
+
     QString id;
-    QString platform = QStringLiteral("windows");
-    QString source = QStringLiteral("pc");
     QString type;
     QString action;
     SenderEntity *sender = nullptr;

@@ -29,7 +29,7 @@ void MqttUtils::connectToHost(const QString &host, int port, const QString &clie
         connect(client, &MqttClient::messageReceived, this, [this](const QByteArray &message, const QString &topic) {
             if (message.size() > MqttTopic::payloadCap(topic))
                 return;
-            Q_EMIT receiveMsg(topic, QString::fromUtf8(message));
+            Q_EMIT receiveMsg(topic, message);
         });
         relayPings();
     }
@@ -67,8 +67,13 @@ void MqttUtils::disconnectNotify(const QMetaMethod &signal)
 
 void MqttUtils::publish(const QString &topic, const QString &msg, int qos, bool retain)
 {
+    publish(topic, msg.toUtf8(), qos, retain);
+}
+
+void MqttUtils::publish(const QString &topic, const QByteArray &msg, int qos, bool retain)
+{
     if (client)
-        client->publish(topic, msg.toUtf8(), quint8(qos), retain);
+        client->publish(topic, msg, quint8(qos), retain);
 }
 
 bool MqttUtils::subscribe(const QString &topic)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,7 @@ public:
     void connectToHost(const QString &host, int port, const QString &clientId, const QString &willTopic,
                        const QString &willMessage);
     void publish(const QString &topic, const QString &msg, int qos, bool retain);
+    void publish(const QString &topic, const QByteArray &msg, int qos, bool retain);
     bool subscribe(const QString &topic);
     void unsubscribe(const QString &topic);
     void disconnectFromHost();
@@ -30,7 +32,8 @@ public Q_SLOTS:
     void brokerDisconnected();
 
 Q_SIGNALS:
-    void receiveMsg(const QString &topic, const QString &msg);
+    // msg: the payload as it came (UTF-8 JSON from well-behaved peers).
+    void receiveMsg(const QString &topic, const QByteArray &msg);
     void stateChange(int state);
     void pingResponse();
     void connectBreak();

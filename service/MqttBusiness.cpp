@@ -76,19 +76,19 @@ void MqttBusiness::onMqttConnectBreak()
 void MqttBusiness::sendSerialPortState(const QString &action, const QString &androidIp)
 {
     publish(MqttTopic::CmdSerialPort + windowsMac, QStringLiteral("SerialPort"), action,
-            PublicUtils::jsonToString({{QStringLiteral("androidIp"), androidIp}}), true);
+            PublicUtils::jsonToUtf8({{QStringLiteral("androidIp"), androidIp}}), true);
 }
 
 void MqttBusiness::sendAnnotatPicAnswer(qint64 taskId)
 {
     publish(MqttTopic::CmdAnnotatPic + androidMac, QStringLiteral("annotatPic"), QStringLiteral("answer"),
-            PublicUtils::jsonToString({{QStringLiteral("taskId"), taskId}}));
+            PublicUtils::jsonToUtf8({{QStringLiteral("taskId"), taskId}}));
 }
 
 void MqttBusiness::sendAnnotatPicFinish(qint64 taskId)
 {
     publish(MqttTopic::CmdAnnotatPic + androidMac, QStringLiteral("annotatPic"), QStringLiteral("finish"),
-            PublicUtils::jsonToString({{QStringLiteral("taskId"), taskId}}));
+            PublicUtils::jsonToUtf8({{QStringLiteral("taskId"), taskId}}));
 }
 
 void MqttBusiness::sendNoApp(const QString &command)
@@ -96,9 +96,9 @@ void MqttBusiness::sendNoApp(const QString &command)
     publish(MqttTopic::CmdCompass + androidMac, QStringLiteral("noApp"), command, emptyData);
 }
 
-void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QString &msg)
+void MqttBusiness::onMqttReceiveMsg(const QString &topic, const QByteArray &msg)
 {
-    const QJsonObject root = PublicUtils::stringToJson(msg);
+    const QJsonObject root = PublicUtils::utf8ToJson(msg);
     const QString type = MqttRead::text(root, QStringLiteral("type"));
     const QString action = MqttRead::text(root, QStringLiteral("action"));
     const QJsonObject data = root.value(QStringLiteral("data")).toObject();

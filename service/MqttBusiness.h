@@ -33,7 +33,7 @@ public:
     void startSiblingApp(int row, const QString &command);
 
 public Q_SLOTS:
-    void onMqttReceiveMsg(const QString &topic, const QString &msg) override;
+    void onMqttReceiveMsg(const QString &topic, const QByteArray &msg) override;
     void onMqttStateChange(int state) override;
     void onMqttConnectBreak() override;
 

@@ -560,6 +560,10 @@ private Q_SLOTS:
         const QString s = PublicUtils::jsonToString(object);
         QCOMPARE(s, expected);
         QCOMPARE(PublicUtils::stringToJson(s), object);
+        // the links send and read the same text as bytes
+        const QByteArray bytes = PublicUtils::jsonToUtf8(object);
+        QCOMPARE(bytes, expected.toUtf8());
+        QCOMPARE(PublicUtils::utf8ToJson(bytes), object);
     }
 
     void stringToJsonRejects_data()
@@ -575,6 +579,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QVERIFY(PublicUtils::stringToJson(text).isEmpty());
+        QVERIFY(PublicUtils::utf8ToJson(text.toUtf8()).isEmpty());
     }
 
     void updateVersions_data()

@@ -58,7 +58,7 @@ void TestDirListIcons::onePicturePerKind()
     add("own.txt", "file", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
     const QJsonObject env{{"type", "dirinfo"}, {"action", "ack"},
                           {"data", QJsonObject{{"dir", dir}, {"fileList", files}}}};
-    link.onMqttReceiveMsg(MqttTopic::DirInfo + W, QString::fromUtf8(QJsonDocument(env).toJson()));
+    link.onMqttReceiveMsg(MqttTopic::DirInfo + W, QJsonDocument(env).toJson());
 
     QCOMPARE(listed.size(), 1);
     const auto list = listed.at(0).at(1).value<DirInfoList>();
@@ -73,7 +73,7 @@ void TestDirListIcons::onePicturePerKind()
     QCOMPARE(list.at(504)->getPixmap().size(), QSize(1, 1));
 
     // a second listing looks the kinds up again: a changed icon theme shows
-    link.onMqttReceiveMsg(MqttTopic::DirInfo + W, QString::fromUtf8(QJsonDocument(env).toJson()));
+    link.onMqttReceiveMsg(MqttTopic::DirInfo + W, QJsonDocument(env).toJson());
     QCOMPARE(lookups.size(), 6);
 }
 

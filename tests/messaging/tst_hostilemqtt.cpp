@@ -52,6 +52,18 @@ QByteArray duplicateKeys()
     return out + '}';
 }
 
+// An object of n keys "k0".."k<n-1>", then, when repeat is a key's number, that key once more.
+QByteArray manyKeys(int n, int repeat)
+{
+    QByteArray out = "{";
+    for (int i = 0; i < n; ++i)
+        out += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    if (repeat >= 0)
+        out += "\"k" + QByteArray::number(repeat) + "\":0,";
+    out.chop(1);
+    return out + '}';
+}
+
 QByteArray deepNesting()
 {
     return R"({"type":"appinfo","action":"ack","data":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + '}';
@@ -105,6 +117,19 @@ private Q_SLOTS:
         QTest::newRow("duplicate deeper") << QByteArray(R"({"a":[{"x":1,"y":2,"x":3}]})") << false;
         QTest::newRow("duplicate through an escape") << QByteArray("{\"data\":1,\"d\\u0061ta\":2}") << false;
         QTest::newRow("duplicate after a closed object") << QByteArray(R"({"a":{"b":1},"a":2})") << false;
+        QTest::newRow("duplicate before an escape") << QByteArray("{\"d\\u0061ta\":1,\"data\":2}") << false;
+        QTest::newRow("non-ASCII key and its escape") << QByteArray("{\"\xc3\xa9\":1,\"\\u00e9\":2}") << false;
+        QTest::newRow("key ending in a backslash") << QByteArray("{\"a\\\\\":1,\"a\":2}") << true;
+        QTest::newRow("duplicate ending in a backslash") << QByteArray("{\"a\\\\\":1,\"a\\\\\":2}") << false;
+        QTest::newRow("escaped quote after a backslash in a value")
+            << QByteArray("{\"v\":\"a\\\\\\\"b\",\"v\":1}") << false;
+        QTest::newRow("many keys") << manyKeys(40, -1) << true;
+        QTest::newRow("many keys, last repeats first") << manyKeys(40, 0) << false;
+        QTest::newRow("many keys, repeat right after the sixteenth") << manyKeys(16, 3) << false;
+        QTest::newRow("repeat beside a large inner object")
+            << QByteArray(R"({"a":)") + manyKeys(30, -1) + R"(,"b":1,"a":2})" << false;
+        QTest::newRow("same keys in large sibling objects")
+            << '[' + manyKeys(30, -1) + ',' + manyKeys(30, -1) + ']' << true;
         QTest::newRow("nested 64") << QByteArray(64, '[') + QByteArray(64, ']') << true;
         QTest::newRow("nested 65") << QByteArray(65, '[') + QByteArray(65, ']') << false;
     }

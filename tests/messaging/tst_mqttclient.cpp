@@ -154,7 +154,7 @@ void TestMqttClient::payloadsTravelUnchanged()
     QVERIFY(broker.publish(topic, text.toUtf8()));
     QTRY_COMPARE(got.size(), 1);
     QCOMPARE(got.at(0).at(0).toString(), topic);
-    QCOMPARE(got.at(0).at(1).toString(), text);
+    QCOMPARE(QString::fromUtf8(got.at(0).at(1).toByteArray()), text);
 
     MqttWatch watch(broker, QStringLiteral("/t/out"));
     QVERIFY(watch.ready());
@@ -210,10 +210,10 @@ void TestMqttClient::oversizedPayloadDropped()
     QSignalSpy got(&m, &MqttUtils::receiveMsg);
     QVERIFY(broker.publish(topic, QByteArray(size, 'x')));
     QVERIFY(broker.publish(topic, "after"));
-    QTRY_VERIFY(!got.isEmpty() && got.last().at(1).toString() == QStringLiteral("after"));
+    QTRY_VERIFY(!got.isEmpty() && got.last().at(1).toByteArray() == "after");
     QCOMPARE(got.size(), delivered ? 2 : 1);
     if (delivered)
-        QCOMPARE(got.at(0).at(1).toString().size(), size);
+        QCOMPARE(got.at(0).at(1).toByteArray(), QByteArray(size, 'x'));
     QCOMPARE(m.state(), 2);
 }
 
