@@ -10,6 +10,7 @@
 #include "messaging/MqttBusiness.h"
 #include "messaging/MqttUtils.h"
 #include "platform/Registry.h"
+#include "platform/mqtt/MqttClient.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void brokerDownAtStart();
     void androidStatusBeforeConnection();
     void cleanQuitLeavesRetainedOff();
+    void senderFollowsNewMacAfterABreak();
     void killedProcessLeavesWillOff();
     void destructorSignalsOffOnce();
     void requests_data();

@@ -182,6 +182,34 @@ void TestMqttBusiness::cleanQuitLeavesRetainedOff()
     QVERIFY(matches(broker.readOne(kStatusTopic, 5, true), golden("status", "off", "{}")));
 }
 
+// The client id follows the PC's MAC at each connection, and the sender record of every message
+// with it.
+void TestMqttBusiness::senderFollowsNewMacAfterABreak()
+{
+    auto link = makeLink(false);
+    QTRY_VERIFY(link->isConnected());
+    const QString id2 = QStringLiteral("00E04C680199_viveridurede");
+    AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"),
+                               QStringLiteral("00:E0:4C:68:01:99"));
+    const auto restore = qScopeGuard(
+        [] { AppSettings::writeIniValue(QStringLiteral("BindAndroid"), QStringLiteral("windowsMac"), W); });
+    // A client taking over the link's id ends the link's connection; the link connects again.
+    MqttClient takeover;
+    takeover.setHostname(broker.host());
+    takeover.setPort(broker.port());
+    takeover.setClientId(kId);
+    takeover.connectToHost();
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected() && link->getClientId() == id2, 15000);
+    const QRegularExpression on(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(\{"id":"[1-9][0-9]{12}",)") +
+        QRegularExpression::escape(QStringLiteral(R"("platform":"windows","source":"pc","type":"status","action":"on",)"
+                                                  R"("sender":{"uuid":")") +
+                                   id2 +
+                                   QStringLiteral(R"(","name":"Teacher","username":"Teacher","nickname":"Teacher",)"
+                                                  R"("avatar":""},"data":{}})"))));
+    QVERIFY(matches(broker.readOne(QStringLiteral("/edu/dsf/bs/status/") + id2, 5, true), on));
+}
+
 void TestMqttBusiness::killedProcessLeavesWillOff()
 {
     QProcess child;

@@ -1,5 +1,6 @@
 #include "support/BoardProcess.h"
 
+#include "support/LinkFixture.h"
 #include "support/RefusingPort.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ bool BoardProcess::start(const QString &storage, const QStringList &arguments)
     QObject::connect(&m_proc, &QProcess::readyReadStandardOutput, [this] { collect(); });
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_proc.start(qEnvironmentVariable("LUMORA_BIN_DIR") + QStringLiteral("/lumora-board"),
-                 QStringList{"--storage", storage, "--broker-port", deadPort} + arguments);
+                 withOwnBindingPort(QStringList{"--storage", storage, "--broker-port", deadPort} + arguments));
     return m_proc.waitForStarted(5000) && waitLine(QStringLiteral("READY"), 10000);
 }
 

@@ -52,6 +52,13 @@ quint16 freeUdpPort()
     return s.localPort();
 }
 
+QStringList withOwnBindingPort(const QStringList &boardArgs)
+{
+    if (boardArgs.contains(QStringLiteral("--udp-port")))
+        return boardArgs;
+    return boardArgs + QStringList{QStringLiteral("--udp-port"), QString::number(freeUdpPort())};
+}
+
 QMap<QString, QString> treeDigest(const QString &root)
 {
     QMap<QString, QString> out;

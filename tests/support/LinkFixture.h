@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // Points the settings file at a private temporary file and writes the given "group/key" values.
@@ -15,6 +16,9 @@
 void writeLinkSettings(const QVariantMap &values);
 quint16 freeTcpPort();
 quint16 freeUdpPort();
+// The board simulator's arguments with a free port for its binding unless they name one: its
+// default is the port a running demo's board binds, and datagrams sent there would reach either.
+QStringList withOwnBindingPort(const QStringList &boardArgs);
 
 // Relative path -> MD5 of every file ("dir" for every folder) below root.
 QMap<QString, QString> treeDigest(const QString &root);

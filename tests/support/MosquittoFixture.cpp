@@ -1,5 +1,7 @@
 #include "MosquittoFixture.h"
 
+#include "support/LinkFixture.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -254,7 +256,7 @@ BoardFixture::BoardFixture(const MosquittoFixture &broker, const QString &storag
     if (!storage.isEmpty())
         args << QStringLiteral("--storage") << storage;
     args << extraArgs;
-    m_proc.start(bin + QStringLiteral("/lumora-board"), args);
+    m_proc.start(bin + QStringLiteral("/lumora-board"), withOwnBindingPort(args));
 }
 
 BoardFixture::~BoardFixture()
