@@ -503,22 +503,33 @@ void FileManageWindow::onAndoidDirInfos(const QString &path, const QList<QShared
     if (path == m_currentFolder) {
         m_listingAwaited = false;
         m_mode = kShow;
-        updatePathTitle();
-        showEntries(fileList, true);
+        // The delay counts from the listing's arrival, not from the end of filling a long view.
         if (m_showOnListing) {
             m_showOnListing = false;
             QTimer::singleShot(kShowDelayMs, this, [this] { showWindow(); });
         }
+        updatePathTitle();
+        showEntries(fileList, true);
         QTimer::singleShot(kLoadingCloseMs, this, [this] { deleteLoadingDialog(); });
     }
-    QList<DirInfo *> folders = rawList(fileList);
+    // Only the folders go into the tree: sort those alone.
+    QList<DirInfo *> folders;
+    for (const auto &e : fileList)
+        if (e && e->getType() == QLatin1String("dir"))
+            folders << e.data();
     sortDirInfos(0, folders);
     QTreeWidgetItem *node = m_tree->addFolders(path, folders);
     if (node && path == m_currentFolder) {
-        requestChildListings(node);
         selectCurrentTreeNode();
         treeFileList->sortItems(0, Qt::AscendingOrder);
     }
+    if (path == m_currentFolder && isVisible()) {
+        // Show the listing now: the answers to the requests below, and any other traffic of the
+        // link, would otherwise be handled before the window gets to paint.
+        repaint();
+    }
+    if (node && path == m_currentFolder)
+        requestChildListings(node);
 }
 
 void FileManageWindow::onAndoidPaste(qlonglong, const QString &path, const QList<QSharedPointer<DirInfo>> &fileList)
@@ -548,9 +559,7 @@ void FileManageWindow::clearEntries()
         return;
     connectEntryView(false);
     listViewIconFile->clearSelection();
-    for (int i = listViewIconFile->count() - 1; i >= 0; --i)
-        listViewIconFile->deleteEntry(listViewIconFile->item(i));
-    listViewIconFile->clear();
+    listViewIconFile->deleteAllEntries();
     connectEntryView(true);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/DirInfo.h"
 
-#include <QIcon>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
@@ -19,7 +19,10 @@ QString sameForm(const QString &path)
 }
 } // namespace
 
-FileTree::FileTree(QTreeWidget *tree, QObject *parent) : QObject(parent), m_tree(tree) {}
+FileTree::FileTree(QTreeWidget *tree, QObject *parent)
+    : QObject(parent), m_tree(tree), m_folderIcon(QString::fromLatin1(kFolderIcon))
+{
+}
 
 QString FileTree::pathOf(const QTreeWidgetItem *node)
 {
@@ -30,10 +33,23 @@ QTreeWidgetItem *FileTree::makeNode(const QString &name, const QString &path)
 {
     auto *node = new QTreeWidgetItem;
     node->setText(0, name);
-    node->setIcon(0, QIcon(QString::fromLatin1(kFolderIcon)));
+    node->setIcon(0, m_folderIcon);
     node->setData(1, Qt::DisplayRole, path);
     m_nodes.append(node);
+    const QString key = sameForm(path);
+    if (!m_byPath.contains(key))
+        m_byPath.insert(key, node);
     return node;
+}
+
+void FileTree::reindex()
+{
+    m_byPath.clear();
+    for (QTreeWidgetItem *n : qAsConst(m_nodes)) {
+        const QString key = sameForm(pathOf(n));
+        if (!m_byPath.contains(key))
+            m_byPath.insert(key, n);
+    }
 }
 
 QTreeWidgetItem *FileTree::addRootNode(const QString &path, const QString &shownName)
@@ -54,10 +70,7 @@ bool FileTree::samePath(const QString &a, const QString &b)
 
 QTreeWidgetItem *FileTree::findNode(const QString &path) const
 {
-    for (QTreeWidgetItem *n : m_nodes)
-        if (samePath(pathOf(n), path))
-            return n;
-    return nullptr;
+    return m_byPath.value(sameForm(path));
 }
 
 bool FileTree::hasChildNode(const QString &path, QTreeWidgetItem *node) const
@@ -75,9 +88,21 @@ QTreeWidgetItem *FileTree::addFolders(const QString &path, const QList<DirInfo *
     QTreeWidgetItem *node = findNode(path);
     if (!node)
         return nullptr;
-    for (const DirInfo *d : folders)
-        if (d->getType() == QLatin1String("dir") && !hasChildNode(d->getPath(), node))
-            node->addChild(makeNode(d->getName(), d->getPath()));
+    QSet<QString> present;
+    present.reserve(node->childCount());
+    for (int i = 0; i < node->childCount(); ++i)
+        present.insert(sameForm(pathOf(node->child(i))));
+    QList<QTreeWidgetItem *> added;
+    for (const DirInfo *d : folders) {
+        if (d->getType() != QLatin1String("dir"))
+            continue;
+        const QString key = sameForm(d->getPath());
+        if (present.contains(key))
+            continue;
+        present.insert(key);
+        added << makeNode(d->getName(), d->getPath());
+    }
+    node->addChildren(added);
     return node;
 }
 
@@ -115,6 +140,7 @@ void FileTree::renameNode(const QString &oldPath, const QString &newPath, const 
         for (int c = 0; c < child->childCount(); ++c)
             below.append(child->child(c));
     }
+    reindex();
 }
 
 void FileTree::removeNode(const QString &path)
@@ -134,4 +160,5 @@ void FileTree::removeNode(const QString &path)
     if (node == m_root)
         m_root = nullptr;
     delete node;
+    reindex();
 }

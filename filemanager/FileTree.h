@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -39,9 +41,14 @@ public:
 
 private:
     QTreeWidgetItem *makeNode(const QString &name, const QString &path);
+    void reindex();
 
     QTreeWidget *m_tree;
     QTreeWidgetItem *m_root = nullptr;
     QTreeWidgetItem *m_lastClicked = nullptr;
     QList<QTreeWidgetItem *> m_nodes;
+    // The first node made for each path (trailing "/" aside): a listing's folders are looked up
+    // by path, and a folder of thousands has as many child listings.
+    QHash<QString, QTreeWidgetItem *> m_byPath;
+    QIcon m_folderIcon;
 };

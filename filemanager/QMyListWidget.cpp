@@ -77,6 +77,7 @@ ItemDirFileIcon *QMyListWidget::makeWidget(SortListWidgetItem *item)
 {
     auto *entry = new ItemDirFileIcon(nullptr, item->takePending(), item->position(), m_listType);
     setItemWidget(item, entry);
+    m_made.append(entry);
     Q_EMIT entryMade(entry);
     return entry;
 }
@@ -176,6 +177,17 @@ void QMyListWidget::deleteEntry(QListWidgetItem *item)
     QWidget *w = itemWidget(item);
     delete takeItem(row(item));
     delete w;
+}
+
+void QMyListWidget::deleteAllEntries()
+{
+    m_pressedItem = nullptr;
+    m_pressedWidget = nullptr;
+    // Row by row, each removal would move every row after it; a listing holds thousands.
+    for (const QPointer<ItemDirFileIcon> &w : qAsConst(m_made))
+        delete w.data();
+    m_made.clear();
+    clear();
 }
 
 void QMyListWidget::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)

@@ -34,6 +34,8 @@ public:
     void makeVisibleEntries();
     // Takes item out of the view and deletes it with its widget.
     void deleteEntry(QListWidgetItem *item);
+    // Deletes every row and the widgets made for them, in one reset of the view.
+    void deleteAllEntries();
     // The pressed entry is forgotten whenever an entry is deleted by anyone.
     void forgetEntry(QListWidgetItem *item);
 
@@ -65,6 +67,8 @@ private:
     QPoint m_pressPoint;
     QListWidgetItem *m_pressedItem = nullptr;
     QPointer<ItemDirFileIcon> m_pressedWidget;
+    // The widgets made so far (only rows that came into view have one); null once deleted.
+    QList<QPointer<ItemDirFileIcon>> m_made;
     QString m_listType = QStringLiteral("0");
     QSize m_entrySize{228, 290};
     bool m_makePending = false;

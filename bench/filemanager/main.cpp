@@ -62,6 +62,24 @@ void makeFolder(const QString &dir, int entries)
     }
 }
 
+// Waits until the board has sent nothing for a while: the file manager asks for the listing of
+// every sub-folder of the folder it shows, and a round started while the board still answers
+// those would measure the board's backlog, not the view.
+void settle(const MosquittoFixture &broker)
+{
+    const QString boardSent = QStringLiteral("Received PUBLISH from android_");
+    QElapsedTimer bound;
+    bound.start();
+    int before = broker.logCount(boardSent);
+    do {
+        QTest::qWait(250);
+        const int now = broker.logCount(boardSent);
+        if (now == before)
+            return;
+        before = now;
+    } while (bound.elapsed() < kTimeoutMs);
+}
+
 // Records the end of the first paint of a widget's viewport once `ready` holds.
 class PaintProbe final : public QObject
 {
@@ -272,9 +290,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bare client did not subscribe\n");
             return 1;
         }
+        settle(broker);
         client.round(entries);
         resetPeakMemory();
         for (int i = 0; i < rounds; ++i) {
+            settle(broker);
             const qint64 ns = client.round(entries);
             if (ns < 0) {
                 std::fprintf(stderr, "bare client: no painted list\n");
@@ -341,15 +361,22 @@ int main(int argc, char **argv)
                 into.peakKiB = procStatusKiB("VmHWM:");
             };
             // Hidden: the listing shows the window.
-            measure([&] { win.hide(); return true; }, window, "from a hidden window");
+            measure(
+                [&] {
+                    win.hide();
+                    settle(broker);
+                    return true;
+                },
+                window, "from a hidden window");
             // Open, on the storage root, then into the folder: no show delay applies.
             const QString root = QStringLiteral("/storage/emulated/0/");
             measure(
                 [&] {
+                    settle(broker);
                     win.openAndroidPath(root, QStringLiteral("dir"));
                     const bool ok = QTest::qWaitFor([&] { return win.isVisible() && list->count() != entries; },
                                                     kTimeoutMs);
-                    QTest::qWait(50);
+                    settle(broker);
                     return ok;
                 },
                 browsing, "while open");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -90,6 +91,31 @@ QPixmap FileIcons::getSuffixIcon(const QString &suffix)
 {
     if (!isPlainSuffix(suffix))
         return bestPixmap(QFileIconProvider().icon(QFileIconProvider::File));
+    // Each look-up makes a folder and a file; the board's listings name a few types again and
+    // again. Suffixes come from the board, so the pictures kept are bounded.
+    QHash<QString, QPixmap> &known = knownSuffixIcons();
+    const auto it = known.constFind(suffix);
+    if (it != known.constEnd())
+        return *it;
+    const QPixmap pm = lookUpSuffixIcon(suffix);
+    if (known.size() < kMaxKnownSuffixes)
+        known.insert(suffix, pm);
+    return pm;
+}
+
+QHash<QString, QPixmap> &FileIcons::knownSuffixIcons()
+{
+    static QHash<QString, QPixmap> known;
+    return known;
+}
+
+int FileIcons::keptSuffixIcons()
+{
+    return knownSuffixIcons().size();
+}
+
+QPixmap FileIcons::lookUpSuffixIcon(const QString &suffix)
+{
     QTemporaryDir dir;
     if (dir.isValid()) {
         const QString path = dir.filePath(QStringLiteral("LumoraTemp.") + suffix);
@@ -109,5 +135,6 @@ QPixmap FileIcons::getSuffixIcon(const QString &suffix)
 
 QPixmap FileIcons::getFolderIcon()
 {
-    return getFileIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/FaceDetection"));
+    static const QPixmap folder = getFileIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/FaceDetection"));
+    return folder;
 }

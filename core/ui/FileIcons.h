@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPixmap>
 #include <QString>
 
@@ -20,4 +21,11 @@ public:
     static QPixmap getSuffixIcon(const QString &suffix);
     static QPixmap getFolderIcon();
     static bool isPlainSuffix(const QString &suffix);
+    // How many types' icons are kept for later look-ups (bounded).
+    static int keptSuffixIcons();
+    static constexpr int kMaxKnownSuffixes = 256;
+
+private:
+    static QPixmap lookUpSuffixIcon(const QString &suffix);
+    static QHash<QString, QPixmap> &knownSuffixIcons();
 };

@@ -712,6 +712,20 @@ private Q_SLOTS:
         QCOMPARE(appDir.entryList({"LumoraTemp*"}, QDir::AllEntries | QDir::Hidden), appBefore);
     }
 
+    // A type's icon is looked up once and then reused; the board can name any number of
+    // types, and only a bounded number of pictures is kept.
+    void suffixIconsKeptWithinBound()
+    {
+        const int before = FileIcons::keptSuffixIcons();
+        FileIcons::getSuffixIcon("lumoratesta");
+        QCOMPARE(FileIcons::keptSuffixIcons(), before + 1);
+        FileIcons::getSuffixIcon("lumoratesta");
+        QCOMPARE(FileIcons::keptSuffixIcons(), before + 1);
+        for (int i = 0; i < FileIcons::kMaxKnownSuffixes + 20; ++i)
+            FileIcons::getSuffixIcon(QStringLiteral("t%1").arg(i));
+        QCOMPARE(FileIcons::keptSuffixIcons(), FileIcons::kMaxKnownSuffixes);
+    }
+
 private:
     QTemporaryDir m_dir;
 };

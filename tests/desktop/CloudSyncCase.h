@@ -162,7 +162,7 @@ protected:
             {QStringLiteral("Desktop/usageRetryMs"), QString::number(kUsageRetryMs)},
             // Long enough for any upload on a loaded machine; the cases that give up shorten it.
             {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("120000")},
-            {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
+            {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("100")},
         };
         for (const auto &v : values)
             AppSettings::writeIniValue(v.first.section('/', 0, 0), v.first.section('/', 1), v.second);
