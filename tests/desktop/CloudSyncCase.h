@@ -1,7 +1,7 @@
 #pragma once
 
 // The signed-in desktop against a real lumora-cloud: what the cloud sync programs share (the
-// folder chain and uploads, sign-out and quit, restoring).
+// folder chain and uploads, sign-out and quit, restoring, refused archives).
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/ui/CloudDiskWindow.h"
