@@ -355,6 +355,9 @@ void TcpStreamTest::cancelKeepsStreamInStep()
     writeFile(storage() + "/one.bin", patternBytes(size, 4));
     writeFile(storage() + "/two.txt", "second");
     const QString save = pc() + "/save";
+    const QDir trash(m_trash.path() + "/Trash/files");
+    const auto trashed = [&trash] { return trash.entryList({".one.bin.*"}, QDir::Files | QDir::Hidden).size(); };
+    const int trashedBefore = trashed();
     Transfer rx(24, TcpServerHelper::RecvFiles, {save});
     rx.t->setCancelPosition(0);
     QVERIFY(boardDoes("tcp send one.bin two.txt"));
@@ -363,9 +366,7 @@ void TcpStreamTest::cancelKeepsStreamInStep()
     QCOMPARE(treeDigest(save).value("two.txt"), treeDigest(storage()).value("two.txt"));
     QCOMPARE(rx.successPaths(), QStringList({save + "/two.txt", save + "/two.txt"}));
     // what had come of the dropped file went to the trash
-    const QStringList trashed =
-        QDir(m_trash.path() + "/Trash/files").entryList({".one.bin.*"}, QDir::Files | QDir::Hidden);
-    QCOMPARE(trashed.size(), 1);
+    QCOMPARE(trashed(), trashedBefore + 1);
 
     // Sending: a cancelled file that has not started is left out whole.
     writeFile(pc() + "/out/a.txt", "a");
