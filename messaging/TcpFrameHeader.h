@@ -56,9 +56,10 @@ public:
     // up to remaining() bytes itself and hand them over with takeBody, saving a copy.
     bool wantsBody() const { return m_inBody && !m_failed && buffered() == 0; }
     void takeBody(const QByteArray &data, TcpFrameEvent &ev);
+    // Bytes received and not yet handed out.
+    qint64 buffered() const { return m_buffer.size() - m_pos; }
 
 private:
-    qint64 buffered() const { return m_buffer.size() - m_pos; }
     void compact();
 
     QByteArray m_buffer;

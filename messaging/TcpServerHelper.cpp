@@ -119,6 +119,17 @@ bool unnamedFilesWork(const QString &folder)
     return works == 1;
 }
 
+// A new file under its own name, for content that is all at hand: it is written at once, so it
+// never shows half made the way a file growing piece by piece would. Created exclusively and
+// without following links; null when the name is taken (or cannot be made), for the caller to
+// go the careful way.
+QFile *openFreshFile(const QString &finalPath)
+{
+    const QByteArray native = nativePath(finalPath);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd < 0 ? nullptr : wrapFd(fd, native);
+}
+
 // A file without a name in the folder of finalPath: nothing shows in the folder until it is named,
 // and a file never named vanishes with its descriptor. Null where the file system has no such files.
 QFile *openUnnamedFile(const QString &finalPath)
@@ -158,6 +169,15 @@ bool nameUnnamed(int fd, const QString &path)
         return true;
     ::unlink(nativePath(part).constData());
     return false;
+}
+
+// Milliseconds since the epoch of the last change of what path leads to; 0 when it cannot be read.
+qint64 modifiedMs(const QString &path)
+{
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
 QHostAddress plainV4(const QHostAddress &a)
@@ -307,7 +327,8 @@ void TcpServerHelper::sendFolders(const QStringList &paths)
 QFileInfoList TcpServerHelper::folderEntries(const QString &path)
 {
     // Hidden and system entries (fifos, sockets, devices) are left out; folders first, each
-    // group newest first. The times are read once per entry: every read converts to local time.
+    // group newest first. The times are read from the file system as they are: going through
+    // local time looks up the time zone again for every entry.
     const QFileInfoList entries =
         QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     struct Keyed
@@ -321,7 +342,7 @@ QFileInfoList TcpServerHelper::folderEntries(const QString &path)
     for (const QFileInfo &fi : entries) {
         if (fi.isDir() && fi.isSymLink())
             continue; // a linked folder could lead anywhere, even into a loop
-        keyed.push_back({fi.isDir(), fi.lastModified().toMSecsSinceEpoch(), fi});
+        keyed.push_back({fi.isDir(), modifiedMs(fi.filePath()), fi});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.dir != b.dir)
@@ -348,8 +369,10 @@ bool TcpServerHelper::openForSending(const QString &path)
         Q_EMIT signalRecvServerData(path + QStringLiteral("取消发送"));
         return false;
     }
+    // Read straight into the block that goes to the socket: no copy through the file's buffer,
+    // and a small file in one read.
     auto *file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         Q_EMIT signalRecvServerData(path + QStringLiteral(" 无法打开"));
         delete file;
         return false;
@@ -391,8 +414,10 @@ void TcpServerHelper::sendBlock()
 {
     if (m_sendRemaining > 0) {
         const qint64 want = qMin(kBlockSize, m_sendRemaining);
-        if (m_block.size() != kBlockSize)
-            m_block.resize(int(kBlockSize));
+        // A whole block goes to the socket as it is, shared; the next one gets a fresh buffer
+        // rather than a copy of the one the socket still holds.
+        if (m_block.size() != kBlockSize || !m_block.isDetached())
+            m_block = QByteArray(int(kBlockSize), Qt::Uninitialized);
         const qint64 got = m_sendFile->read(m_block.data(), want);
         if (got <= 0) {
             // The file shrank after its size was announced: the peer would read our next
@@ -407,7 +432,10 @@ void TcpServerHelper::sendBlock()
                 m_socket->abort();
             return;
         }
-        writeBytes(got == kBlockSize ? m_block : QByteArray(m_block.constData(), int(got)));
+        if (got == kBlockSize)
+            writeBytes(m_block);
+        else if (m_socket)
+            m_socket->write(m_block.constData(), got);
         m_sendRemaining -= got;
     }
     if (m_sendRemaining == 0) {
@@ -514,14 +542,13 @@ void TcpServerHelper::onRecvFileData()
             return;
         }
         if (m_parser.wantsBody()) {
-            // File content goes from the socket through one reused buffer into the file.
-            const qint64 n = qMin(qMin(m_parser.remaining(), m_socket->bytesAvailable()), 2 * kBlockSize);
-            if (m_readBuf.size() != 2 * kBlockSize)
-                m_readBuf.resize(int(2 * kBlockSize));
-            const qint64 got = m_socket->read(m_readBuf.data(), n);
-            if (got <= 0)
+            // File content goes from the socket's buffer into the file. When all the socket holds
+            // belongs to this file, asking for exactly that much hands over the block the socket
+            // read into instead of a copy; the socket's read buffer bounds its size.
+            const QByteArray piece = m_socket->read(qMin(m_parser.remaining(), m_socket->bytesAvailable()));
+            if (piece.isEmpty())
                 break;
-            m_parser.takeBody(QByteArray::fromRawData(m_readBuf.constData(), int(got)), ev);
+            m_parser.takeBody(piece, ev);
             handleBody(ev);
             ++slice.events;
             continue;
@@ -634,9 +661,19 @@ void TcpServerHelper::beginFile(const QString &name, qint64 size)
     m_recvName = fi.fileName();
     m_recvType = fi.suffix().toUpper();
     // Never write through a link that was already there; the content goes to a file that takes the
-    // name only when complete.
+    // name only when complete. Content that has all come already (most small files) is written
+    // straight under a name nobody had: it is complete as soon as it is there.
     QFile *file = nullptr;
-    if (finalNameUsable(m_recvPath)) {
+    const bool cancelled =
+        (!m_cancelFileName.isEmpty() && m_recvPath == m_cancelFileName) || m_filePosition == m_cancelPosition;
+    if (!cancelled && m_parser.buffered() >= size) {
+        file = openFreshFile(m_recvPath);
+        if (file) {
+            m_partPath = m_recvPath;
+            m_ownName = true;
+        }
+    }
+    if (!file && finalNameUsable(m_recvPath)) {
         file = openUnnamedFile(m_recvPath);
         if (!file)
             file = openPartFile(m_recvPath, &m_partPath);
@@ -712,6 +749,7 @@ void TcpServerHelper::closeRecvFile()
     m_fileSize = 0;
     m_received = 0;
     m_partPath.clear();
+    m_ownName = false;
     if (m_file) {
         m_file->close();
         delete m_file;
@@ -736,7 +774,7 @@ bool TcpServerHelper::finishRecvFile()
     ok = ok && m_file->error() == QFileDevice::NoError;
     if (unnamed)
         ok = ok && named;
-    else
+    else if (!m_ownName)
         ok = ok && ::rename(nativePath(part).constData(), nativePath(m_recvPath).constData()) == 0;
     if (!ok && named)
         ::unlink(nativePath(m_recvPath).constData()); // named, but its last bytes did not make it

@@ -147,11 +147,11 @@ private:
 
     QString m_allowedPeer;
     TcpFrameParser m_parser;
-    QByteArray m_readBuf;
     QString m_recvPath;
     QString m_recvName;
     QString m_recvType;
     QString m_partPath; // where the current file's bytes go until its last one; empty for an unnamed file
+    bool m_ownName = false; // m_partPath is the file's own name: nothing to rename when it is complete
     bool m_discarding = false; // the current file's bytes are read and thrown away
     int m_skipDepth = 0;       // inside a rejected folder
     bool m_failed = false;     // the stream broke: nothing more is written

@@ -1,8 +1,9 @@
 // Framed file stream between the PC side and lumora-board over loopback, against a plain socket
 // copy of the same bytes (socat, file to socket to file) measured in the same rounds.
 //   bench_tcp_stream [--big-mib N] [--small N] [--rounds N] [--only STEPS] [--memcap MiB]
-// --only runs the plain copy and the named big-file steps (up, down, sink, source or halves for
-// the last two, comma separated; to profile them), no small files.
+// --only runs the named steps alone, comma separated, to profile them: big-file steps (up, down,
+// sink, source, or halves for the last two) with the plain copy beside them, and "small" for the
+// small files both ways.
 // --memcap caps the memory of every process that takes part (see MemoryCap.h; 0 turns it off).
 //
 // One plain copy of the same file varies 1.3-3x from round to round on a virtual machine that
@@ -469,7 +470,10 @@ int main(int argc, char **argv)
     enum Step { Plain, Up, Down, Sink, Source };
     const char *names[] = {"plain socket copy (socat)", "big file PC -> board", "big file board -> PC",
                            "board sender -> socat", "socat -> PC receiver"};
-    QList<Step> steps{Plain};
+    const bool bigSteps = want("up") || want("down") || want("sink") || want("source");
+    QList<Step> steps;
+    if (bigSteps)
+        steps << Plain;
     if (want("up"))
         steps << Up;
     if (want("down"))
@@ -479,7 +483,7 @@ int main(int argc, char **argv)
     if (want("source"))
         steps << Source;
     QMap<Step, Series> series;
-    for (int round = 0; round <= rounds; ++round) {
+    for (int round = 0; bigSteps && round <= rounds; ++round) {
         QList<Step> order = steps;
         if (round % 2 == 1)
             std::reverse(order.begin(), order.end());
@@ -531,42 +535,44 @@ int main(int argc, char **argv)
     QFile::remove(boardDir + "/out.bin");
     QFile::remove(tmp.filePath("framed.bin"));
 
-    const double gib = rounds * double(bigMiB) / 1024.0;
-    const Series &plain = series[Plain];
-    const double plainMedian = median(plain.seconds);
-    const double plainSender = perGiB(plain.sender, gib), plainReceiver = perGiB(plain.receiver, gib);
-    std::printf("medians of %d rounds of %lld MiB; CPU (user + system) summed over them, per GiB\n", rounds,
-                (long long)bigMiB);
-    std::printf("  %-26s %7.3f s  %8.1f MB/s  sender %.2f s/GiB  receiver %.2f s/GiB\n", names[Plain], plainMedian,
-                bigMiB / plainMedian, plainSender, plainReceiver);
     bool met = true;
-    double worstRatio = 1e9, worstCpu = 0;
-    for (const Step step : steps) {
-        if (step == Plain)
-            continue;
-        const Series &s = series[step];
-        const double m = median(s.seconds);
-        const double ratio = plainMedian / m;
-        worstRatio = qMin(worstRatio, ratio);
-        std::printf("  %-26s %7.3f s  %8.1f MB/s  ratio of medians %.2fx", names[step], m, bigMiB / m, ratio);
-        // The PC's own ends are held to the plain copy's CPU; the board's are shown beside them.
-        if (step == Up || step == Down || step == Source) {
-            const bool sending = step == Up;
-            const double ours = perGiB(s.pc, gib), theirs = sending ? plainSender : plainReceiver;
-            std::printf("  PC %s %.2f s/GiB (%.2fx)", sending ? "sender" : "receiver", ours, ours / theirs);
-            worstCpu = qMax(worstCpu, ours / theirs);
+    if (bigSteps) {
+        const double gib = rounds * double(bigMiB) / 1024.0;
+        const Series &plain = series[Plain];
+        const double plainMedian = median(plain.seconds);
+        const double plainSender = perGiB(plain.sender, gib), plainReceiver = perGiB(plain.receiver, gib);
+        std::printf("medians of %d rounds of %lld MiB; CPU (user + system) summed over them, per GiB\n", rounds,
+                    (long long)bigMiB);
+        std::printf("  %-26s %7.3f s  %8.1f MB/s  sender %.2f s/GiB  receiver %.2f s/GiB\n", names[Plain], plainMedian,
+                    bigMiB / plainMedian, plainSender, plainReceiver);
+        double worstRatio = 1e9, worstCpu = 0;
+        for (const Step step : steps) {
+            if (step == Plain)
+                continue;
+            const Series &s = series[step];
+            const double m = median(s.seconds);
+            const double ratio = plainMedian / m;
+            worstRatio = qMin(worstRatio, ratio);
+            std::printf("  %-26s %7.3f s  %8.1f MB/s  ratio of medians %.2fx", names[step], m, bigMiB / m, ratio);
+            // The PC's own ends are held to the plain copy's CPU; the board's are shown beside them.
+            if (step == Up || step == Down || step == Source) {
+                const bool sending = step == Up;
+                const double ours = perGiB(s.pc, gib), theirs = sending ? plainSender : plainReceiver;
+                std::printf("  PC %s %.2f s/GiB (%.2fx)", sending ? "sender" : "receiver", ours, ours / theirs);
+                worstCpu = qMax(worstCpu, ours / theirs);
+            }
+            if (step == Up || step == Down || step == Sink) {
+                const double ours = perGiB(s.board, gib), theirs = step == Up ? plainReceiver : plainSender;
+                std::printf("  board %s %.2f s/GiB (%.2fx)", step == Up ? "receiver" : "sender", ours, ours / theirs);
+            }
+            std::printf("  peaks PC %lld board %lld KiB\n", (long long)s.pcPeakKiB, (long long)s.boardPeakKiB);
         }
-        if (step == Up || step == Down || step == Sink) {
-            const double ours = perGiB(s.board, gib), theirs = step == Up ? plainReceiver : plainSender;
-            std::printf("  board %s %.2f s/GiB (%.2fx)", step == Up ? "receiver" : "sender", ours, ours / theirs);
-        }
-        std::printf("  peaks PC %lld board %lld KiB\n", (long long)s.pcPeakKiB, (long long)s.boardPeakKiB);
+        met = worstRatio >= 0.9 && worstCpu <= 1.2;
+        std::printf("lowest ratio of medians %.2fx (target at least 0.9x); highest PC CPU per GiB %.2fx of the plain "
+                    "copy's end (target at most 1.2x): %s\n",
+                    worstRatio, worstCpu, met ? "met" : "NOT met");
     }
-    met = worstRatio >= 0.9 && worstCpu <= 1.2;
-    std::printf("lowest ratio of medians %.2fx (target at least 0.9x); highest PC CPU per GiB %.2fx of the plain "
-                "copy's end (target at most 1.2x): %s\n",
-                worstRatio, worstCpu, met ? "met" : "NOT met");
-    if (!only.isEmpty() || smallCount <= 0)
+    if (!want("small") || smallCount <= 0)
         return met ? 0 : 2;
 
     // Small files: one uncounted round each way, then the median rate of the counted rounds.

@@ -192,16 +192,16 @@ private:
         for (;;) {
             const int avail = m_buf.size() - m_pos;
             if (m_file && avail == 0) {
-                // File content straight from the socket into one reused buffer.
-                const qint64 n = qMin(qMin<qint64>(m_left, m_socket->bytesAvailable()), kChunk);
+                // File content straight from the socket: asking for all it holds (when that is all
+                // this file's) hands over the block it read into rather than a copy.
+                const qint64 n = qMin<qint64>(m_left, m_socket->bytesAvailable());
                 if (n <= 0)
                     return;
-                if (m_chunk.size() < kChunk)
-                    m_chunk.resize(int(kChunk));
-                const qint64 got = m_socket->read(m_chunk.data(), n);
-                if (got <= 0)
+                const QByteArray piece = m_socket->read(n);
+                if (piece.isEmpty())
                     return;
-                m_file->write(m_chunk.constData(), got);
+                const qint64 got = piece.size();
+                m_file->write(piece);
                 m_left -= got;
                 if (m_left == 0) {
                     delete m_file;
@@ -306,7 +306,6 @@ private:
     QString m_root;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_buf;
-    QByteArray m_chunk;
     int m_pos = 0;
     QStringList m_stack;
     QFile *m_file = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The signed-in desktop against a real lumora-cloud: what the cloud sync programs share (the
-// folder chain and uploads, sign-out and quit, restoring).
+// folder chain and uploads, sign-out and quit, restoring, refused archives).
 #include "cloud/DownloaderHelper.h"
 #include "cloud/UploaderHelper.h"
 #include "cloud/ui/CloudDiskWindow.h"
@@ -162,7 +162,7 @@ protected:
             {QStringLiteral("Desktop/usageRetryMs"), QString::number(kUsageRetryMs)},
             // Long enough for any upload on a loaded machine; the cases that give up shorten it.
             {QStringLiteral("Desktop/exitSyncTimeoutMs"), QStringLiteral("120000")},
-            {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("300")},
+            {QStringLiteral("Desktop/logoutCloseMs"), QStringLiteral("100")},
         };
         for (const auto &v : values)
             AppSettings::writeIniValue(v.first.section('/', 0, 0), v.first.section('/', 1), v.second);
@@ -270,8 +270,9 @@ protected:
         return v;
     }
 
-    // How long a failed usage report waits before the next try, in these programs.
-    static constexpr int kUsageRetryMs = 300;
+    // How long a failed usage report waits before the next try, in these programs: long enough for
+    // a check between two tries to see the one before only, on a loaded machine.
+    static constexpr int kUsageRetryMs = 400;
 
     std::unique_ptr<CloudFixture> m_cloud; // a fresh cloud for every case
     QTemporaryDir m_tmp;

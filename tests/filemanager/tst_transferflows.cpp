@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -113,8 +112,10 @@ private:
     {
         QString taskId;
         QPointer<TransferProgressWindow> window;
-        QElapsedTimer sinceClose;
-        qint64 closeToGone = -1;
+        bool closed = false;
+        bool standsAfterClose = false; // still there once the events the close posted have run
+        bool goneAfterClose = false;
+        int interruptsWhileShown = 0;
     };
     // The task the flows started since `before`, its window fed with the link's reports and
     // watched from now on.
@@ -212,14 +213,20 @@ std::shared_ptr<TestTransferFlows::EndWatch> TestTransferFlows::follow(const QSt
     feed(watch->window);
     // The connections hold the watch: a caller may drop it before the window goes.
     connect(watch->window.data(), &TransferProgressWindow::signalTransferWindowClose, this,
-            [watch](const QString &id) {
-                if (id == watch->taskId && !watch->sinceClose.isValid())
-                    watch->sinceClose.start();
+            [this, watch](const QString &id) {
+                if (id != watch->taskId || watch->closed)
+                    return;
+                watch->closed = true;
+                QMetaObject::invokeMethod(
+                    this, [watch] { watch->standsAfterClose = !watch->window.isNull(); }, Qt::QueuedConnection);
             });
-    connect(watch->window.data(), &QObject::destroyed, this, [watch] {
-        if (watch->sinceClose.isValid())
-            watch->closeToGone = watch->sinceClose.elapsed();
-    });
+    connect(watch->window.data(), &QObject::destroyed, this, [watch] { watch->goneAfterClose = watch->closed; });
+    // Ends with the window: what the link sends while it still stands.
+    connect(m_link.get(), &MqttBusiness::signalRequestSent, watch->window.data(),
+            [watch](const QString &, const QString &action) {
+                if (action == QLatin1String("interrupt"))
+                    ++watch->interruptsWhileShown;
+            });
     return watch;
 }
 
@@ -247,11 +254,14 @@ bool TestTransferFlows::boardLine(const QString &prefix, int timeoutMs)
 void TestTransferFlows::expectEndOfTask(const EndWatch &watch)
 {
     const QString taskId = watch.taskId;
-    QTRY_VERIFY_WITH_TIMEOUT(watch.sinceClose.isValid(), 30000);
-    // the window goes together with the interrupt, not before
+    QTRY_VERIFY_WITH_TIMEOUT(watch.closed, 30000);
+    // The window goes after its close, together with the interrupt: no interrupt left while it
+    // stood. (Not timed: a loaded machine can stall the test between the program's handling of
+    // the close and its own.)
     QTRY_VERIFY_WITH_TIMEOUT(!watch.window, 5000);
-    QVERIFY2(watch.closeToGone >= FileTransferFlows::kInterruptDelayMs * 95 / 100,
-             qPrintable(QString::number(watch.closeToGone)));
+    QVERIFY(watch.standsAfterClose);
+    QVERIFY(watch.goneAfterClose);
+    QCOMPARE(watch.interruptsWhileShown, 0);
     QVERIFY(!m_flows->transferWindowIds().contains(taskId));
     const QString cmdTopic = QStringLiteral("/edu/dsf/cmd/") + A;
     QTRY_VERIFY_WITH_TIMEOUT(lastRequest(*m_board, cmdTopic, QStringLiteral("interrupt"))
@@ -455,7 +465,9 @@ void TestTransferFlows::listensBeforeAsking()
     QStringList listeningAtRequest;
     connect(m_link.get(), &MqttBusiness::signalRequestSent, this,
             [&](const QString &, const QString &action) {
-                listeningAtRequest << action + (TcpHelper::getInstance()->isListening() ? " listening" : " closed");
+                // The link asks for other things now and then (a listing); only the transfer counts.
+                if (action == kind)
+                    listeningAtRequest << action + (TcpHelper::getInstance()->isListening() ? " listening" : " closed");
             },
             Qt::DirectConnection);
     const QStringList before = m_flows->transferWindowIds();
