@@ -1,6 +1,7 @@
 #include "tiles/RecommendItemView.h"
 
 #include "core/RecommendAppInfo.h"
+#include "core/ui/FittedPicture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,7 @@ RecommendItemView::RecommendItemView(QWidget *parent) : QWidget(parent)
     icon = new QLabel(groupBox);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setGeometry(0, 0, 140, 140);
+    icon->setAlignment(Qt::AlignCenter);
     lbName = new QLabel(groupBox);
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->setGeometry(0, 148, 140, 39);
@@ -41,7 +43,12 @@ void RecommendItemView::showInfo()
     lbName->setStyleSheet(
         QStringLiteral("font-size:%1px;color:#ffffff;background:transparent;").arg(TileLayout::scaledPixels(28, xScale)));
     lbName->setText(m_info ? m_info->getName() : QString());
-    icon->setStyleSheet(m_info ? QStringLiteral("image: url(:/res/image/%1);").arg(m_info->getIcon()) : QString());
+    icon->setPixmap(m_info ? FittedPicture::within(iconPath(), icon->size(), icon->devicePixelRatioF()) : QPixmap());
+}
+
+QString RecommendItemView::iconPath() const
+{
+    return m_info ? QStringLiteral(":/res/image/") + m_info->getIcon() : QString();
 }
 
 void RecommendItemView::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,8 @@ public:
     RecommendAppInfo *appInfo() const { return m_info; }
     QLabel *nameLabel() const { return lbName; }
     QLabel *iconLabel() const { return icon; }
+    // The entry's picture, shown fitted into the icon label.
+    QString iconPath() const;
 
 Q_SIGNALS:
     void onItemClick(int index);

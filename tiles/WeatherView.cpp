@@ -4,6 +4,7 @@
 #include "core/JsonGuard.h"
 #include "core/PublicUtils.h"
 #include "core/WeatherEntity.h"
+#include "core/ui/FittedPicture.h"
 #include "tiles/CitySelectDialog.h"
 #include "tiles/ItemWeekWeather.h"
 #include "tiles/WeatherRules.h"
@@ -102,6 +103,11 @@ void WeatherView::setupUi()
     gbBackground = new QGroupBox(this);
     gbBackground->setObjectName(QStringLiteral("gbBackground"));
     gbBackground->setGeometry(7, 7, 946, 496);
+    // The picture under the tile's texts, read at the size the tile is shown at.
+    lbBackground = new QLabel(gbBackground);
+    lbBackground->setObjectName(QStringLiteral("lbBackground"));
+    lbBackground->setScaledContents(true);
+    lbBackground->setStyleSheet(QStringLiteral("QLabel#lbBackground{background: transparent; border: none;}"));
     gpFather = new QGroupBox(gbBackground);
     gpFather->setObjectName(QStringLiteral("gpFather"));
     gpFather->setGeometry(23, 23, 900, 450);
@@ -156,8 +162,8 @@ void WeatherView::setupUi()
     for (QLabel *label : {tlWeatherStr, tlTemperStr, tvWindLevel})
         label->setTextFormat(Qt::PlainText);
 
-    gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{border: none; %1}")
-                                    .arg(borderImage(QStringLiteral("/res/image/weather/bg_sun.png"))));
+    gbBackground->setStyleSheet(QStringLiteral("QGroupBox#gbBackground{border: none;}"));
+    background = QStringLiteral(":/res/image/weather/bg_sun.png");
     imgWeather->setStyleSheet(borderImage(QStringLiteral("/res/image/weather/weather_sun.png")));
     imgIconWind->setStyleSheet(borderImage(QStringLiteral("/res/image/weather/icon_wind.png")));
     btnPlaceIcon->setStyleSheet(QStringLiteral("QPushButton{%1 background: transparent; border: none;}")
@@ -189,6 +195,13 @@ void WeatherView::applyStyles()
             row->resize(cell);
     }
     weekWeaListView->doItemsLayout();
+    showBackground();
+}
+
+void WeatherView::showBackground()
+{
+    lbBackground->setGeometry(gbBackground->rect());
+    lbBackground->setPixmap(FittedPicture::stretched(background, gbBackground->size(), devicePixelRatioF()));
 }
 
 void WeatherView::resizeEvent(QResizeEvent *event)
@@ -294,8 +307,8 @@ void WeatherView::handleGatewayReply(const QByteArray &body, const QString &url)
     tlTemperStr->setText(today.value(QLatin1String("temperature")).toString());
     tvWindLevel->setText(today.value(QLatin1String("windDirection")).toString() + QLatin1Char(' ') +
                          today.value(QLatin1String("windPower")).toString());
-    gbBackground->setStyleSheet(
-        QStringLiteral("QGroupBox#gbBackground{border: none; %1}").arg(borderImage(images.at(0))));
+    background = QLatin1Char(':') + images.at(0);
+    showBackground();
     imgWeather->setStyleSheet(borderImage(images.at(1)));
 
     QList<WeatherEntity *> list;

@@ -37,6 +37,8 @@ public:
     QString placeCity() const { return city; }
     QString placeArea() const { return area; }
     bool isLoaded() const { return loaded; }
+    // The picture under the texts, for the weather shown.
+    QString backgroundPicture() const { return background; }
 
     // The city tree tiles made after this call read; empty restores ":/res/json/city.json".
     static void setCityTreeFile(const QString &path);
@@ -54,6 +56,7 @@ private:
     void setupUi();
     void applyStyles();
     void loadWeather();
+    void showBackground();
     void requestAddress(const QString &ip);
     void requestWeather(const QString &cityCode);
     QString findCityCode(const QString &province, const QString &city, const QString &area) const;
@@ -63,6 +66,8 @@ private:
     void showWeekWeather(const QList<WeatherEntity *> &list);
 
     QGroupBox *gbBackground = nullptr;
+    QLabel *lbBackground = nullptr;
+    QString background;
     QGroupBox *gpFather = nullptr;
     QLabel *imgWeather = nullptr;
     QLabel *tlWeatherStr = nullptr;

@@ -8,6 +8,7 @@
 #include "core/CloudSettings.h"
 #include "core/PortalAddress.h"
 #include "core/PublicUtils.h"
+#include "core/ui/FittedPicture.h"
 #include "core/ui/LoadingDialog.h"
 #include "core/ui/Toast.h"
 #include "login/AccountSignIn.h"
@@ -294,11 +295,13 @@ void LoginView::setupUi()
     refreshWidget = new QWidget(wdCodeWidget);
     refreshWidget->setObjectName(QStringLiteral("refreshWidget"));
     refreshWidget->setGeometry(0, 0, 470, 470);
-    refreshWidget->setAttribute(Qt::WA_StyledBackground);
+    // Its picture is read at the size it is shown at, under the refresh button.
+    refreshPicture = new QLabel(refreshWidget);
+    refreshPicture->setObjectName(QStringLiteral("refreshPicture"));
+    refreshPicture->setScaledContents(true);
     btnRefresh = boxButton(refreshWidget, "btnRefresh", QRect(190, 190, 120, 120));
 
     ivMechansim = label(tabMechanism, "ivMechansim", QString(), QRect(170, 250, 120, 120));
-    ivMechansim->setPixmap(QPixmap(QStringLiteral(":/res/image/login/icon_mechanism.png")));
     ivMechansim->setScaledContents(true);
     QString organization;
     AppSettings::readIniValue(QLatin1String(CloudSettings::kGroup), QLatin1String(kOrganizationNameKey), organization);
@@ -365,8 +368,11 @@ void LoginView::applyStyles()
     btnRegisterWebArrow->setStyleSheet(
         QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_register_arrow.png);"
                        "background: transparent; border: none;}"));
-    refreshWidget->setStyleSheet(
-        QStringLiteral("QWidget#refreshWidget{border-image: url(:/res/image/login/bg_null_qr_code.png);}"));
+    ivMechansim->setPixmap(FittedPicture::stretched(QStringLiteral(":/res/image/login/icon_mechanism.png"),
+                                                    ivMechansim->size(), ivMechansim->devicePixelRatioF()));
+    refreshPicture->setGeometry(refreshWidget->rect());
+    refreshPicture->setPixmap(FittedPicture::stretched(QStringLiteral(":/res/image/login/bg_null_qr_code.png"),
+                                                       refreshWidget->size(), refreshWidget->devicePixelRatioF()));
     btnRefresh->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/res/image/login/btn_refrush_code.png);"
                                              "background: transparent; border: none;}"));
     lbQrCodeTips->setStyleSheet(QStringLiteral("font-size: %1px; color: #FFFFFF;").arg(px(32)));

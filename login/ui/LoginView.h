@@ -150,6 +150,7 @@ private:
     QGroupBox *gbCode = nullptr;
     QrCodeWidget *wdCodeWidget = nullptr;
     QWidget *refreshWidget = nullptr;
+    QLabel *refreshPicture = nullptr;
     QPushButton *btnRefresh = nullptr;
     QLabel *ivMechansim = nullptr;
     QLabel *lbMechanism = nullptr;

@@ -42,6 +42,28 @@ Q_DECLARE_METATYPE(Outcome)
 // The recommended-apps tile driven by presses on its application views: each row by sign-in
 // state and by whether its sibling program is installed; its layout at another size; and the
 // not-installed hint it leads to.
+namespace {
+// Two scalings of one picture: no channel apart by more than a few steps on average.
+bool imagesAlike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 diff = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            diff += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                    + qAbs(qAlpha(p) - qAlpha(q));
+        }
+    const double mean = double(diff) / (4.0 * x.width() * x.height());
+    if (mean > 4.0)
+        qWarning("mean channel difference %.2f", mean);
+    return mean <= 4.0;
+}
+} // namespace
+
 class TestRecommendApp : public QObject
 {
     Q_OBJECT
@@ -156,7 +178,16 @@ void TestRecommendApp::tableRows()
         QCOMPARE(view->nameLabel()->text(), RecommendAppTable::nameOf(i));
         QVERIFY(!view->nameLabel()->text().isEmpty());
         QVERIFY2(!QPixmap(RecommendAppTable::iconPath(i)).isNull(), qPrintable(RecommendAppTable::iconPath(i)));
-        QVERIFY(view->iconLabel()->styleSheet().contains(RecommendAppTable::iconPath(i).mid(1)));
+        QCOMPARE(view->iconPath(), RecommendAppTable::iconPath(i));
+        // The picture is shown read at the label's size, aspect kept, as a style sheet image would be.
+        const QLabel *icon = view->iconLabel();
+        QVERIFY(icon->pixmap() && !icon->pixmap()->isNull());
+        const QImage source(RecommendAppTable::iconPath(i));
+        const QSize fitted = source.size().scaled(icon->size(), Qt::KeepAspectRatio);
+        QCOMPARE(icon->pixmap()->size(), source.width() > icon->width() ? fitted : source.size());
+        QVERIFY2(imagesAlike(icon->pixmap()->toImage(),
+                             source.scaled(icon->pixmap()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                 qPrintable(RecommendAppTable::iconPath(i)));
         QCOMPARE(view->isVisibleTo(tile), i < 6);
         QCOMPARE(view->geometry(), QRect(QList<int>{259, 612, 980}.at(i % 3), QList<int>{190, 454, 718}.at(i / 3), 140, 187));
     }

@@ -96,6 +96,22 @@ private:
         return w->findChild<T *>(QLatin1String(name));
     }
     static QString text(QWidget *tile, const char *label) { return child<QLabel>(tile, label)->text(); }
+    // The weather's picture lies over the whole background, read at its shown size.
+    static void checkBackground(WeatherView *tile)
+    {
+        const auto *frame = child<QWidget>(tile, "gbBackground");
+        const auto *picture = child<QLabel>(tile, "lbBackground");
+        QCOMPARE(picture->geometry(), frame->rect());
+        QVERIFY(picture->pixmap() && !picture->pixmap()->isNull());
+        QCOMPARE(picture->pixmap()->size(), frame->size());
+        const QImage source(tile->backgroundPicture());
+        QVERIFY(!source.isNull());
+        const QPoint mid(frame->width() / 2, frame->height() / 2);
+        const QColor want = source.scaled(frame->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(mid);
+        const QColor got = picture->pixmap()->toImage().pixelColor(mid);
+        QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) <= 24,
+                 qPrintable(tile->backgroundPicture()));
+    }
 
     static CitySelectDialog *openPicker()
     {
@@ -174,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(text(tile.get(), "tlTemperStr"), QString("16℃"));
         QCOMPARE(text(tile.get(), "tvWindLevel"), QString("东南风 3级"));
         QCOMPARE(child<QPushButton>(tile.get(), "btnPlaceText")->text(), QString("肥西县"));
-        QVERIFY(child<QWidget>(tile.get(), "gbBackground")->styleSheet().contains(":/res/image/weather/bg_cloud.png"));
+        QCOMPARE(tile->backgroundPicture(), QString(":/res/image/weather/bg_cloud.png"));
+        checkBackground(tile.get());
         QCOMPARE(child<QLabel>(tile.get(), "imgWeather")->styleSheet(),
                  QString("border-image: url(:/res/image/weather/weather_cloud.png);"));
 
@@ -386,7 +403,8 @@ private Q_SLOTS:
         QVERIFY(!tile->isLoaded());
         QCOMPARE(child<QLabel>(tile.get(), "imgWeather")->styleSheet(),
                  QString("border-image: url(:/res/image/weather/weather_sun.png);"));
-        QVERIFY(child<QWidget>(tile.get(), "gbBackground")->styleSheet().contains(":/res/image/weather/bg_sun.png"));
+        QCOMPARE(tile->backgroundPicture(), QString(":/res/image/weather/bg_sun.png"));
+        checkBackground(tile.get());
     }
 
     // The day list lets presses through, so the tile can be picked up by it too.
