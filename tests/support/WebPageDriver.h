@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPoint>
@@ -20,14 +22,19 @@ inline constexpr int kLoadTimeoutMs = 20000;
 // The result of a script in the page's main world; invalid when it did not answer.
 inline QVariant run(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // Shared, so an answer that comes after the wait has given up lands in live memory.
+    struct Answer {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
-    QTest::qWaitFor([&] { return done; }, kScriptTimeoutMs);
-    return result;
+    if (!QTest::qWaitFor([&] { return answer->done; }, kScriptTimeoutMs))
+        return {};
+    return answer->value;
 }
 
 // A value of the page given as JSON text by the script.
