@@ -253,6 +253,9 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 kill -0 "$desktop" 2>/dev/null || fail "the desktop ended at start; see $LOG_DIR/lumora.log"
+# The board answers the PC whose MAC it was told: tell it this desktop's, as the broker saw it.
+pc=$(tail -c +$((seen + 1)) "$LOG_DIR/mosquitto.log" | grep -o ' as [0-9A-Fa-f]\{12\}_viveridurede' | head -n 1 | cut -c5-16)
+[ -z "$pc" ] || printf 'pcmac %s\n' "$(printf '%s' "$pc" | tr 'a-f' 'A-F' | sed 's/../&:/g; s/:$//')" >&7
 
 printf 'Lumora is running. Sign in as the demo teacher (%s); logs in %s; board control lines (%s --help): echo "status on" > %s; second-start commands (README): %s%s open:7; stop with Ctrl+C here or kill %s.\n' \
   "${TEACHER:-see lumora-cloud --help}" "$LOG_DIR" "$BIN/lumora-board" "$BOARD_PIPE" \
